@@ -1,0 +1,20 @@
+# rezerv_core_folder(): adds the sources of the calling folder to rezerv_core and builds its
+# unit tests (every *_test.cpp) into one executable named after the folder, e.g. config_tests.
+function(rezerv_core_folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "/posix_[^/]*$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "/win32_[^/]*$")
+  endif()
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  target_sources(rezerv_core PRIVATE ${sources})
+  if(NOT REZERV_FUZZ AND tests)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    add_executable(${folder}_tests ${tests})
+    target_link_libraries(${folder}_tests PRIVATE rezerv_core rezerv_test_support
+                          GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

@@ -1,0 +1,18 @@
+#pragma once
+// The configuration file ProgramDir + ConfigFileName: [Settings], [Task<N>], [Schedule<N>].
+
+#include "core/program_state.h"
+
+namespace rezerv {
+
+// The reading step of LoadConfiguration: fills the settings and both tables and records its
+// messages with WriteStartupLog. Throws Error when a whole-number setting is missing or not a
+// number (nothing is changed on disk then).
+void ReadConfiguration(ProgramState& state);
+
+// SaveConfiguration: writes the closing lines of the log block, recomputes NumberOfSchedules and
+// replaces the configuration file atomically (mode 0600, Windows-1251, CR LF). Throws Error when
+// the file cannot be written; the old file then stays as it was.
+void SaveConfiguration(ProgramState& state);
+
+}  // namespace rezerv

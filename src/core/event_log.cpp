@@ -1,0 +1,63 @@
+#include "core/event_log.h"
+
+#include <utility>
+
+#include "platform/text_codec.h"
+
+namespace rezerv {
+
+std::string FormatLogLine(const platform::DateTime& time, std::string_view text) {
+  std::string line = platform::FormatLogStamp(time);
+  line += "     ";
+  line += text;
+  return line;
+}
+
+void TrimLogLines(std::vector<std::string>& lines, int32_t row_count) {
+  if (static_cast<int64_t>(lines.size()) <= static_cast<int64_t>(row_count)) return;
+  int markers = 0;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].find("---") == std::string::npos) continue;
+    if (++markers == 2) {
+      size_t cut = std::min(k + 2, lines.size());
+      lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cut));
+      return;
+    }
+  }
+}
+
+void EventLog::Write(int32_t report_type, int level, std::string_view text) {
+  if (report_type != 0 && level != report_type) return;
+  MemoLog.push_back(FormatLogLine(system_.Now(), text));
+}
+
+void EventLog::WriteStartup(std::string_view text) {
+  MemoTmp.push_back(FormatLogLine(system_.Now(), text));
+}
+
+void EventLog::StartBlock() {
+  MemoLog.clear();
+  MemoTmp.clear();
+  WriteStartup(kBlockOpening);
+}
+
+void EventLog::Load(const std::string& path, int32_t row_count) {
+  if (auto bytes = system_.ReadFile(path)) {
+    MemoLog = platform::SplitLines(platform::DecodeTextFile(*bytes));
+  }
+  MemoLog.insert(MemoLog.end(), std::make_move_iterator(MemoTmp.begin()),
+                 std::make_move_iterator(MemoTmp.end()));
+  MemoTmp.clear();
+  TrimLogLines(MemoLog, row_count);
+}
+
+void EventLog::WriteClosingLines(int32_t report_type) {
+  Write(report_type, 1, kBlockClosing);
+  Write(report_type, 1, " ");
+}
+
+void EventLog::Save(const std::string& path) {
+  system_.WriteFileAtomic(path, platform::EncodeTextFile(platform::JoinLinesCrlf(MemoLog)), 0644);
+}
+
+}  // namespace rezerv

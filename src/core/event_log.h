@@ -1,0 +1,53 @@
+#pragma once
+// The event log: MemoLog (the lines of the log file followed by those of this start) and
+// MemoTmp (start-up lines gathered before the file is loaded). A line is the local time
+// "yyyy-mm-dd hh:mm:ss", five blanks and the message; the lines of one start form a block
+// that opens with kBlockOpening and closes with kBlockClosing and a single blank.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace rezerv {
+
+inline constexpr std::string_view kBlockOpening = "--- Начало работы программы";
+inline constexpr std::string_view kBlockClosing = "Завершение работы программы ---";
+
+// "yyyy-mm-dd hh:mm:ss     " + text.
+std::string FormatLogLine(const platform::DateTime& time, std::string_view text);
+
+// The trim of a loaded log: when it has more lines than row_count, everything up to and
+// including the line after the second line that holds "---" goes; nothing when fewer than two
+// lines hold it.
+void TrimLogLines(std::vector<std::string>& lines, int32_t row_count);
+
+class EventLog {
+ public:
+  explicit EventLog(platform::System& system) : system_(system) {}
+
+  std::vector<std::string> MemoLog;
+  std::vector<std::string> MemoTmp;
+
+  // WriteLog: appends a line to MemoLog when report_type is 0 or equals level.
+  void Write(int32_t report_type, int level, std::string_view text);
+  // WriteStartupLog: appends a line to MemoTmp, unfiltered.
+  void WriteStartup(std::string_view text);
+
+  // Empties both lists and records the opening line.
+  void StartBlock();
+  // MemoLog takes the lines of the file (when it exists), then MemoTmp's; the result is
+  // trimmed against row_count and MemoTmp emptied. Throws Error when the file cannot be read.
+  void Load(const std::string& path, int32_t row_count);
+  // The two closing lines, both level 1.
+  void WriteClosingLines(int32_t report_type);
+  // Replaces the file with MemoLog, CR LF after each line, atomically. Throws Error.
+  void Save(const std::string& path);
+
+ private:
+  platform::System& system_;
+};
+
+}  // namespace rezerv

@@ -1,0 +1,84 @@
+#pragma once
+// Everything one process knows: the run context, the settings, the task and schedule tables,
+// the event log and the mail lists. The windows and the batch run all work on one instance.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/event_log.h"
+#include "core/schedule_table.h"
+#include "core/string_table.h"
+#include "core/task_record.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+namespace rezerv {
+
+// Values fixed for the process.
+struct RunContext {
+  std::string CommandLine;                 // arguments joined by blanks; only emptiness matters
+  std::string ConfigFileName = "Backup.cfg";
+  std::string LogFileName = "Backup.log";
+  std::string ProgramDir;                  // folder of the executable, trailing separator
+  bool InteractiveMode = false;
+
+  std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
+  std::string LogFilePath() const { return ProgramDir + LogFileName; }
+};
+
+// The [Settings] of the configuration file, at their built-in defaults.
+struct ProgramSettings {
+  std::string BackupPath = platform::WithSeparator(".");
+  std::string ReservedPath = platform::WithSeparator(".");
+  std::string DailyPath = platform::WithSeparator("Daily");
+  std::string PeriodicalyPath = platform::WithSeparator("Periodicaly");
+  std::string WeeklyPath = platform::WithSeparator("Weekly");
+  std::string MonthlyPath = platform::WithSeparator("Monthly");
+  std::string YearlyPath = platform::WithSeparator("Yearly");
+  uint32_t DiskQuota = 2048;  // MB of 1,048,576 bytes
+  int32_t NumberOfTasks = 0;
+  int32_t ReportType = 0;  // 0: every message; 1: level-1 messages only
+  int32_t LogFileRowCount = 20;
+  int32_t NumberOfSchedules = 0;
+  int32_t RAR_CompressMetod = 3;
+  bool RAR_ShowMessage = true;
+  bool RAR_UseNTFSstream = false;
+  bool ActivateSort = false;
+  bool ShowFreeSpaceOnStartup = false;
+  bool ShowArchErrorOnLog = true;
+  std::string SMTPServer;
+  int32_t SMTPPort = 25;
+  std::string MailTo;
+  std::string MailFrom;
+  std::string MailPager;
+  int32_t MailReportDetails = 0;  // 0: whole block; 1: error lines only
+};
+
+// The sub-path setting a copy-folder code names ("1" DailyPath ... "5" YearlyPath); empty text
+// for any other code.
+const std::string& CopyFolderText(const ProgramSettings& settings, std::string_view code);
+
+class ProgramState {
+ public:
+  explicit ProgramState(platform::System& system)
+      : system(system), TaskGrid(kTaskColumnCount), log(system) {}
+
+  platform::System& system;
+  RunContext context;
+  ProgramSettings settings;
+  StringTable TaskGrid;
+  ScheduleTable RenameGrid;
+  EventLog log;
+  std::vector<std::string> MailMemo;   // body of the main report
+  std::vector<std::string> PagerMemo;  // pager lines: raw bytes, KOI8-R texts with the task name in Windows-1251
+
+  void WriteLog(int level, std::string_view text) { log.Write(settings.ReportType, level, text); }
+  void WriteStartupLog(std::string_view text) { log.WriteStartup(text); }
+
+  // NumberOfTasks as the task table's size demands: 0 for the empty table, else its rows.
+  int32_t CountTasks() const { return TaskGrid.IsEmpty() ? 0 : TaskGrid.RowCount(); }
+};
+
+}  // namespace rezerv

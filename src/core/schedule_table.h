@@ -1,0 +1,68 @@
+#pragma once
+// The schedule table RenameGrid: one planned move or deletion of an archive copy per row. Like
+// every table it has at least one row, and an empty table is a single row of empty cells.
+// It keeps an index of its records so that "is this record already planned" is a constant-time
+// question; every change goes through the methods below, which keep the index true.
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/task_record.h"
+
+namespace rezerv {
+
+struct ScheduleRecord {
+  std::string DirFrom;   // copy-folder code "1".."5" of the folder holding the file
+  std::string DirTo;     // "0" delete, "1".."5" move into that copy folder
+  std::string FileName;  // "yyyymmdd_" + task name + ".rar"
+  std::string Date;      // due day, "yyyymmdd"
+
+  const std::string& Field(int column) const;
+  std::string& Field(int column);
+  friend bool operator==(const ScheduleRecord&, const ScheduleRecord&) = default;
+};
+
+class ScheduleTable {
+ public:
+  ScheduleTable();
+
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+  // Never below one row; new rows are empty.
+  void SetRowCount(int rows);
+
+  const ScheduleRecord& Record(int row) const { return rows_.at(row); }
+  void SetRecord(int row, ScheduleRecord record);
+  const std::string& Cell(int column, int row) const { return rows_.at(row).Field(column); }
+  void SetCell(int column, int row, std::string value);
+  const std::vector<ScheduleRecord>& Records() const { return rows_; }
+  // Replaces all rows at once (an empty vector gives the empty table).
+  void Assign(std::vector<ScheduleRecord> rows);
+
+  // Exactly one row whose DirFrom is empty.
+  bool IsEmpty() const { return rows_.size() == 1 && rows_[0].DirFrom.empty(); }
+  void Clear();
+
+  // True when a record equal in all four fields is in the table. Constant time on average.
+  bool Contains(const ScheduleRecord& record) const;
+  // Adds a record unless an equal one exists: an empty first DirFrom gets it in row 0,
+  // otherwise a row is appended. Returns false (and changes nothing) for a duplicate.
+  bool Add(ScheduleRecord record);
+
+  // The schedule executor's removal: the last row is copied over the row, then dropped.
+  void RemoveByLast(int row);
+  // The planned operations window's removal: later rows move up, keeping their order.
+  void RemoveKeepingOrder(int row);
+
+ private:
+  static std::string Key(const ScheduleRecord& record);
+  void Index(const ScheduleRecord& record);
+  void Unindex(const ScheduleRecord& record);
+  void Reindex();
+
+  std::vector<ScheduleRecord> rows_;
+  std::unordered_map<std::string, int> count_;  // record key -> rows holding it
+};
+
+}  // namespace rezerv

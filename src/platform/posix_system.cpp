@@ -1,0 +1,314 @@
+// The POSIX system. Every call of the operating system that the program makes is in this file.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+extern char** environ;
+
+namespace rezerv::platform {
+
+namespace {
+
+std::string WithoutTrailingSeparators(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Closes a descriptor at scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A unique temporary name beside target: "<target>.tmp-<random>".
+std::string TemporaryNameBeside(const std::string& target) {
+  static std::mt19937_64 random{std::random_device{}()};
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random()));
+  return target + suffix;
+}
+
+// Opens a new temporary file beside target; -1 on failure. Sets name.
+int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    name = TemporaryNameBeside(target);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void SyncFolderOf(const std::string& path) {
+  std::string folder = FolderOf(path);
+  if (folder.empty()) folder = ".";
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+class PosixSystem final : public System {
+ public:
+  bool FileExists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool DirectoryExists(const std::string& path) override {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool CreateDirectory(const std::string& path) override {
+    return !path.empty() && ::mkdir(WithoutTrailingSeparators(path).c_str(), 0777) == 0;
+  }
+
+  bool RemoveDirectory(const std::string& path) override {
+    return ::rmdir(WithoutTrailingSeparators(path).c_str()) == 0;
+  }
+
+  bool CopyFileNoReplace(const std::string& from, const std::string& to) override {
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::access(to.c_str(), F_OK) == 0) return false;
+    std::string temporary;
+    Fd out(CreateTemporaryBeside(to, st.st_mode & 0777, temporary));
+    if (out.get() < 0) return false;
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      if (!WriteAll(out.get(), std::string_view(buffer, static_cast<size_t>(n)))) {
+        ok = false;
+        break;
+      }
+    }
+    ok = ok && ::fsync(out.get()) == 0;
+    ok = ::close(out.release()) == 0 && ok;
+    // link() refuses an existing name: the copy appears under its final name whole or not at all.
+    ok = ok && ::link(temporary.c_str(), to.c_str()) == 0;
+    ::unlink(temporary.c_str());
+    if (ok) SyncFolderOf(to);
+    return ok;
+  }
+
+  bool DeleteFile(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+  }
+
+  bool RenameFile(const std::string& from, const std::string& to) override {
+    // link + unlink: a rename that never replaces an existing file.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+  }
+
+  std::optional<uint64_t> FileSize(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  std::vector<DirEntry> ListDirectory(const std::string& path) override {
+    std::vector<DirEntry> entries;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return entries;
+    std::string prefix = EndsWithSeparator(path) ? path : path + "/";
+    while (dirent* entry = ::readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool is_directory = false;
+      if (entry->d_type == DT_DIR) {
+        is_directory = true;
+      } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        // Only here does the type need a stat of its own.
+        struct stat st;
+        is_directory = ::stat((prefix + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.push_back({std::string(name), is_directory});
+    }
+    ::closedir(dir);
+    return entries;
+  }
+
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+      throw Error("Не удалось прочитать файл " + path + ": " + ErrnoText());
+    }
+    std::string bytes;
+    struct stat st;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw Error("Не удалось прочитать файл " + path + ": " + ErrnoText());
+      if (n == 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+
+  void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override {
+    std::string temporary;
+    Fd fd(CreateTemporaryBeside(path, mode, temporary));
+    if (fd.get() < 0) throw Error("Не удалось записать файл " + path + ": " + ErrnoText());
+    // The mode asked for, not narrowed by the umask.
+    bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    int saved = errno;
+    ok = ::close(fd.release()) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
+      SyncFolderOf(path);
+      return;
+    }
+    if (ok) saved = errno;
+    ::unlink(temporary.c_str());
+    throw Error("Не удалось записать файл " + path + ": " + std::strerror(saved));
+  }
+
+  std::string CurrentDirectory() override {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return std::string();
+    return WithSeparator(WithoutTrailingSeparators(buffer));
+  }
+
+  bool SetCurrentDirectory(const std::string& path) override { return ::chdir(path.c_str()) == 0; }
+
+  std::string ExecutablePath() override {
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return std::string();
+    return std::string(buffer, static_cast<size_t>(n));
+  }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::optional<std::string> DriveOf(const std::string& path) override {
+    if (path.empty()) return std::nullopt;
+    char resolved[PATH_MAX];
+    std::string existing = path;
+    // The nearest existing ancestor.
+    while (::realpath(existing.c_str(), resolved) == nullptr) {
+      std::string parent = FolderOf(WithoutTrailingSeparators(existing));
+      if (parent.empty()) parent = CurrentDirectory();
+      if (parent == existing) return std::nullopt;
+      existing = parent;
+    }
+    std::string current = resolved;
+    struct stat st;
+    if (::stat(current.c_str(), &st) != 0) return std::nullopt;
+    // Walk up while the parent lives on the same file system.
+    while (current != "/") {
+      std::string parent = WithoutTrailingSeparators(FolderOf(current));
+      if (parent.empty()) parent = "/";
+      struct stat up;
+      if (::stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev) break;
+      current = parent;
+    }
+    return current == "/" ? current : current + "/";
+  }
+
+  std::optional<uint64_t> FreeSpace(const std::string& drive) override {
+    struct statvfs vfs;
+    if (::statvfs(drive.c_str(), &vfs) != 0) return std::nullopt;
+    return static_cast<uint64_t>(vfs.f_bfree) * static_cast<uint64_t>(vfs.f_frsize);
+  }
+
+  std::optional<int> RunProcess(const std::string& program,
+                                const std::vector<std::string>& args) override {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+      return std::nullopt;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return std::nullopt;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    // A child killed by a signal, as the shell reports it.
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  }
+
+  DateTime Now() override {
+    time_t now = ::time(nullptr);
+    struct tm local;
+    ::localtime_r(&now, &local);
+    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
+
+  void SystemLogError(const std::string& text) override {
+    ::openlog("rezerv", LOG_PID, LOG_USER);
+    ::syslog(LOG_ERR, "%s", text.c_str());
+    ::closelog();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<System> CreateSystem() { return std::make_unique<PosixSystem>(); }
+
+}  // namespace rezerv::platform

@@ -1,0 +1,135 @@
+#pragma once
+// The operating system as the program sees it: files, folders, free space, child processes,
+// the clock and the system log. Nothing outside platform/ calls the OS; everything goes through
+// this interface, so tests can wrap the real system and replace what they must (SystemWrapper).
+//
+// Paths are UTF-8 texts. Operations that report failure with a flag do not throw; the whole-file
+// reads and writes throw rezerv::Error with a message naming the file.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/date_time.h"
+
+namespace rezerv::platform {
+
+struct DirEntry {
+  std::string name;  // without folder; "." and ".." are never listed
+  bool is_directory = false;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // --- Files and folders -----------------------------------------------------------------
+  virtual bool FileExists(const std::string& path) = 0;       // a regular file (or link to one)
+  virtual bool DirectoryExists(const std::string& path) = 0;  // a folder; trailing separator allowed
+  // Creates one folder level; fails when the parent is missing or the name exists.
+  virtual bool CreateDirectory(const std::string& path) = 0;
+  // Removes one empty folder.
+  virtual bool RemoveDirectory(const std::string& path) = 0;
+  // Copies a file; refuses (returns false) when the target exists. The copy is written under a
+  // temporary name in the target's folder, flushed, and renamed into place without replacing,
+  // so no half-written file ever stands under the target name.
+  virtual bool CopyFileNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual bool DeleteFile(const std::string& path) = 0;
+  // Renames a file; refuses when the target exists.
+  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
+  // Entries of one folder, in no particular order; empty when it cannot be read.
+  virtual std::vector<DirEntry> ListDirectory(const std::string& path) = 0;
+
+  // Whole file contents; std::nullopt when the file does not exist. Throws Error when it exists
+  // but cannot be read.
+  virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
+  // Replaces a file atomically: writes a temporary file in the same folder with the given
+  // permission bits, flushes it and renames it over the old one. Throws Error on failure, and
+  // the old file stays as it was.
+  virtual void WriteFileAtomic(const std::string& path, std::string_view bytes,
+                               unsigned mode = 0644) = 0;
+
+  // --- Working directory, program, environment -------------------------------------------
+  virtual std::string CurrentDirectory() = 0;  // with trailing separator
+  virtual bool SetCurrentDirectory(const std::string& path) = 0;
+  // Full path of the running executable.
+  virtual std::string ExecutablePath() = 0;
+  // An environment variable; std::nullopt when it is not set.
+  virtual std::optional<std::string> Environment(const std::string& name) = 0;
+
+  // --- Disks -------------------------------------------------------------------------------
+  // The "drive" of a path: the mount point (with trailing separator) of the file system that
+  // holds the path's nearest existing ancestor; std::nullopt when none can be found.
+  virtual std::optional<std::string> DriveOf(const std::string& path) = 0;
+  // Total free bytes of the file system of that drive (not the share left to this user);
+  // std::nullopt when the system cannot tell.
+  virtual std::optional<uint64_t> FreeSpace(const std::string& drive) = 0;
+
+  // --- Processes -----------------------------------------------------------------------------
+  // Starts program with the argument vector (args excludes the program itself), never through
+  // a shell; the child inherits environment, working directory and standard handles. Waits for
+  // it without a time limit and without polling. Returns its exit code, or std::nullopt when it
+  // could not be started.
+  virtual std::optional<int> RunProcess(const std::string& program,
+                                        const std::vector<std::string>& args) = 0;
+
+  // --- Clock and system log --------------------------------------------------------------
+  virtual DateTime Now() = 0;  // local time
+  // Writes one error line to the system log (syslog; the event log on Windows).
+  virtual void SystemLogError(const std::string& text) = 0;
+};
+
+// The system this process runs on.
+std::unique_ptr<System> CreateSystem();
+
+// Forwards every call to a target; tests derive from it and override what they must.
+class SystemWrapper : public System {
+ public:
+  explicit SystemWrapper(System& target) : target_(target) {}
+
+  bool FileExists(const std::string& p) override { return target_.FileExists(p); }
+  bool DirectoryExists(const std::string& p) override { return target_.DirectoryExists(p); }
+  bool CreateDirectory(const std::string& p) override { return target_.CreateDirectory(p); }
+  bool RemoveDirectory(const std::string& p) override { return target_.RemoveDirectory(p); }
+  bool CopyFileNoReplace(const std::string& f, const std::string& t) override {
+    return target_.CopyFileNoReplace(f, t);
+  }
+  bool DeleteFile(const std::string& p) override { return target_.DeleteFile(p); }
+  bool RenameFile(const std::string& f, const std::string& t) override {
+    return target_.RenameFile(f, t);
+  }
+  std::optional<uint64_t> FileSize(const std::string& p) override { return target_.FileSize(p); }
+  std::vector<DirEntry> ListDirectory(const std::string& p) override {
+    return target_.ListDirectory(p);
+  }
+  std::optional<std::string> ReadFile(const std::string& p) override { return target_.ReadFile(p); }
+  void WriteFileAtomic(const std::string& p, std::string_view b, unsigned mode) override {
+    target_.WriteFileAtomic(p, b, mode);
+  }
+  std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
+  bool SetCurrentDirectory(const std::string& p) override { return target_.SetCurrentDirectory(p); }
+  std::string ExecutablePath() override { return target_.ExecutablePath(); }
+  std::optional<std::string> Environment(const std::string& n) override {
+    return target_.Environment(n);
+  }
+  std::optional<std::string> DriveOf(const std::string& p) override { return target_.DriveOf(p); }
+  std::optional<uint64_t> FreeSpace(const std::string& d) override { return target_.FreeSpace(d); }
+  std::optional<int> RunProcess(const std::string& program,
+                                const std::vector<std::string>& args) override {
+    return target_.RunProcess(program, args);
+  }
+  DateTime Now() override { return target_.Now(); }
+  void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
+
+ protected:
+  System& target() { return target_; }
+
+ private:
+  System& target_;
+};
+
+}  // namespace rezerv::platform

@@ -1,0 +1,61 @@
+#pragma once
+// Single-byte Cyrillic code pages and the program's text rules. Inside the program every text
+// is UTF-8; the codecs translate at the edges (files on disk, pager lines).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rezerv::platform {
+
+// UTF-8 -> Windows-1251. std::nullopt when a character has no Windows-1251 byte (or the input
+// is not valid UTF-8).
+std::optional<std::string> EncodeWindows1251(std::string_view utf8);
+// Windows-1251 -> UTF-8. Every byte has a character (0x98, unassigned, maps to U+0098).
+std::string DecodeWindows1251(std::string_view bytes);
+
+// UTF-8 -> KOI8-R (RFC 1489); std::nullopt when a character has no KOI8-R byte.
+std::optional<std::string> EncodeKoi8r(std::string_view utf8);
+std::string DecodeKoi8r(std::string_view bytes);
+
+// UTF-8 -> Windows-1251 bytes, a character without a byte becoming '?'. For texts that must be
+// single-byte whatever they hold (the task name in a pager line).
+std::string EncodeWindows1251Lossy(std::string_view utf8);
+// Same for KOI8-R, for the program's fixed texts (all of which have KOI8-R bytes).
+std::string EncodeKoi8rLossy(std::string_view utf8);
+
+// The on-disk form of the program's text files (configuration, log): Windows-1251 when every
+// character has a byte, otherwise UTF-8 preceded by a byte order mark, so nothing is lost.
+std::string EncodeTextFile(std::string_view utf8);
+// Reads either form: a leading UTF-8 byte order mark means UTF-8, anything else Windows-1251.
+std::string DecodeTextFile(std::string_view bytes);
+
+// The system's lower-casing of the Windows-1251 letters: Latin A-Z and Cyrillic А-Я, Ё; other
+// characters are kept.
+std::string AnsiLowerCase(std::string_view utf8);
+
+// Removes leading and trailing blanks and control characters (every character up to U+0020).
+std::string_view Trim(std::string_view text);
+// Removes trailing ones only.
+std::string_view TrimRight(std::string_view text);
+
+// Number of characters (code points) of a UTF-8 text.
+size_t CharCount(std::string_view utf8);
+// The first n characters of a UTF-8 text (the whole text when it is shorter).
+std::string_view FirstChars(std::string_view utf8, size_t n);
+// The characters from (1-based) position first, at most count of them; empty when the text is
+// shorter than first.
+std::string_view CharSlice(std::string_view utf8, size_t first, size_t count);
+
+}  // namespace rezerv::platform
+
+namespace rezerv::platform {
+
+// Cuts a text into lines: CR LF, CR and LF each end a line; a final line without an ending counts,
+// an ending at the very end gives no extra empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+// Each line followed by CR LF.
+std::string JoinLinesCrlf(const std::vector<std::string>& lines);
+
+}  // namespace rezerv::platform

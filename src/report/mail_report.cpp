@@ -1,0 +1,5 @@
+// Placeholder until the mail report lands.
+#include "report/mail_report.h"
+namespace rezerv {
+void StartMailReport(ProgramState&) {}
+}  // namespace rezerv

@@ -1,0 +1,70 @@
+#pragma once
+// Test helpers: a temporary folder per test and a System whose clock and free space are set by
+// the test, everything else being the real system.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/system.h"
+
+namespace rezerv::testing {
+
+// A fresh folder below the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The folder, with a trailing separator.
+  const std::string& path() const { return path_; }
+  // path() + relative.
+  std::string operator/(const std::string& relative) const { return path_ + relative; }
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to a file, creating its folders. Test set-up only.
+void WriteFile(const std::string& path, const std::string& bytes);
+// Reads a whole file; empty when missing.
+std::string ReadFile(const std::string& path);
+// Creates a folder with its parents.
+void MakeDirs(const std::string& path);
+
+// The system this process runs on, shared by all tests.
+platform::System& RealSystem();
+
+// The real system with a fixed clock and, per drive, a fixed free space.
+class TestSystem : public platform::SystemWrapper {
+ public:
+  TestSystem();
+
+  // Monday 4 March 2024, 10:00:00 until set otherwise.
+  void SetNow(const platform::DateTime& now) { now_ = now; }
+  platform::DateTime Now() override { return now_; }
+
+  // Free space that every drive reports, unless a path's own value is set; std::nullopt makes
+  // the space unknown.
+  void SetFreeSpace(std::optional<uint64_t> bytes) { default_free_ = bytes; }
+  // Makes paths below prefix live on their own drive, named prefix, with this free space.
+  void SetDrive(const std::string& prefix, std::optional<uint64_t> bytes);
+  std::optional<std::string> DriveOf(const std::string& path) override;
+  std::optional<uint64_t> FreeSpace(const std::string& drive) override;
+
+  // The program folder that ExecutablePath() names ("<dir>/rezerv").
+  void SetProgramDir(const std::string& dir) { program_dir_ = dir; }
+  std::string ExecutablePath() override;
+
+ private:
+  platform::DateTime now_{2024, 3, 4, 10, 0, 0};
+  std::optional<uint64_t> default_free_ = uint64_t{100} << 30;
+  std::map<std::string, std::optional<uint64_t>> drives_;
+  std::string program_dir_;
+};
+
+}  // namespace rezerv::testing
