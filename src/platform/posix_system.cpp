@@ -109,6 +109,10 @@ class PosixSystem final : public System {
     return !path.empty() && ::mkdir(WithoutTrailingSeparators(path).c_str(), 0777) == 0;
   }
 
+  bool CreatePrivateDirectory(const std::string& path) override {
+    return !path.empty() && ::mkdir(WithoutTrailingSeparators(path).c_str(), 0700) == 0;
+  }
+
   bool RemoveDirectory(const std::string& path) override {
     return ::rmdir(WithoutTrailingSeparators(path).c_str()) == 0;
   }

@@ -31,6 +31,8 @@ class System {
   virtual bool DirectoryExists(const std::string& path) = 0;  // a folder; trailing separator allowed
   // Creates one folder level; fails when the parent is missing or the name exists.
   virtual bool CreateDirectory(const std::string& path) = 0;
+  // Creates one folder level that only this user may enter (mode 0700 on POSIX).
+  virtual bool CreatePrivateDirectory(const std::string& path) = 0;
   // Removes one empty folder.
   virtual bool RemoveDirectory(const std::string& path) = 0;
   // Copies a file; refuses (returns false) when the target exists. The copy is written under a
@@ -94,6 +96,9 @@ class SystemWrapper : public System {
   bool FileExists(const std::string& p) override { return target_.FileExists(p); }
   bool DirectoryExists(const std::string& p) override { return target_.DirectoryExists(p); }
   bool CreateDirectory(const std::string& p) override { return target_.CreateDirectory(p); }
+  bool CreatePrivateDirectory(const std::string& p) override {
+    return target_.CreatePrivateDirectory(p);
+  }
   bool RemoveDirectory(const std::string& p) override { return target_.RemoveDirectory(p); }
   bool CopyFileNoReplace(const std::string& f, const std::string& t) override {
     return target_.CopyFileNoReplace(f, t);
