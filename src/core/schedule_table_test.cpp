@@ -1,0 +1,71 @@
+#include "core/schedule_table.h"
+
+#include <gtest/gtest.h>
+
+namespace rezerv {
+namespace {
+
+ScheduleRecord R(std::string file, std::string date = "20240404") {
+  return {"1", "0", std::move(file), std::move(date)};
+}
+
+std::vector<std::string> Files(const ScheduleTable& table) {
+  std::vector<std::string> files;
+  for (const auto& record : table.Records()) files.push_back(record.FileName);
+  return files;
+}
+
+TEST(ScheduleTable, AddFillsTheEmptyRowAndRefusesDuplicates) {
+  ScheduleTable table;
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_TRUE(table.Add(R("a")));
+  EXPECT_EQ(table.RowCount(), 1);
+  EXPECT_FALSE(table.Add(R("a")));
+  EXPECT_TRUE(table.Add(R("a", "20240405")));
+  EXPECT_EQ(table.RowCount(), 2);
+  EXPECT_TRUE(table.Contains(R("a", "20240405")));
+  EXPECT_FALSE(table.Contains(R("b")));
+}
+
+TEST(ScheduleTable, RemovalByLastRowAndKeepingOrder) {
+  ScheduleTable table;
+  for (const char* f : {"a", "b", "c", "d"}) table.Add(R(f));
+  table.RemoveByLast(1);
+  EXPECT_EQ(Files(table), (std::vector<std::string>{"a", "d", "c"}));
+  table.RemoveByLast(2);
+  EXPECT_EQ(Files(table), (std::vector<std::string>{"a", "d"}));
+  table.RemoveKeepingOrder(0);
+  EXPECT_EQ(Files(table), (std::vector<std::string>{"d"}));
+  table.RemoveKeepingOrder(0);
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_EQ(table.RowCount(), 1);
+  // The index forgot every removed record.
+  for (const char* f : {"a", "b", "c", "d"}) EXPECT_FALSE(table.Contains(R(f))) << f;
+}
+
+TEST(ScheduleTable, IndexFollowsEveryChange) {
+  ScheduleTable table;
+  table.Assign({R("a"), R("a"), R("b")});
+  table.RemoveByLast(0);  // one "a" left, moved "b" to row 0
+  EXPECT_TRUE(table.Contains(R("a")));
+  table.SetCell(kFileName, 1, "c");
+  EXPECT_FALSE(table.Contains(R("a")));
+  EXPECT_TRUE(table.Contains(R("c")));
+  table.SetRowCount(1);
+  EXPECT_FALSE(table.Contains(R("c")));
+  EXPECT_TRUE(table.Contains(R("b")));
+  table.Clear();
+  EXPECT_FALSE(table.Contains(R("b")));
+  EXPECT_TRUE(table.Add(R("b")));
+}
+
+TEST(ScheduleTable, FieldsMatchTheirColumns) {
+  ScheduleRecord record{"1", "3", "f.rar", "20240311"};
+  EXPECT_EQ(record.Field(kDirFrom), "1");
+  EXPECT_EQ(record.Field(kDirTo), "3");
+  EXPECT_EQ(record.Field(kFileName), "f.rar");
+  EXPECT_EQ(record.Field(kDate), "20240311");
+}
+
+}  // namespace
+}  // namespace rezerv

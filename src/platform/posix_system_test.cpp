@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/error.h"
+#include "platform/system.h"
+#include "support/test_system.h"
+
+namespace rezerv::platform {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+class PosixSystemTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<System> system_ = CreateSystem();
+  TempDir dir_;
+
+  size_t EntryCount() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                                             std::filesystem::directory_iterator()));
+  }
+};
+
+TEST_F(PosixSystemTest, CopyRefusesAnExistingTargetAndLeavesNoTemporaryFile) {
+  WriteFile(dir_ / "a.rar", "new");
+  WriteFile(dir_ / "b.rar", "old");
+  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "b.rar"));
+  EXPECT_EQ(ReadFile(dir_ / "b.rar"), "old");
+  EXPECT_TRUE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "c.rar"));
+  EXPECT_EQ(ReadFile(dir_ / "c.rar"), "new");
+  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "missing", dir_ / "d.rar"));
+  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "no/such/folder/a.rar"));
+  EXPECT_EQ(EntryCount(), 3u);
+}
+
+TEST_F(PosixSystemTest, RenameRefusesAnExistingTarget) {
+  WriteFile(dir_ / "a", "a");
+  WriteFile(dir_ / "b", "b");
+  EXPECT_FALSE(system_->RenameFile(dir_ / "a", dir_ / "b"));
+  EXPECT_EQ(ReadFile(dir_ / "b"), "b");
+  EXPECT_TRUE(system_->RenameFile(dir_ / "a", dir_ / "c"));
+  EXPECT_FALSE(system_->FileExists(dir_ / "a"));
+  EXPECT_EQ(ReadFile(dir_ / "c"), "a");
+}
+
+TEST_F(PosixSystemTest, FoldersAreCreatedOneLevelAtATime) {
+  EXPECT_FALSE(system_->CreateDirectory(dir_ / "x/y/"));
+  EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/"));
+  EXPECT_TRUE(system_->DirectoryExists(dir_ / "x/"));
+  EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/y"));
+  EXPECT_FALSE(system_->CreateDirectory(dir_ / "x"));
+  EXPECT_FALSE(system_->RemoveDirectory(dir_ / "x"));  // not empty
+  EXPECT_TRUE(system_->RemoveDirectory(dir_ / "x/y/"));
+  EXPECT_TRUE(system_->CreatePrivateDirectory(dir_ / "p"));
+  struct stat st;
+  ASSERT_EQ(::stat((dir_ / "p").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(system_->DirectoryExists(""));
+}
+
+TEST_F(PosixSystemTest, AtomicWriteReplacesWithTheGivenMode) {
+  const std::string path = dir_ / "Backup.cfg";
+  WriteFile(path, "old");
+  system_->WriteFileAtomic(path, "new contents", 0600);
+  EXPECT_EQ(ReadFile(path), "new contents");
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(EntryCount(), 1u);
+  EXPECT_THROW(system_->WriteFileAtomic(dir_ / "missing/Backup.cfg", "x", 0600), Error);
+}
+
+TEST_F(PosixSystemTest, ReadFileTellsMissingFromUnreadable) {
+  EXPECT_EQ(system_->ReadFile(dir_ / "missing"), std::nullopt);
+  WriteFile(dir_ / "f", std::string("a\0b", 3));
+  EXPECT_EQ(system_->ReadFile(dir_ / "f"), std::string("a\0b", 3));
+  EXPECT_EQ(system_->FileSize(dir_ / "f"), 3u);
+  EXPECT_THROW(system_->ReadFile(dir_.path()), Error);  // a folder
+}
+
+TEST_F(PosixSystemTest, ListDirectoryTellsFoldersFromFiles) {
+  WriteFile(dir_ / "f.txt", "");
+  testing::MakeDirs(dir_ / "sub");
+  std::filesystem::create_directory_symlink(dir_ / "sub", dir_ / "link");
+  auto entries = system_->ListDirectory(dir_.path());
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "f.txt");
+  EXPECT_FALSE(entries[0].is_directory);
+  EXPECT_EQ(entries[1].name, "link");
+  EXPECT_TRUE(entries[1].is_directory);
+  EXPECT_TRUE(entries[2].is_directory);
+}
+
+TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {
+  auto drive = system_->DriveOf(dir_ / "not/yet/there/");
+  ASSERT_TRUE(drive.has_value());
+  EXPECT_TRUE(drive->ends_with("/"));
+  EXPECT_TRUE((dir_.path()).starts_with(*drive)) << *drive;
+  EXPECT_EQ(system_->DriveOf("/proc/self/"), "/proc/");
+  EXPECT_TRUE(system_->FreeSpace(*drive).has_value());
+  EXPECT_EQ(system_->FreeSpace(dir_ / "no-such-drive/"), std::nullopt);
+}
+
+TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
+  const std::string out = dir_ / "out";
+  EXPECT_EQ(system_->RunProcess("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh",
+                                            "a b \"c\"", out}),
+            3);
+  EXPECT_EQ(ReadFile(out), "a b \"c\"");  // one argument, never split by a shell
+  EXPECT_EQ(system_->RunProcess(dir_ / "missing", {}), std::nullopt);
+}
+
+TEST_F(PosixSystemTest, WorkingDirectoryAndExecutable) {
+  const std::string before = system_->CurrentDirectory();
+  ASSERT_TRUE(system_->SetCurrentDirectory(dir_.path()));
+  EXPECT_EQ(std::filesystem::canonical(system_->CurrentDirectory()),
+            std::filesystem::canonical(dir_.path()));
+  EXPECT_TRUE(system_->CurrentDirectory().ends_with("/"));
+  ASSERT_TRUE(system_->SetCurrentDirectory(before));
+  EXPECT_TRUE(system_->ExecutablePath().ends_with("platform_tests"));
+}
+
+}  // namespace
+}  // namespace rezerv::platform

@@ -1,0 +1,104 @@
+#include "platform/text_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rezerv::platform {
+namespace {
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+TEST(TextCodec, EveryByteRoundTripsThroughUtf8) {
+  const std::string bytes = AllBytes();
+  EXPECT_EQ(EncodeWindows1251(DecodeWindows1251(bytes)), bytes);
+  EXPECT_EQ(EncodeKoi8r(DecodeKoi8r(bytes)), bytes);
+}
+
+// Characters of the published code pages at bytes that differ between them.
+TEST(TextCodec, MatchesThePublishedCodePages) {
+  struct Case {
+    unsigned char byte;
+    const char* windows1251;
+    const char* koi8r;
+  };
+  const Case cases[] = {
+      {0x80, "Ђ", "─"}, {0x88, "€", "┬"}, {0x98, "\xC2\x98", "≤"}, {0xA3, "Ј", "ё"},
+      {0xA8, "Ё", "╗"}, {0xB3, "і", "Ё"}, {0xB8, "ё", "╦"},       {0xB9, "№", "╧"},
+      {0xC0, "А", "ю"}, {0xC1, "Б", "а"}, {0xDF, "Я", "ъ"},       {0xE0, "а", "Ю"},
+      {0xF0, "р", "П"}, {0xFF, "я", "Ъ"},
+  };
+  for (const Case& c : cases) {
+    const std::string byte(1, static_cast<char>(c.byte));
+    EXPECT_EQ(DecodeWindows1251(byte), c.windows1251) << int(c.byte);
+    EXPECT_EQ(DecodeKoi8r(byte), c.koi8r) << int(c.byte);
+  }
+  EXPECT_EQ(EncodeKoi8r("Резервное копирование выполнено!"),
+            "\xf2\xc5\xda\xc5\xd2\xd7\xce\xcf\xc5 \xcb\xcf\xd0\xc9\xd2\xcf\xd7\xc1\xce\xc9\xc5 "
+            "\xd7\xd9\xd0\xcf\xcc\xce\xc5\xce\xcf!");
+}
+
+TEST(TextCodec, CharactersWithoutAByte) {
+  EXPECT_EQ(EncodeWindows1251("日本"), std::nullopt);
+  EXPECT_EQ(EncodeKoi8r("Ђ"), std::nullopt);
+  EXPECT_EQ(EncodeWindows1251Lossy("a日b"), "a?b");
+  EXPECT_EQ(EncodeWindows1251("\xff"), std::nullopt);  // not UTF-8
+}
+
+TEST(TextCodec, TextFilesFallBackToUtf8WithBom) {
+  EXPECT_EQ(EncodeTextFile("Задача"), "\xc7\xe0\xe4\xe0\xf7\xe0");
+  EXPECT_EQ(DecodeTextFile("\xc7\xe0\xe4\xe0\xf7\xe0"), "Задача");
+  const std::string mixed = "Задача 日本";
+  const std::string bytes = EncodeTextFile(mixed);
+  EXPECT_EQ(bytes, "\xEF\xBB\xBF" + mixed);
+  EXPECT_EQ(DecodeTextFile(bytes), mixed);
+}
+
+TEST(TextCodec, AnsiLowerCase) {
+  EXPECT_EQ(AnsiLowerCase("ABC xyz ЁЛКА Ёж ЯЩИК Ґ І Ї Є Ў"), "abc xyz ёлка ёж ящик ґ і ї є ў");
+  EXPECT_EQ(AnsiLowerCase("\\\\SERVER\\Папка 1"), "\\\\server\\папка 1");
+  EXPECT_EQ(AnsiLowerCase("ÄÖ"), "ÄÖ");  // not letters of the code page's alphabets
+}
+
+TEST(TextCodec, TrimDropsBlanksAndControlCharacters) {
+  EXPECT_EQ(Trim(" \t\r\n\x01 Задача \x1f "), "Задача");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(TrimRight("  a b \t"), "  a b");
+}
+
+TEST(TextCodec, SplitLinesOnEveryLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"a\n\r", {"a", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+  EXPECT_EQ(JoinLinesCrlf({"a", "", "б"}), "a\r\n\r\nб\r\n");
+}
+
+TEST(TextCodec, CharacterPositions) {
+  const std::string line = "2024-03-04 10:00:00     Привет";
+  EXPECT_EQ(CharCount(line), 30u);
+  EXPECT_EQ(CharSlice(line, 1, 10), "2024-03-04");
+  EXPECT_EQ(CharSlice(line, 25, 100), "Привет");
+  EXPECT_EQ(CharSlice(line, 26, 2), "ри");
+  EXPECT_EQ(CharSlice("short", 25, 10), "");
+  EXPECT_EQ(FirstChars("Привет", 3), "При");
+  EXPECT_EQ(FirstChars("abc", 10), "abc");
+}
+
+}  // namespace
+}  // namespace rezerv::platform
