@@ -1,0 +1,50 @@
+#pragma once
+// A temporary program folder holding the built rezerv (and the stand-in rar), a way to write its
+// configuration file in the on-disk form, to start the program as a scheduler would, and to
+// read back what it left.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_system.h"
+
+namespace rezerv::testing {
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string standard_error;
+};
+
+class ProgramFolder : public ::testing::Test {
+ protected:
+  ProgramFolder();
+
+  // The program folder and a separate working folder, both with trailing "/".
+  std::string program_dir() const { return root_ / "program/"; }
+  std::string work_dir() const { return root_ / "work/"; }
+  std::string path(const std::string& relative) const { return root_ / relative; }
+
+  // Puts the stand-in archiver into the program folder.
+  void InstallArchiver();
+  // Writes Backup.cfg from UTF-8 text with LF line ends, as Windows-1251 with CR LF.
+  void WriteConfig(const std::string& utf8_text);
+  // Starts rezerv from the working folder with these arguments; waits for it.
+  ProgramRun Run(const std::vector<std::string>& args = {});
+
+  // The configuration and log files decoded to UTF-8 lines.
+  std::vector<std::string> ConfigLines() const;
+  std::vector<std::string> LogLines() const;
+  std::string RawFile(const std::string& name) const { return ReadFile(program_dir() + name); }
+
+  TempDir root_;
+};
+
+// The value of Key in [Section] of decoded configuration lines; empty when missing.
+std::string IniValue(const std::vector<std::string>& lines, const std::string& section,
+                     const std::string& key);
+// The keys of [Section], in file order.
+std::vector<std::string> IniKeys(const std::vector<std::string>& lines, const std::string& section);
+
+}  // namespace rezerv::testing
