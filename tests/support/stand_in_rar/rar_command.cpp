@@ -1,0 +1,84 @@
+#include "rar_command.h"
+
+#include <string_view>
+
+namespace rezerv::testing {
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// -ri<priority 0..15>[:<sleep ms>]
+bool ValidPriority(std::string_view value) {
+  const size_t colon = value.find(':');
+  const std::string_view priority = value.substr(0, colon);
+  if (!AllDigits(priority) || priority.size() > 2 || std::stoi(std::string(priority)) > 15) {
+    return false;
+  }
+  return colon == std::string_view::npos || AllDigits(value.substr(colon + 1));
+}
+
+std::vector<std::string> SplitMasks(std::string_view list) {
+  std::vector<std::string> masks;
+  while (!list.empty()) {
+    const size_t end = list.find(';');
+    if (end != 0) masks.emplace_back(list.substr(0, end));
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return masks;
+}
+
+void ApplySwitch(std::string_view s, RarCommand& command) {
+  auto value_after = [&](std::string_view prefix) -> std::optional<std::string_view> {
+    if (!s.starts_with(prefix)) return std::nullopt;
+    return s.substr(prefix.size());
+  };
+  if (s == "y" || s == "dh" || s == "idp" || s == "os") return;
+  if (s == "r") {
+    command.recurse = true;
+  } else if (s == "inul") {
+    command.quiet = true;
+  } else if (auto v = value_after("ri"); v && ValidPriority(*v)) {
+  } else if (auto v = value_after("ms")) {
+    command.store_masks = SplitMasks(*v);
+  } else if (s.size() == 2 && s[0] == 'm' && s[1] >= '0' && s[1] <= '5') {
+    command.method = s[1] - '0';
+  } else if (auto v = value_after("p"); v && !v->empty()) {
+    command.password = std::string(*v);
+  } else if (auto v = value_after("x@"); v && !v->empty()) {
+    command.exclusion_list = std::string(*v);
+  } else if (auto v = value_after("ilog"); v && !v->empty()) {
+    command.error_log = std::string(*v);
+  } else {
+    throw RarCommandError("unknown switch -" + std::string(s));
+  }
+}
+
+}  // namespace
+
+RarCommand ParseRarCommand(const std::vector<std::string>& args) {
+  if (args.empty()) throw RarCommandError("no command given");
+  if (args[0] != "a") throw RarCommandError("unknown command " + args[0]);
+  RarCommand command;
+  bool have_archive = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() > 1 && arg[0] == '-') {
+      ApplySwitch(std::string_view(arg).substr(1), command);
+    } else if (!have_archive) {
+      command.archive = arg;
+      have_archive = true;
+    } else {
+      command.sources.push_back(arg);
+    }
+  }
+  if (!have_archive) throw RarCommandError("no archive name given");
+  // rar would archive the working directory; the stand-in insists on being told what to add.
+  if (command.sources.empty()) throw RarCommandError("no files to add given");
+  return command;
+}
+
+}  // namespace rezerv::testing

@@ -1,0 +1,35 @@
+#pragma once
+// The command line the stand-in archiver understands: the part of rar's that the backup program
+// speaks, "a <archive> [switches] <sources...>", switches allowed anywhere after the command.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rezerv::testing {
+
+struct RarCommand {
+  std::string archive;
+  std::vector<std::string> sources;          // folders or files
+  std::optional<std::string> password;       // -p<pwd>
+  bool recurse = false;                      // -r
+  bool quiet = false;                        // -inul
+  int method = 3;                            // -m<0..5>
+  std::vector<std::string> store_masks;      // -ms<mask;mask...>: stored, not compressed
+  std::optional<std::string> exclusion_list; // -x@<file>: one mask per line
+  std::optional<std::string> error_log;      // -ilog<file>
+  // -y, -dh, -idp, -ri<n>[:<ms>] and -os are accepted and change nothing here.
+};
+
+// Thrown for a command line the archiver refuses (exit code 7, like rar's command line error).
+class RarCommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// args excludes the program name. Throws RarCommandError for an unknown command or switch, a
+// switch with a bad value, or a missing archive or source.
+RarCommand ParseRarCommand(const std::vector<std::string>& args);
+
+}  // namespace rezerv::testing

@@ -1,0 +1,188 @@
+// The stand-in archiver: an executable named rar for tests and the demo. It speaks the part of
+// rar's command line that the backup program uses (see rar_command.h) and packs the source
+// trees, minus the files whose name matches an exclusion mask, into the plain format of
+// stand_in_archive.h.
+//
+// Exit codes: 0 done, 1 done with warnings (a file or source that could not be read; each is
+// also a line of the -ilog file), 2 fatal (an unreadable list file, a damaged archive, an
+// archive that cannot be written), 7 command line error, 10 nothing to add (no archive is made
+// or changed).
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rar_command.h"
+#include "stand_in_rar/stand_in_archive.h"
+#include "wildcard_match.h"
+
+namespace rezerv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWarnings = 1;
+constexpr int kFatal = 2;
+constexpr int kCommandLineError = 7;
+constexpr int kNothingToAdd = 10;
+
+class Packer {
+ public:
+  explicit Packer(const RarCommand& command) : command_(command) {}
+
+  int Run() {
+    if (command_.exclusion_list) {
+      std::optional<std::string> list = ReadWhole(*command_.exclusion_list);
+      if (!list) return Fatal("cannot read list file " + *command_.exclusion_list);
+      excluded_ = Lines(*list);
+    }
+    std::error_code error;
+    const bool exists = fs::exists(command_.archive, error);
+    if (exists) {
+      std::optional<std::string> old = ReadWhole(command_.archive);
+      if (!old || !ParseStandInArchive(*old)) return Fatal("not an archive: " + command_.archive);
+    }
+    if (command_.password) run_.password_hash = StandInPasswordHash(*command_.password);
+
+    for (const std::string& source : command_.sources) AddSource(source);
+    if (run_.entries.empty()) {
+      Say("No files to add");
+      return kNothingToAdd;
+    }
+
+    std::ofstream out(command_.archive, std::ios::binary | std::ios::app);
+    if (!exists) out << kStandInMagic;
+    out << FormatStandInRun(run_);
+    out.close();
+    if (!out) return Fatal("cannot write " + command_.archive);
+    Say("Done");
+    return warnings_ ? kWarnings : 0;
+  }
+
+ private:
+  void AddSource(const std::string& source) {
+    std::error_code error;
+    const fs::file_status status = fs::status(source, error);
+    if (fs::is_directory(status)) {
+      AddFolder(source);
+    } else if (fs::exists(status)) {
+      AddFile(source);
+    } else {
+      Warn("Cannot find " + source);
+    }
+  }
+
+  void AddFolder(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      entries.push_back(*it);
+    }
+    if (error) {
+      Warn("Cannot read folder " + folder.string() + ": " + error.message());
+      return;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& entry : entries) {
+      const fs::file_type type = entry.symlink_status(error).type();
+      if (type == fs::file_type::directory) {
+        if (command_.recurse) AddFolder(entry.path());
+      } else if (type == fs::file_type::regular || type == fs::file_type::symlink) {
+        // Links are followed to files; links to folders are left alone, so no loop is walked.
+        if (!fs::is_directory(entry.path(), error)) AddFile(entry.path());
+      }
+    }
+  }
+
+  void AddFile(const fs::path& file) {
+    const std::string name = file.filename().string();
+    for (const std::string& mask : excluded_) {
+      if (WildcardMatch(mask, name)) return;
+    }
+    std::optional<std::string> content = ReadWhole(file);
+    if (!content) {
+      Warn("Cannot open " + file.string());
+      return;
+    }
+    StandInEntry entry;
+    entry.path = StandInStoredPath(file.string());
+    entry.size = content->size();
+    entry.content = std::move(*content);
+    entry.method = command_.method;
+    for (const std::string& mask : command_.store_masks) {
+      if (WildcardMatch(mask, name)) entry.method = 0;
+    }
+    Say("Adding " + entry.path);
+    run_.entries.push_back(std::move(entry));
+  }
+
+  static std::optional<std::string> ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  }
+
+  // The non-empty lines of a list file; CR LF and LF both end a line.
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) lines.push_back(std::move(line));
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  void Say(const std::string& text) const {
+    if (!command_.quiet) std::cout << text << '\n';
+  }
+
+  // A problem worth a line of the -ilog file; packing goes on.
+  void Warn(const std::string& text) {
+    warnings_ = true;
+    Report(text);
+  }
+
+  int Fatal(const std::string& text) {
+    Report(text);
+    return kFatal;
+  }
+
+  void Report(const std::string& text) const {
+    if (!command_.quiet) std::cerr << "rar: " << text << '\n';
+    if (command_.error_log) {
+      std::ofstream log(*command_.error_log, std::ios::binary | std::ios::app);
+      log << command_.archive << ": " << text << '\n';
+    }
+  }
+
+  const RarCommand& command_;
+  std::vector<std::string> excluded_;
+  StandInRun run_;
+  bool warnings_ = false;
+};
+
+}  // namespace
+}  // namespace rezerv::testing
+
+int main(int argc, char** argv) {
+  using namespace rezerv::testing;
+  std::optional<RarCommand> command;
+  try {
+    command = ParseRarCommand(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const RarCommandError& error) {
+    std::cerr << "rar: " << error.what() << '\n';
+    return kCommandLineError;
+  }
+  return Packer(*command).Run();
+}

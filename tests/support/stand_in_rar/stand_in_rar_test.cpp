@@ -1,0 +1,174 @@
+// The stand-in archiver, run as the built executable.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "stand_in_rar/stand_in_archive.h"
+#include "support/test_system.h"
+#include "wildcard_match.h"
+
+namespace rezerv::testing {
+namespace {
+
+int RunRar(const std::vector<std::string>& args) {
+  return RealSystem().RunProcess(STAND_IN_RAR, args).value_or(-1);
+}
+
+TEST(WildcardMatch, MatchesNamesCaseSensitively) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.bak", "a.bak", true},     {"*.bak", "a.BAK", false},   {"*.bak", "a.bak.txt", false},
+      {"*.bak", ".bak", true},      {"*.bak", "bak", false},     {"*", "", true},
+      {"*.*", "noext", false},      {"a?c", "abc", true},        {"a?c", "ac", false},
+      {"?.txt", "ж.txt", true},     {"*~", "old~", true},        {"*a*b", "xaxxab", true},
+      {"*a*b", "xaxxa", false},     {"*.t?p", "a.tmp.tmp", true}, {"файл*", "файл.doc", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WildcardMatch(c.mask, c.name), c.matches) << c.mask << " / " << c.name;
+  }
+}
+
+class StandInRarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(src_ / "top.txt", "top");
+    WriteFile(src_ / "skip.bak", "old");
+    WriteFile(src_ / "KEEP.BAK", "upper case is another name");
+    WriteFile(src_ / "photo.jpg", "jpeg bytes");
+    WriteFile(src_ / "sub/deep.txt", "deep");
+    WriteFile(src_ / "sub/x.tmp", "temporary");
+  }
+
+  // The switches the backup program passes, around an archive and the given sources.
+  std::vector<std::string> ProgramCommand(std::vector<std::string> sources,
+                                          const std::string& password = "") {
+    std::vector<std::string> args = {"a", archive_, "-y"};
+    if (!password.empty()) args.push_back("-p" + password);
+    for (const char* s : {"-r", "-dh", "-idp", "-ri15", "-ms*.rar;*.jpg", "-inul", "-os", "-m5"}) {
+      args.push_back(s);
+    }
+    args.push_back("-x@" + list_);
+    args.push_back("-ilog" + log_);
+    args.insert(args.end(), sources.begin(), sources.end());
+    return args;
+  }
+
+  TempDir dir_;
+  TempDir src_;
+  const std::string archive_ = dir_ / "out.rar";
+  const std::string list_ = dir_ / "list.tmp";
+  const std::string log_ = dir_ / "errors.rarlog";
+};
+
+TEST_F(StandInRarTest, PacksTheTreeMinusTheMasksAndAppends) {
+  WriteFile(list_, "*.bak\r\n*.tmp\r\n");
+  const std::string folder = src_.path().substr(0, src_.path().size() - 1);  // no trailing '/'
+  ASSERT_EQ(RunRar(ProgramCommand({folder}, "секрет с пробелом")), 0);
+
+  std::optional<StandInArchive> archive = ReadStandInArchive(archive_);
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(archive->runs.size(), 1u);
+  EXPECT_EQ(archive->runs[0].password_hash, StandInPasswordHash("секрет с пробелом"));
+  EXPECT_EQ(ReadFile(archive_).find("секрет"), std::string::npos);
+  std::vector<std::string> paths;
+  for (const StandInEntry& e : archive->Entries()) paths.push_back(e.path);
+  const std::string stored = StandInStoredPath(folder);
+  EXPECT_EQ(paths, (std::vector<std::string>{stored + "/KEEP.BAK", stored + "/photo.jpg",
+                                             stored + "/sub/deep.txt", stored + "/top.txt"}));
+  const StandInEntry* deep = archive->Find(stored + "/sub/deep.txt");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->content, "deep");
+  EXPECT_EQ(deep->size, 4u);
+  EXPECT_EQ(deep->method, 5);
+  EXPECT_EQ(archive->Find(stored + "/photo.jpg")->method, 0);  // -ms stores it
+  EXPECT_EQ(ReadFile(log_), "");  // nothing went wrong
+
+  // A second run adds to the archive; the new version of a file replaces the old one.
+  WriteFile(src_ / "top.txt", "top, second version");
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", src_ / "top.txt"}), 0);
+  archive = ReadStandInArchive(archive_);
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(archive->runs.size(), 2u);
+  EXPECT_FALSE(archive->runs[1].password_hash);
+  EXPECT_EQ(archive->Entries().size(), 4u);
+  EXPECT_EQ(archive->Find(stored + "/top.txt")->content, "top, second version");
+}
+
+TEST_F(StandInRarTest, WithoutRecursionOnlyTheTopFolder) {
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", src_ / "sub"}), 0);
+  std::optional<StandInArchive> archive = ReadStandInArchive(archive_);
+  ASSERT_TRUE(archive);
+  ASSERT_EQ(archive->Entries().size(), 2u);
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", src_.path()}), 0);
+  EXPECT_EQ(ReadStandInArchive(archive_)->runs[1].entries.size(), 4u);  // sub/ not entered
+}
+
+TEST_F(StandInRarTest, RefusesABadCommandLine) {
+  WriteFile(list_, "");
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"x", archive_, src_.path()},
+      {"a", archive_, "-inul", "-zz", src_.path()},
+      {"a", archive_, "-inul", "-m6", src_.path()},
+      {"a", archive_, "-inul", "-mx", src_.path()},
+      {"a", archive_, "-inul", "-ri16", src_.path()},
+      {"a", archive_, "-inul", "-p", src_.path()},
+      {"a", archive_, "-inul", "-x@", src_.path()},
+      {"a", archive_, "-inul", "-xfoo", src_.path()},
+      {"a", archive_, "-inul"},
+  };
+  for (const std::vector<std::string>& args : bad) {
+    std::string text;
+    for (const std::string& a : args) text += a + " ";
+    EXPECT_EQ(RunRar(args), 7) << text;
+    EXPECT_FALSE(ReadStandInArchive(archive_)) << text;
+  }
+}
+
+TEST_F(StandInRarTest, LogsWhatItCannotReadAndMakesTheArchiveOnlyWithSomethingInIt) {
+  WriteFile(list_, "");
+  const std::string missing = dir_ / "missing";
+  // Nothing to add at all: no archive, the reason in the log.
+  ASSERT_EQ(RunRar(ProgramCommand({missing})), 10);
+  EXPECT_FALSE(ReadStandInArchive(archive_));
+  EXPECT_EQ(ReadFile(log_), archive_ + ": Cannot find " + missing + "\n");
+
+  // A file that cannot be opened (a link whose target is gone) and a missing source beside
+  // files that can be read: the archive holds those, and the log gets a line for each problem.
+  ASSERT_EQ(symlink((dir_ / "gone").c_str(), (src_ / "sub/broken").c_str()), 0);
+  ASSERT_EQ(RunRar(ProgramCommand({missing, src_ / "sub"})), 1);
+  std::optional<StandInArchive> archive = ReadStandInArchive(archive_);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->Entries().size(), 2u);
+  EXPECT_EQ(ReadFile(log_), archive_ + ": Cannot find " + missing + "\n" + archive_ +
+                                ": Cannot find " + missing + "\n" + archive_ +
+                                ": Cannot open " + (src_ / "sub/broken") + "\n");
+}
+
+TEST_F(StandInRarTest, LeavesADamagedArchiveAlone) {
+  WriteFile(archive_, "not an archive");
+  EXPECT_EQ(RunRar({"a", archive_, "-inul", src_.path()}), 2);
+  EXPECT_EQ(ReadFile(archive_), "not an archive");
+}
+
+TEST(StandInArchive, RejectsTruncatedBytes) {
+  StandInRun run;
+  run.entries.push_back({"a/b.txt", 5, "hello", 3});
+  const std::string bytes = std::string(kStandInMagic) + FormatStandInRun(run);
+  ASSERT_TRUE(ParseStandInArchive(bytes));
+  EXPECT_EQ(ParseStandInArchive(bytes)->Entries()[0].content, "hello");
+  for (size_t cut = 1; cut < bytes.size(); ++cut) {
+    if (cut == kStandInMagic.size()) continue;  // the magic alone is an empty archive
+    EXPECT_FALSE(ParseStandInArchive(bytes.substr(0, cut))) << cut;
+  }
+}
+
+}  // namespace
+}  // namespace rezerv::testing
