@@ -15,7 +15,7 @@ TEST(ReadExceptionEntries, CutsAtEverySemicolonAndTrims) {
       {"bak; tmp; ", {"bak", "tmp"}},  // as the task editor writes it
       {"bak;tmp", {"bak", "tmp"}},     // no blank after the separator: nothing is lost
       {"bak", {"bak"}},
-      {" ;;\t; ", {}},                 // empty and blank pieces give nothing
+      {" ;;\t; ", {}},  // empty and blank pieces give nothing
       {";bak;", {"bak"}},
       {"  old~ \r\n;  ab?c  ", {"old~", "ab?c"}},
       {"архив; Файл с пробелом; ", {"архив", "Файл с пробелом"}},

@@ -11,14 +11,14 @@ namespace rezerv::testing {
 
 struct RarCommand {
   std::string archive;
-  std::vector<std::string> sources;          // folders or files
-  std::optional<std::string> password;       // -p<pwd>
-  bool recurse = false;                      // -r
-  bool quiet = false;                        // -inul
-  int method = 3;                            // -m<0..5>
-  std::vector<std::string> store_masks;      // -ms<mask;mask...>: stored, not compressed
-  std::optional<std::string> exclusion_list; // -x@<file>: one mask per line
-  std::optional<std::string> error_log;      // -ilog<file>
+  std::vector<std::string> sources;           // folders or files
+  std::optional<std::string> password;        // -p<pwd>
+  bool recurse = false;                       // -r
+  bool quiet = false;                         // -inul
+  int method = 3;                             // -m<0..5>
+  std::vector<std::string> store_masks;       // -ms<mask;mask...>: stored, not compressed
+  std::optional<std::string> exclusion_list;  // -x@<file>: one mask per line
+  std::optional<std::string> error_log;       // -ilog<file>
   // -y, -dh, -idp, -ri<n>[:<ms>] and -os are accepted and change nothing here.
 };
 

@@ -24,11 +24,11 @@ TEST(WildcardMatch, MatchesNamesCaseSensitively) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.bak", "a.bak", true},     {"*.bak", "a.BAK", false},   {"*.bak", "a.bak.txt", false},
-      {"*.bak", ".bak", true},      {"*.bak", "bak", false},     {"*", "", true},
-      {"*.*", "noext", false},      {"a?c", "abc", true},        {"a?c", "ac", false},
-      {"?.txt", "ж.txt", true},     {"*~", "old~", true},        {"*a*b", "xaxxab", true},
-      {"*a*b", "xaxxa", false},     {"*.t?p", "a.tmp.tmp", true}, {"файл*", "файл.doc", true},
+      {"*.bak", "a.bak", true}, {"*.bak", "a.BAK", false},    {"*.bak", "a.bak.txt", false},
+      {"*.bak", ".bak", true},  {"*.bak", "bak", false},      {"*", "", true},
+      {"*.*", "noext", false},  {"a?c", "abc", true},         {"a?c", "ac", false},
+      {"?.txt", "ж.txt", true}, {"*~", "old~", true},         {"*a*b", "xaxxab", true},
+      {"*a*b", "xaxxa", false}, {"*.t?p", "a.tmp.tmp", true}, {"файл*", "файл.doc", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardMatch(c.mask, c.name), c.matches) << c.mask << " / " << c.name;
@@ -88,7 +88,7 @@ TEST_F(StandInRarTest, PacksTheTreeMinusTheMasksAndAppends) {
   EXPECT_EQ(deep->size, 4u);
   EXPECT_EQ(deep->method, 5);
   EXPECT_EQ(archive->Find(stored + "/photo.jpg")->method, 0);  // -ms stores it
-  EXPECT_EQ(ReadFile(log_), "");  // nothing went wrong
+  EXPECT_EQ(ReadFile(log_), "");                               // nothing went wrong
 
   // A second run adds to the archive; the new version of a file replaces the old one.
   WriteFile(src_ / "top.txt", "top, second version");
@@ -148,8 +148,8 @@ TEST_F(StandInRarTest, LogsWhatItCannotReadAndMakesTheArchiveOnlyWithSomethingIn
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->Entries().size(), 2u);
   EXPECT_EQ(ReadFile(log_), archive_ + ": Cannot find " + missing + "\n" + archive_ +
-                                ": Cannot find " + missing + "\n" + archive_ +
-                                ": Cannot open " + (src_ / "sub/broken") + "\n");
+                                ": Cannot find " + missing + "\n" + archive_ + ": Cannot open " +
+                                (src_ / "sub/broken") + "\n");
 }
 
 TEST_F(StandInRarTest, LeavesADamagedArchiveAlone) {
