@@ -1,0 +1,174 @@
+#include "backup/archiver.h"
+
+#include <algorithm>
+
+#include "core/exception_entries.h"
+#include "core/task_record.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+
+namespace rezerv {
+
+namespace {
+
+// File types that are already compressed: stored as they are.
+constexpr std::string_view kStoredTypes = "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
+
+// The source folders of a Directory value: blanks outside double quotes separate them, and
+// the quotes themselves are not part of a folder. Empty names give nothing.
+std::vector<std::string> SourceFolders(std::string_view directory) {
+  std::vector<std::string> folders;
+  std::string folder;
+  bool quoted = false;
+  for (char c : directory) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      if (!folder.empty()) folders.push_back(std::move(folder));
+      folder.clear();
+    } else {
+      folder += c;
+    }
+  }
+  if (!folder.empty()) folders.push_back(std::move(folder));
+  return folders;
+}
+
+std::string ArchivePath(const std::string& target_folder, const std::string& date_stamp,
+                        const std::string& task_name) {
+  return target_folder + ArchiveFileName(date_stamp, task_name);
+}
+
+std::string ArchiverLogName(const std::string& task_name) { return task_name + ".rarlog"; }
+
+// The pager line of a task whose archive was not made: KOI8-R texts around the name in
+// Windows-1251.
+void AddFailurePagerLine(ProgramState& state, const std::string& task_name) {
+  state.PagerMemo.push_back(platform::EncodeKoi8rLossy("ОШИБКА! Задача:") +
+                            platform::EncodeWindows1251Lossy(task_name) +
+                            platform::EncodeKoi8rLossy(" НЕ ВЫПОЛНЕНА! Файл не создан!"));
+}
+
+}  // namespace
+
+std::string ArchiveFileName(const std::string& date_stamp, const std::string& task_name) {
+  return date_stamp + "_" + task_name + ".rar";
+}
+
+std::string ExclusionListPath(const ProgramState& state, const std::string& task_name) {
+  return state.context.ProgramDir + task_name + ".tmp";
+}
+
+std::vector<std::string> LoadExclusionMasks(std::string_view exceptions) {
+  std::vector<std::string> masks;
+  for (const std::string& entry : ReadExceptionEntries(exceptions)) masks.push_back("*." + entry);
+  return masks;
+}
+
+void WriteExclusionList(ProgramState& state, const std::string& task_name,
+                        std::string_view exceptions) {
+  struct Keyed {
+    std::string key;
+    std::string mask;
+  };
+  std::vector<Keyed> keyed;
+  for (std::string& mask : LoadExclusionMasks(exceptions)) {
+    keyed.push_back({platform::AnsiLowerCase(mask), std::move(mask)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  std::vector<std::string> lines;
+  for (Keyed& k : keyed) lines.push_back(std::move(k.mask));
+  // The archiver reads its list in the locale's encoding: UTF-8 on POSIX. (The Windows port
+  // writes it with platform::EncodeTextFile, as its other text files.)
+  state.system.WriteFileAtomic(ExclusionListPath(state, task_name), platform::JoinLinesCrlf(lines));
+}
+
+void DeleteExclusionList(ProgramState& state, const std::string& task_name) {
+  state.system.DeleteFile(ExclusionListPath(state, task_name));
+}
+
+std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
+                                           const std::string& target_folder,
+                                           const std::string& date_stamp) {
+  const ProgramSettings& s = state.settings;
+  const std::string& name = state.TaskGrid.Cell(kTaskName, row);
+  const std::string& password = state.TaskGrid.Cell(kTaskPassword, row);
+  std::vector<std::string> args = {"a", ArchivePath(target_folder, date_stamp, name), "-y"};
+  if (!password.empty()) args.push_back("-p" + password);
+  args.insert(args.end(), {"-r", "-dh", "-idp", "-ri15", std::string(kStoredTypes)});
+  args.push_back("-x@" + ExclusionListPath(state, name));
+  args.push_back("-m" + std::to_string(s.RAR_CompressMetod));
+  if (!s.RAR_ShowMessage) args.push_back("-inul");
+  if (s.RAR_UseNTFSstream) args.push_back("-os");
+  args.push_back("-ilog" + ArchiverLogName(name));
+  for (std::string& folder : SourceFolders(state.TaskGrid.Cell(kDirectory, row))) {
+    args.push_back(std::move(folder));
+  }
+  return args;
+}
+
+bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
+                 const std::string& date_stamp, const platform::DateTime& t) {
+  const std::string name = state.TaskGrid.Cell(kTaskName, row);
+  if (IsSealedPassword(state.TaskGrid.Cell(kTaskPassword, row))) {
+    state.WriteLog(
+        1, "ОШИБКА! Пароль задачи " + name + " не удалось расшифровать. Задача не выполнена!");
+    AddFailurePagerLine(state, name);
+    return false;
+  }
+
+  // Given no source, the archiver would pack its working directory: the program folder, with
+  // the configuration file. Such a task is not handed over; its missing archive is reported.
+  if (!SourceFolders(state.TaskGrid.Cell(kDirectory, row)).empty()) {
+    state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
+                            ArchiverArguments(state, row, target_folder, date_stamp));
+  }
+  const bool errors = ScanArchiverLog(state, name);
+
+  const std::string archive = ArchivePath(target_folder, date_stamp, name);
+  if (!state.system.FileExists(archive)) {
+    state.WriteLog(1,
+                   "ОШИБКА! При выполнении задачи: " + name + " файл " + archive + " не создан!");
+    AddFailurePagerLine(state, name);
+    return false;
+  }
+  state.WriteLog(1, errors ? "Задача: " + name + " выполнена С ОШИБКАМИ, но файл создан!"
+                           : "Задача: " + name + " завершена успешно!");
+  state.WriteLog(1, "  Файл: " + archive);
+  state.WriteLog(1, "  Размер: " + SizeText(state.system.FileSize(archive).value_or(0)));
+  state.TaskGrid.SetCell(kTaskLastRun, row, platform::FormatDmy(t));
+  return true;
+}
+
+bool ScanArchiverLog(ProgramState& state, const std::string& task_name) {
+  platform::System& system = state.system;
+  const std::string log = ArchiverLogName(task_name);
+  if (!system.FileExists(log)) return false;
+  if (state.settings.ShowArchErrorOnLog) {
+    const std::string text = platform::DecodeTextFile(system.ReadFile(log).value_or(""));
+    for (const std::string& line : platform::SplitLines(text)) {
+      const std::string_view message = platform::Trim(line);
+      if (message.empty()) continue;
+      state.WriteLog(1, "ОШИБКА! При выполнении задачи " + task_name + ". Сообщение: [" +
+                            std::string(message) + "]");
+    }
+  } else {
+    // Kept once a day; a second log of the same day is not kept.
+    system.RenameFile(log, platform::FormatYmd(system.Now()) + "_" + log);
+  }
+  system.DeleteFile(log);
+  return true;
+}
+
+std::string SizeText(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {" кбайт", " Мбайт", " Гбайт", " Тбайт"};
+  double v = static_cast<double>(bytes);
+  for (const char* unit : kUnits) {
+    v /= 1024;
+    if (v < 10000) return std::to_string(static_cast<uint64_t>(v)) + unit;
+  }
+  return std::to_string(bytes) + " байт";
+}
+
+}  // namespace rezerv

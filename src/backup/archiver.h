@@ -1,0 +1,77 @@
+#pragma once
+// Packing one due task with the external console archiver: the exclusion list file beside the
+// program, the archiver's command line, the run and its outcome (log lines, TaskLastRun, the
+// pager line on failure), the archiver's error log, and the text form of archive sizes.
+//
+// File names of one archiving step, T being the task start time and the date stamp T as
+// "yyyymmdd":
+//   archive             target folder + date stamp + "_" + TaskName + ".rar"
+//   exclusion list      ProgramDir + TaskName + ".tmp"
+//   archiver error log  TaskName + ".rarlog", relative to the working directory (ProgramDir
+//                       during a run); kept as "yyyymmdd_" + TaskName + ".rarlog" beside it
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/program_state.h"
+#include "platform/date_time.h"
+
+namespace rezerv {
+
+// Date stamp + "_" + task name + ".rar": the archive's file name, which the rotation plans with.
+std::string ArchiveFileName(const std::string& date_stamp, const std::string& task_name);
+
+// ProgramDir + task name + ".tmp".
+std::string ExclusionListPath(const ProgramState& state, const std::string& task_name);
+
+// "*." + each entry of ReadExceptionEntries: "bak; tmp; " gives *.bak and *.tmp. Never a bare
+// "*.", which would leave out every file without an extension.
+std::vector<std::string> LoadExclusionMasks(std::string_view exceptions);
+
+// Writes the exclusion list file of a task, replacing an older one: the masks sorted with
+// letter case ignored (ties keep their order), each followed by CR LF; no masks give an empty
+// file. UTF-8, the locale's encoding on POSIX. Throws Error when the file cannot be written,
+// which ends the run.
+void WriteExclusionList(ProgramState& state, const std::string& task_name,
+                        std::string_view exceptions);
+
+// Removes the exclusion list file of a task; a failure is not reported.
+void DeleteExclusionList(ProgramState& state, const std::string& task_name);
+
+// The archiver's arguments for the task of that row, one per piece of its command line:
+//   a, archive path, -y, [-p<password>], -r, -dh, -idp, -ri15, -ms<stored types>,
+//   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<TaskName>.rarlog,
+//   then one argument per source folder of the Directory value, out of its double quotes.
+// -p only for a non-empty password, -inul only when RAR_ShowMessage is off, -os only when
+// RAR_UseNTFSstream is on. The password must be usable (not sealed; ArchiveTask checks).
+// This is the one place that decides the pieces: POSIX passes them as the argument vector,
+// and the Windows port joins them into its command line, quoting the archive path, the list
+// file, the error log and each source folder, and any piece holding a blank or a quote.
+std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
+                                           const std::string& target_folder,
+                                           const std::string& date_stamp);
+
+// Archives the task of that row into target_folder: runs ProgramDir + the archiver and waits
+// for it (its exit code is not used), scans its error log, then logs the outcome. When the
+// archive exists: the result lines (success, or "С ОШИБКАМИ" when the archiver logged errors),
+// its path and size, and TaskLastRun = T as "dd.mm.yyyy". Otherwise the error line and the
+// failure line of the pager. A task whose stored password could not be decrypted, or whose
+// Directory names no folder, is not handed to the archiver and fails that way. The password
+// never reaches the log or any file. Returns whether the archive file exists.
+bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
+                 const std::string& date_stamp, const platform::DateTime& t);
+
+// Handles the archiver error log TaskName + ".rarlog" of the working directory. Returns false
+// when there is none. Otherwise, with ShowArchErrorOnLog, logs each non-blank line (trimmed) as
+// an error and deletes the file; without it, renames the file to the kept name dated today
+// (System::Now) and, when a file of that name already exists, deletes it instead. Returns true.
+bool ScanArchiverLog(ProgramState& state, const std::string& task_name);
+
+// The size of an archive as the log shows it: scaled by 1024 until below 10,000, whole part
+// truncated, "кбайт", "Мбайт", "Гбайт" or "Тбайт"; beyond that the bytes and "байт".
+// 0..1023 -> "0 кбайт", 10,240,000 -> "9 Мбайт", 5,368,709,120 -> "5120 Мбайт".
+std::string SizeText(uint64_t bytes);
+
+}  // namespace rezerv
