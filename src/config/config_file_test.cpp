@@ -1,0 +1,462 @@
+#include "config/config_file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "config/password_vault.h"
+#include "platform/error.h"
+#include "platform/text_codec.h"
+#include "support/test_system.h"
+
+namespace rezerv {
+namespace {
+
+using testing::TempDir;
+
+// The real system with an environment of the test's own, counting the files it reads.
+class ConfigSystem : public testing::TestSystem {
+ public:
+  std::map<std::string, std::string> variables;
+  std::map<std::string, int> reads;
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    auto it = variables.find(name);
+    if (it == variables.end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    ++reads[path];
+    return TestSystem::ReadFile(path);
+  }
+};
+
+constexpr const char* kDrop = "\x7f drop";
+
+// A complete [Settings] section; changes replace values (kDrop removes the key), unknown keys of
+// changes are appended.
+std::string Settings(std::map<std::string, std::string> changes = {}) {
+  const std::pair<const char*, const char*> base[] = {
+      {"BackupPath", "/srv/backup/"}, {"ReservedPath", "/mnt/reserve/"},
+      {"DailyPath", "Daily/"},        {"PeriodicalyPath", "Periodicaly/"},
+      {"WeeklyPath", "Weekly/"},      {"MonthlyPath", "Monthly/"},
+      {"DiskQuota", "100"},           {"LogFileRowCount", "500"},
+      {"ReportType", "0"},            {"NumberOfTasks", "0"},
+      {"NumberOfSchedules", "0"},     {"RAR_CompressMetod", "5"},
+      {"RAR_ShowMessage", "1"},       {"RAR_UseNTFSstream", "0"},
+      {"ActivateSort", "0"},          {"ShowFreeSpaceOnStartup", "0"},
+      {"ShowArchErrorOnLog", "1"},    {"SMTPServer", "mail.example.org"},
+      {"SMTPPort", "2525"},           {"MailTo", "a@example.org;b@example.org"},
+      {"MailFrom", "rezerv@example.org"}, {"MailPager", "pager@example.org"},
+      {"MailReportDetails", "1"},
+  };
+  std::string text = "[Settings]\r\n";
+  for (const auto& [key, value] : base) {
+    auto it = changes.find(key);
+    if (it == changes.end()) {
+      text += std::string(key) + "=" + value + "\r\n";
+      continue;
+    }
+    if (it->second != kDrop) text += std::string(key) + "=" + it->second + "\r\n";
+    changes.erase(it);
+  }
+  for (const auto& [key, value] : changes) text += key + "=" + value + "\r\n";
+  return text;
+}
+
+std::string Task(int n, const std::string& name, const std::string& extra = "") {
+  return "[Task" + std::to_string(n) + "]\r\nTaskName=" + name + "\r\nDirectory=\"/data/" + name +
+         "\"\r\nTaskOnOff=1\r\n" + extra;
+}
+
+auto Fields(const ProgramSettings& s) {
+  return std::tie(s.BackupPath, s.ReservedPath, s.DailyPath, s.PeriodicalyPath, s.WeeklyPath,
+                  s.MonthlyPath, s.YearlyPath, s.DiskQuota, s.NumberOfTasks, s.ReportType,
+                  s.LogFileRowCount, s.NumberOfSchedules, s.RAR_CompressMetod, s.RAR_ShowMessage,
+                  s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
+                  s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom,
+                  s.MailPager, s.MailReportDetails);
+}
+
+std::vector<std::vector<std::string>> Rows(const StringTable& table) {
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 0; r < table.RowCount(); ++r) rows.push_back(table.Row(r));
+  return rows;
+}
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  ConfigFileTest() { system_.variables["XDG_CONFIG_HOME"] = dir_ / "xdg"; }
+
+  std::string Path() const { return dir_ / "Backup.cfg"; }
+  // The file as the program keeps it on disk: Windows-1251.
+  void WriteConfig(const std::string& utf8) const {
+    testing::WriteFile(Path(), *platform::EncodeWindows1251(utf8));
+  }
+  std::unique_ptr<ProgramState> NewState() {
+    auto state = std::make_unique<ProgramState>(system_);
+    state->context.ProgramDir = dir_.path();
+    return state;
+  }
+  std::unique_ptr<ProgramState> Load() {
+    auto state = NewState();
+    ReadConfiguration(*state);
+    return state;
+  }
+  // The start-up messages without their time stamps.
+  static std::vector<std::string> Messages(const ProgramState& state) {
+    std::vector<std::string> texts;
+    for (const std::string& line : state.log.MemoTmp) texts.push_back(line.substr(24));
+    return texts;
+  }
+  std::string SavedText() const { return platform::DecodeTextFile(testing::ReadFile(Path())); }
+
+  TempDir dir_;
+  ConfigSystem system_;
+};
+
+TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
+  auto state = Load();
+  EXPECT_EQ(Messages(*state), std::vector<std::string>{"Ошибка! Конфигурационный файл отсутствует!"});
+  EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{}));
+  EXPECT_TRUE(state->TaskGrid.IsEmpty());
+  EXPECT_TRUE(state->RenameGrid.IsEmpty());
+}
+
+TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
+  const std::string kNoTasks = "Задачи не описаны!";
+  const std::string kNoSchedules = "Запланированные события отсутствуют!";
+  const std::string schedule = "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=f.rar\r\nDate=20240101\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> messages;
+    int task_rows;
+    std::string first_task;
+    int schedule_rows;
+  };
+  const Case cases[] = {
+      {"settings only, rotation on", Settings({{"ActivateSort", "1"}}), {kNoTasks, kNoSchedules}, 1,
+       "", 1},
+      {"settings only, rotation off", Settings(), {kNoTasks}, 1, "", 1},
+      {"[Task1] with NumberOfTasks=0", Settings() + Task(1, "A"), {}, 1, "", 1},
+      {"no [Task1], NumberOfTasks=2", Settings({{"NumberOfTasks", "2"}}) + Task(2, "B"),
+       {kNoTasks}, 1, "", 1},
+      {"[Task1] holding no key", Settings({{"NumberOfTasks", "1"}}) + "[Task1]\r\n", {kNoTasks}, 1,
+       "", 1},
+      {"two tasks", Settings({{"NumberOfTasks", "2"}}) + Task(1, "A") + Task(2, "B"), {}, 2, "A", 1},
+      {"[Schedule1] with NumberOfSchedules=0", Settings({{"ActivateSort", "1"}}) + schedule,
+       {kNoTasks}, 1, "", 1},
+      {"no [Settings]", Task(1, "A") + schedule, {}, 1, "", 1},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(c.text);
+    auto state = Load();
+    EXPECT_EQ(Messages(*state), c.messages) << c.name;
+    EXPECT_EQ(state->TaskGrid.RowCount(), c.task_rows) << c.name;
+    EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 0), c.first_task) << c.name;
+    EXPECT_EQ(state->RenameGrid.RowCount(), c.schedule_rows) << c.name;
+  }
+  // The schedule of a file with [Schedule1] is read even when the count says 0.
+  WriteConfig(Settings() + schedule);
+  EXPECT_EQ(Load()->RenameGrid.Record(0), (ScheduleRecord{"1", "0", "f.rar", "20240101"}));
+}
+
+TEST_F(ConfigFileTest, SettingsForms) {
+  WriteConfig(Settings({{"BackupPath", kDrop},
+                        {"MAILTO", "upper@example.org"},
+                        {"MailTo", kDrop},
+                        {"RAR_ShowMessage", kDrop},
+                        {"RAR_UseNTFSstream", " 1 "},
+                        {"ActivateSort", "yes"},
+                        {"ShowArchErrorOnLog", kDrop},
+                        {"ShowFreeSpaceOnStartup", "1"},
+                        {"DiskQuota", "4294967295"},
+                        {"LogFileRowCount", "-7"},
+                        {"SMTPPort", " +26"}}));
+  const ProgramSettings s = Load()->settings;
+  EXPECT_EQ(s.BackupPath, "") << "a missing text is empty, not its default";
+  EXPECT_EQ(s.MailTo, "upper@example.org") << "keys match without regard to case";
+  EXPECT_EQ(s.YearlyPath, ProgramSettings{}.YearlyPath) << "a missing YearlyPath keeps its default";
+  EXPECT_FALSE(s.RAR_ShowMessage) << "a missing strict flag is off";
+  EXPECT_TRUE(s.RAR_UseNTFSstream);
+  EXPECT_FALSE(s.ActivateSort);
+  EXPECT_TRUE(s.ShowArchErrorOnLog) << "a missing lenient flag keeps its default";
+  EXPECT_TRUE(s.ShowFreeSpaceOnStartup);
+  EXPECT_EQ(s.DiskQuota, 4294967295u);
+  EXPECT_EQ(s.LogFileRowCount, -7);
+  EXPECT_EQ(s.SMTPPort, 26);
+
+  struct Lenient {
+    const char* value;
+    bool expected;
+  };
+  for (const Lenient& c : {Lenient{"", true}, Lenient{"1", true}, Lenient{"0", false},
+                           Lenient{"yes", false}, Lenient{"\"\"", true}}) {
+    WriteConfig(Settings({{"ShowArchErrorOnLog", c.value}, {"YearlyPath", "Годовые/"}}));
+    auto state = Load();
+    EXPECT_EQ(state->settings.ShowArchErrorOnLog, c.expected) << "'" << c.value << "'";
+    EXPECT_EQ(state->settings.YearlyPath, "Годовые/");
+  }
+}
+
+TEST_F(ConfigFileTest, AWholeNumberThatIsNotANumberThrowsAndChangesNothing) {
+  const std::map<std::string, std::string> cases[] = {
+      {{"DiskQuota", "много"}},       {{"DiskQuota", "-1"}},
+      {{"DiskQuota", "4294967296"}},  {{"LogFileRowCount", kDrop}},
+      {{"NumberOfTasks", "1.5"}},     {{"SMTPPort", ""}},
+      {{"MailReportDetails", "0x1"}}, {{"ReportType", "2147483648"}},
+  };
+  for (const auto& change : cases) {
+    WriteConfig(Settings(change) + Task(1, "A"));
+    auto state = NewState();
+    EXPECT_THROW(ReadConfiguration(*state), Error) << change.begin()->first;
+    EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{})) << change.begin()->first;
+  }
+}
+
+TEST_F(ConfigFileTest, MoreTasksThanSectionsGivesEmptyRows) {
+  WriteConfig(Settings({{"NumberOfTasks", "3"}}) + Task(1, "A") + Task(3, "C"));
+  auto state = Load();
+  ASSERT_EQ(state->TaskGrid.RowCount(), 3);
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 2), "C");
+  std::vector<std::string> empty_row(kTaskColumnCount);
+  empty_row[kDirectory] = "\"\"";
+  EXPECT_EQ(state->TaskGrid.Row(1), empty_row);
+}
+
+TEST_F(ConfigFileTest, ARowCountTheFileCannotHoldIsRefused) {
+  WriteConfig(Settings({{"NumberOfTasks", "2000000000"}}) + Task(1, "A"));
+  EXPECT_THROW(Load(), Error);
+  WriteConfig(Settings({{"NumberOfSchedules", "2000000000"}}) +
+              "[Schedule1]\r\nDirFrom=1\r\n");
+  EXPECT_THROW(Load(), Error);
+  // Without the sections the counts size nothing and are only kept.
+  WriteConfig(Settings({{"NumberOfTasks", "2000000000"}, {"NumberOfSchedules", "2000000000"}}));
+  EXPECT_EQ(Load()->settings.NumberOfTasks, 2000000000);
+}
+
+TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
+  const std::string long_folder(3000, 'd');
+  WriteConfig(Settings({{"NumberOfTasks", "3"}}) +
+              "[task1]\r\ntaskname=  \"В кавычках\"  \r\ndirectory=\"/a\" \"/b c\"\r\n"
+              "TASKONOFF=0\r\nExceptions=tmp; bak; \r\n" +
+              "[Task2]\r\nTaskName=Один\r\nDirectory=\"/один\"\r\nTaskOnOff=1\r\n" +
+              "[Task3]\r\nTaskName=Длинный\r\nDirectory=\"" + long_folder + "\"\r\n");
+  auto state = Load();
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 0), "В кавычках");
+  EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 0), "\"/a\" \"/b c\"");
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskOnOFF, 0), "0");
+  EXPECT_EQ(state->TaskGrid.Cell(kExceptions, 0), "tmp; bak;");
+  EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 1), "\"/один\"");
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskOnOFF, 1), "1");
+  EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 2), "\"" + long_folder.substr(0, 2047) + "\"");
+}
+
+TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
+  auto state = NewState();
+  system_.SetNow({2024, 3, 4, 9, 5, 7});
+  ProgramSettings& s = state->settings;
+  s.BackupPath = "/srv/Копии/";
+  s.YearlyPath = "Годовые/";
+  s.DiskQuota = 4000000000u;
+  s.LogFileRowCount = 300;
+  s.ReportType = 1;
+  s.NumberOfTasks = 1;
+  s.NumberOfSchedules = 99;  // recomputed from the table
+  s.RAR_CompressMetod = 0;
+  s.ActivateSort = true;
+  s.ShowArchErrorOnLog = false;
+  s.SMTPServer = "smtp.example.org";
+  s.MailTo = "a@example.org";
+  std::vector<std::string> task(kTaskColumnCount, "0");
+  task[kTaskName] = "Документы";
+  task[kDirectory] = "\"/home/Документы\" \"/srv/b\"";
+  task[kExceptions] = "tmp; ";
+  task[kTaskLastRun] = "";
+  task[kTaskPassword] = "";
+  task[kTaskOnOFF] = "1";
+  state->TaskGrid.AddRow(task);
+  state->RenameGrid.Add({"1", "3", "20240304_Документы.rar", "20240311"});
+  state->RenameGrid.Add({"3", "0", "20240304_Документы.rar", "20240701"});
+
+  SaveConfiguration(*state);
+
+  const std::string expected =
+      "[Settings]\r\nBackupPath=/srv/Копии/\r\nReservedPath=./\r\nDailyPath=Daily/\r\n"
+      "PeriodicalyPath=Periodicaly/\r\nWeeklyPath=Weekly/\r\nMonthlyPath=Monthly/\r\n"
+      "YearlyPath=Годовые/\r\nDiskQuota=4000000000\r\nLogFileRowCount=300\r\nReportType=1\r\n"
+      "NumberOfTasks=1\r\nNumberOfSchedules=2\r\nRAR_CompressMetod=0\r\nRAR_ShowMessage=1\r\n"
+      "RAR_UseNTFSstream=0\r\nActivateSort=1\r\nShowFreeSpaceOnStartup=0\r\n"
+      "ShowArchErrorOnLog=0\r\nSMTPServer=smtp.example.org\r\nSMTPPort=25\r\n"
+      "MailTo=a@example.org\r\nMailFrom=\r\nMailPager=\r\nMailReportDetails=0\r\n"
+      "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
+      "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
+      "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
+      "WeeklyDay_Saturday=0\r\nWeeklyDay_Sunday=0\r\nMonthly=0\r\nMonthlyFirstOrLastWeek=0\r\n"
+      "Yearly=0\r\nYearlyMounth=0\r\nTaskOnOff=1\r\nTaskLastRun=\r\nTaskPassword=\r\n"
+      "[Schedule1]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_Документы.rar\r\nDate=20240311\r\n"
+      "[Schedule2]\r\nDirFrom=3\r\nDirTo=0\r\nFileName=20240304_Документы.rar\r\nDate=20240701\r\n";
+  EXPECT_EQ(testing::ReadFile(Path()), *platform::EncodeWindows1251(expected));
+  struct stat st {};
+  ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(state->settings.NumberOfSchedules, 2);
+  // The closing lines of the log block come first; with ReportType 1 both pass the filter.
+  EXPECT_EQ(state->log.MemoLog,
+            (std::vector<std::string>{"2024-03-04 09:05:07     Завершение работы программы ---",
+                                      "2024-03-04 09:05:07      "}));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "xdg")) << "no key without a password";
+}
+
+TEST_F(ConfigFileTest, LoadSaveLoadKeepsTheStateAndNoClearPassword) {
+  auto first = NewState();
+  first->settings.YearlyPath = "Годовые/";
+  first->settings.MailPager = "пейджер@example.org";
+  first->settings.RAR_UseNTFSstream = true;
+  first->settings.ShowFreeSpaceOnStartup = true;
+  const std::string password = "Секрет-42";
+  for (const char* name : {"Бухгалтерия", "Почта \"архив\""}) {
+    std::vector<std::string> task(kTaskColumnCount, "1");
+    task[kTaskName] = name;
+    task[kDirectory] = std::string("\"/srv/") + name + "\"";
+    task[kExceptions] = "tmp; bak;";  // values come back trimmed, so no trailing blank here
+    task[kTaskLastRun] = "04.03.2024";
+    task[kTaskPassword] = first->TaskGrid.IsEmpty() ? password : "";
+    first->TaskGrid.AddRow(task);
+  }
+  first->settings.NumberOfTasks = first->CountTasks();
+  for (int day = 1; day <= 3; ++day) {
+    first->RenameGrid.Add({"1", "0", "2024030" + std::to_string(day) + "_Бухгалтерия.rar",
+                           "2024040" + std::to_string(day)});
+  }
+  SaveConfiguration(*first);
+
+  const std::string bytes = testing::ReadFile(Path());
+  EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
+  EXPECT_EQ(bytes.find(*platform::EncodeWindows1251(password)), std::string::npos);
+  EXPECT_EQ(bytes.find(password), std::string::npos);
+  size_t bare_lf = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) bare_lf += bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+  EXPECT_EQ(bare_lf, 0u);
+
+  system_.reads.clear();
+  auto second = Load();
+  EXPECT_EQ(system_.reads[Path()], 1);
+  EXPECT_TRUE(Fields(second->settings) == Fields(first->settings));
+  EXPECT_EQ(Rows(second->TaskGrid), Rows(first->TaskGrid));
+  EXPECT_EQ(second->RenameGrid.Records(), first->RenameGrid.Records());
+  EXPECT_TRUE(second->log.MemoTmp.empty());
+}
+
+TEST_F(ConfigFileTest, PasswordsFromTheFile) {
+  const std::string foreign = [] {
+    ConfigSystem other_user;
+    TempDir other_dir;
+    other_user.variables["XDG_CONFIG_HOME"] = other_dir / "xdg";
+    return PasswordVault(other_user).Seal("чужой");
+  }();
+  WriteConfig(Settings({{"NumberOfTasks", "3"}}) + Task(1, "Старый", "TaskPassword=в открытую\r\n") +
+              Task(2, "Чужой", "TaskPassword=" + foreign + "\r\n") + Task(3, "Без пароля"));
+  auto state = Load();
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskPassword, 0), "в открытую");
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskPassword, 1), foreign);
+  EXPECT_TRUE(IsSealedPassword(state->TaskGrid.Cell(kTaskPassword, 1)));
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskPassword, 2), "");
+  EXPECT_EQ(Messages(*state),
+            std::vector<std::string>{"ВНИМАНИЕ! Не удалось расшифровать пароль задачи: Чужой"});
+
+  SaveConfiguration(*state);
+  const std::string text = SavedText();
+  EXPECT_EQ(text.find("в открытую"), std::string::npos);
+  EXPECT_NE(text.find("\r\nTaskPassword=" + foreign + "\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[Task3]"), std::string::npos);
+
+  auto again = Load();
+  EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 0), "в открытую");
+  EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 1), foreign);
+}
+
+TEST_F(ConfigFileTest, TextWithoutWindows1251FormIsSavedAsUtf8WithBom) {
+  auto state = NewState();
+  state->TaskGrid.AddRow({"Задача ✓ 日本", "\"/srv/✓\""});
+  state->settings.NumberOfTasks = 1;
+  SaveConfiguration(*state);
+  const std::string bytes = testing::ReadFile(Path());
+  EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF[Settings]\r\n"));
+  EXPECT_NE(bytes.find("TaskName=Задача ✓ 日本\r\n"), std::string::npos);
+  auto again = Load();
+  EXPECT_EQ(again->TaskGrid.Cell(kTaskName, 0), "Задача ✓ 日本");
+  EXPECT_EQ(again->TaskGrid.Cell(kDirectory, 0), "\"/srv/✓\"");
+}
+
+TEST_F(ConfigFileTest, AShrunkTableLeavesNoStaleSections) {
+  std::string text = Settings({{"NumberOfTasks", "5"}, {"NumberOfSchedules", "2"}});
+  for (int n = 1; n <= 5; ++n) text += Task(n, "T" + std::to_string(n));
+  text += "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=a.rar\r\nDate=20240101\r\n";
+  text += "[Schedule2]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=b.rar\r\nDate=20240101\r\n";
+  WriteConfig(text);
+  auto state = Load();
+  state->TaskGrid.DeleteRow(0);
+  state->TaskGrid.DeleteRow(3);
+  state->settings.NumberOfTasks = state->CountTasks();
+  state->RenameGrid.RemoveKeepingOrder(0);
+  state->RenameGrid.RemoveKeepingOrder(0);
+  SaveConfiguration(*state);
+
+  const std::string saved = SavedText();
+  for (const char* gone : {"[Task4]", "[Task5]", "[Schedule", "T1\r\n", "T5\r\n"}) {
+    EXPECT_EQ(saved.find(gone), std::string::npos) << gone;
+  }
+  EXPECT_NE(saved.find("NumberOfTasks=3\r\nNumberOfSchedules=0\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("[Task3]\r\nTaskName=T4\r\n"), std::string::npos);
+}
+
+// A write that fails half-way (the file-size limit stops it, as a full disk would, and root too)
+// throws, and the old file stays byte for byte, with no temporary file left beside it.
+TEST_F(ConfigFileTest, AFailedWriteKeepsTheOldFile) {
+  const std::string old_bytes = *platform::EncodeWindows1251(Settings() + "; старый файл\r\n");
+  testing::WriteFile(Path(), old_bytes);
+  auto state = NewState();
+  for (int i = 0; i < 2000; ++i) {
+    state->RenameGrid.Add({"1", "0", std::to_string(i) + "_Задача.rar", "20240101"});
+  }
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16384, 16384};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 2;
+    try {
+      SaveConfiguration(*state);
+    } catch (const Error&) {
+      code = 0;
+    } catch (...) {
+      code = 3;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the save did not fail; 3: not a rezerv::Error";
+  EXPECT_EQ(testing::ReadFile(Path()), old_bytes);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Backup.cfg"});
+}
+
+}  // namespace
+}  // namespace rezerv

@@ -1,0 +1,49 @@
+#pragma once
+// The protection of stored task passwords. A password is sealed with libsodium's secretbox
+// (XSalsa20-Poly1305) under a random 32-byte key that lives outside the configuration file, in
+// the user's configuration folder: $XDG_CONFIG_HOME/rezerv/password.key, or
+// $HOME/.config/rezerv/password.key when XDG_CONFIG_HOME is unset, empty or not absolute. The
+// key file is mode 0600 in a 0700 folder and is created the first time a password is sealed.
+//
+// Stored form: kSealedPasswordMark followed by the base64 (original alphabet, padded) of the
+// nonce and the ciphertext.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+
+namespace rezerv {
+
+class PasswordVault {
+ public:
+  explicit PasswordVault(platform::System& system);
+
+  // The stored form of a TaskPassword cell. Empty stays empty. A cell that already holds a
+  // value in the sealed form (one that could not be opened at start) is returned unchanged, so
+  // it is not lost. Any other text, a typed password that merely begins with the mark included,
+  // is sealed; the key is created when there is no key file yet. Throws Error when no
+  // configuration folder can be named, when the key cannot be stored, or when a key file exists
+  // but is unusable (an existing key file is never replaced).
+  std::string Seal(const std::string& cell);
+
+  // The cell for a stored value: a value without the mark is a password kept in the clear by an
+  // older file and comes back as it is; a marked value comes back decrypted. std::nullopt when a
+  // marked value cannot be decrypted (no key, another key, damage). Never creates a key.
+  std::optional<std::string> Open(std::string_view stored);
+
+ private:
+  // The key file's path, or std::nullopt when no configuration folder can be named.
+  std::optional<std::string> KeyPath();
+  // Loads the key when a valid key file exists.
+  bool LoadKey();
+  // Loads the key, or creates and stores a new one.
+  void EnsureKey();
+
+  platform::System& system_;
+  std::string key_;  // 32 bytes once loaded or created
+  bool tried_loading_ = false;
+};
+
+}  // namespace rezerv
