@@ -1,5 +1,154 @@
-// Placeholder until the backup run lands.
 #include "backup/backup_run.h"
+
+#include <optional>
+#include <string>
+
+#include "backup/archiver.h"
+#include "backup/rotation_planner.h"
+#include "backup/schedule_executor.h"
+#include "core/conversion.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+
 namespace rezerv {
-void RunTasks(ProgramState&) {}
+
+namespace {
+
+// Free space in MB of the disk that holds a root setting (".<sep>" meaning ProgramDir); a space
+// that cannot be measured counts as enough.
+uint32_t FreeMegabytes(ProgramState& state, const std::string& root_setting) {
+  const std::string path =
+      root_setting == platform::WithSeparator(".") ? state.context.ProgramDir : root_setting;
+  std::optional<uint64_t> bytes;
+  if (auto drive = state.system.DriveOf(path)) bytes = state.system.FreeSpace(*drive);
+  if (!bytes) return UINT32_MAX;
+  return static_cast<uint32_t>(*bytes / 1048576);
+}
+
+bool ExistsOrCreated(ProgramState& state, const std::string& folder) {
+  return state.system.DirectoryExists(folder) || state.system.CreateDirectory(folder);
+}
+
+bool IsSwitchedOff(const StringTable& tasks, int row) {
+  return platform::Trim(tasks.Cell(kTaskOnOFF, row)) == "0";
+}
+
+// Chooses the root of this run and makes sure it exists; empty when neither root can be made.
+std::optional<std::string> ChooseRoot(ProgramState& state) {
+  const ProgramSettings& s = state.settings;
+  const uint32_t main_free = FreeMegabytes(state, s.BackupPath);
+  const uint32_t reserve_free = s.ReservedPath.empty() ? 0 : FreeMegabytes(state, s.ReservedPath);
+
+  const std::string* primary = &s.BackupPath;
+  const std::string* secondary = &s.ReservedPath;
+  if (!s.ReservedPath.empty() && main_free < s.DiskQuota &&
+      (reserve_free >= s.DiskQuota || main_free < reserve_free)) {
+    std::swap(primary, secondary);
+  }
+
+  if (main_free < s.DiskQuota && !s.ReservedPath.empty() && *primary == s.ReservedPath) {
+    state.WriteLog(1, "ВНИМАНИЕ! На основном диске резервного копирования свободно " +
+                          std::to_string(main_free) + "Мбайт. Это меньше установленного лимита (" +
+                          std::to_string(s.DiskQuota) + "Мбайт).");
+    state.WriteLog(1, "          Поэтому выбран резервный путь архивации (свободно: " +
+                          std::to_string(reserve_free) + "Мбайт).");
+  }
+
+  if (ExistsOrCreated(state, *primary)) return *primary;
+  if (*primary == s.BackupPath) {
+    state.WriteLog(1, "ОШИБКА! Невозможно создать первичный каталог " + *primary +
+                          "! Пытаемся сделать копию в резервный каталог " + *secondary);
+  } else {
+    state.WriteLog(1, "ОШИБКА! Невозможно создать резервный каталог " + *primary +
+                          "! Пытаемся сделать копию в первичный каталог " + *secondary);
+  }
+  if (ExistsOrCreated(state, *secondary)) return *secondary;
+  state.WriteLog(1, std::string(*secondary == s.BackupPath
+                                    ? "ОШИБКА! Невозможно создать первичный каталог "
+                                    : "ОШИБКА! Невозможно создать резервный каталог ") +
+                        *secondary + " выполнения заданий не возможно!");
+  return std::nullopt;
+}
+
+void MakeCopyFolders(ProgramState& state, const std::string& root) {
+  const ProgramSettings& s = state.settings;
+  state.WriteLog(0, "Начинаем проверка внутренней структуры каталога " + root);
+  for (const std::string* sub : {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath,
+                                 &s.YearlyPath}) {
+    if (!ExistsOrCreated(state, root + *sub)) {
+      state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + root + *sub);
+    }
+  }
+  state.WriteLog(0, "Проверка структуры каталога завершена.");
+}
+
+// Archives one due task; false when its target folder cannot be made (the run stops then).
+bool ProcessTask(ProgramState& state, const std::string& root, int row) {
+  StringTable& tasks = state.TaskGrid;
+  const std::string name = tasks.Cell(kTaskName, row);
+  // The counts must be numbers even on a day the task is not due.
+  StrToInt(tasks.Cell(kDaily, row));
+  StrToInt(tasks.Cell(kWeekly, row));
+  StrToInt(tasks.Cell(kMonthly, row));
+
+  const platform::DateTime t = state.system.Now();
+  const std::string date_stamp = platform::FormatYmd(t);
+  if (tasks.Cell(WeekdayColumn(platform::Weekday(t)), row) != "1") return true;
+
+  WriteExclusionList(state, name, tasks.Cell(kExceptions, row));
+  bool daily = true;
+  for (int w = 1; w <= 7; ++w) daily = daily && tasks.Cell(WeekdayColumn(w), row) != "0";
+  const int folder_code = daily ? 1 : 2;
+  const std::string target =
+      root + (daily ? state.settings.DailyPath : state.settings.PeriodicalyPath) + name +
+      platform::kPathSeparator;
+  state.WriteLog(0, "Запуск резервного копирования в каталог: " + target);
+  if (!ExistsOrCreated(state, target)) {
+    state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target +
+                          " выполнения задания НЕ возможно!");
+    return false;
+  }
+  if (ArchiveTask(state, row, target, date_stamp, t) && state.settings.ActivateSort) {
+    PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder_code, t);
+  }
+  DeleteExclusionList(state, name);
+  return true;
+}
+
+}  // namespace
+
+void RunTasks(ProgramState& state) {
+  const ProgramSettings& s = state.settings;
+  StringTable& tasks = state.TaskGrid;
+
+  if (!state.system.FileExists(state.context.ProgramDir + std::string(platform::kArchiverName))) {
+    state.WriteLog(1, "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
+                      "программы резервного копирования! Выполнение задач невозможно!");
+    return;
+  }
+  if (s.NumberOfTasks == 0) {
+    state.WriteLog(1, "ОШИБКА! Список задач пуст!");
+    return;
+  }
+  bool any_on = false;
+  for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !IsSwitchedOff(tasks, row);
+  if (!any_on) {
+    state.WriteLog(1, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
+    return;
+  }
+
+  std::optional<std::string> root = ChooseRoot(state);
+  if (!root) return;
+  MakeCopyFolders(state, *root);
+
+  for (int row = 0; row < tasks.RowCount(); ++row) {
+    if (!IsSwitchedOff(tasks, row) && !ProcessTask(state, *root, row)) break;
+    ExecuteSchedules(state);
+  }
+
+  if (state.PagerMemo.empty()) {
+    state.PagerMemo.push_back(platform::EncodeKoi8rLossy("Резервное копирование выполнено!"));
+  }
+}
+
 }  // namespace rezerv

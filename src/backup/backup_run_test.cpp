@@ -1,0 +1,264 @@
+#include "backup/backup_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/error.h"
+#include "platform/text_codec.h"
+#include "stand_in_rar/stand_in_archive.h"
+#include "support/test_system.h"
+
+namespace rezerv {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testing::TempDir;
+using testing::TestSystem;
+
+constexpr uint64_t kMB = 1048576;
+
+// A program folder (working directory during the run) with the task table and settings of a
+// run on Monday 4 March 2024.
+class BackupRunTest : public ::testing::Test {
+ protected:
+  BackupRunTest() {
+    system_.SetProgramDir(dir_ / "program/");
+    state_.context.ProgramDir = dir_ / "program/";
+    testing::MakeDirs(state_.context.ProgramDir);
+    testing::MakeDirs(dir_ / "data/Docs");
+    testing::WriteFile(dir_ / "data/Docs/a.txt", "a");
+    testing::WriteFile(dir_ / "data/Docs/b.bak", "b");
+    state_.settings.BackupPath = dir_ / "main/";
+    state_.settings.ReservedPath = "";
+    state_.settings.DiskQuota = 100;
+    previous_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(state_.context.ProgramDir);
+  }
+  ~BackupRunTest() override { std::filesystem::current_path(previous_dir_); }
+
+  void InstallArchiver(bool real = true) {
+    const std::string target = state_.context.ProgramDir + "rar";
+    if (real) {
+      std::filesystem::copy_file(STAND_IN_RAR, target);
+    } else {
+      testing::WriteFile(target, "");  // present, never started
+    }
+  }
+
+  // A task over data/Docs; days is the seven weekday flags, Monday first.
+  void AddTask(const std::string& name, const std::string& days = "1111111",
+               const std::string& on = "1") {
+    std::vector<std::string> row(kTaskColumnCount);
+    row[kTaskName] = name;
+    row[kDirectory] = "\"" + dir_ / "data/Docs" + "\"";
+    row[kExceptions] = "bak; ";
+    row[kDaily] = "31";
+    row[kWeekly] = "16";
+    row[kMonthly] = "12";
+    row[kMonthlyFirstOrLastWeek] = "0";
+    row[kYearly] = "70";
+    row[kYearlyMounth] = "2";
+    for (int w = 0; w < 7; ++w) row[kWeeklyDayMonday + w] = days.substr(w, 1);
+    row[kTaskOnOFF] = on;
+    state_.TaskGrid.AddRow(std::move(row));
+    state_.settings.NumberOfTasks = state_.CountTasks();
+  }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& line : state_.log.MemoLog) texts.push_back(line.substr(24));
+    return texts;
+  }
+
+  bool Exists(const std::string& relative) const { return std::filesystem::exists(dir_ / relative); }
+
+  TempDir dir_;
+  TestSystem system_;
+  ProgramState state_{system_};
+  std::filesystem::path previous_dir_;
+};
+
+const char kNoArchiver[] =
+    "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге программы "
+    "резервного копирования! Выполнение задач невозможно!";
+
+TEST_F(BackupRunTest, NothingRunsWithoutArchiverTasksOrASwitchedOnTask) {
+  // A record due today, which a run that reached its task loop would carry out.
+  state_.RenameGrid.Add({"1", "0", "20240301_Docs.rar", "20240304"});
+  RunTasks(state_);
+  EXPECT_THAT(Messages(), ElementsAre(kNoArchiver));
+
+  InstallArchiver(false);
+  state_.log.MemoLog.clear();
+  RunTasks(state_);
+  EXPECT_THAT(Messages(), ElementsAre("ОШИБКА! Список задач пуст!"));
+
+  AddTask("Off", "1111111", "0");
+  AddTask("AlsoOff", "1111111", " 0\t");
+  state_.log.MemoLog.clear();
+  RunTasks(state_);
+  EXPECT_THAT(Messages(), ElementsAre("Попытка выполнения задач. ОШИБКА! Все задачи выключены!"));
+
+  EXPECT_THAT(state_.PagerMemo, IsEmpty());
+  EXPECT_EQ(state_.RenameGrid.Record(0).Date, "20240304");
+  EXPECT_FALSE(Exists("main"));
+}
+
+// Which root a run takes by free space, and what it says about it.
+TEST_F(BackupRunTest, ChoosesTheRootByFreeSpace) {
+  struct Case {
+    const char* name;
+    bool reserve;
+    uint32_t quota;
+    std::optional<uint64_t> main_mb, reserve_mb;
+    const char* root;  // "main" or "reserve"
+    bool warning;
+  };
+  const Case cases[] = {
+      {"no reserve", false, 100, 10, 0, "main", false},
+      {"main has room", true, 100, 100, 500, "main", false},
+      {"main low, reserve has room", true, 100, 99, 500, "reserve", true},
+      {"both low, reserve larger", true, 100, 10, 50, "reserve", true},
+      {"both low, equal", true, 100, 50, 50, "main", false},
+      {"both low, main larger", true, 100, 60, 50, "main", false},
+      {"quota 0", true, 0, 0, 500, "main", false},
+      {"main unknown", true, 100, std::nullopt, 0, "main", false},
+  };
+  InstallArchiver(false);
+  AddTask("NotToday", "0111111");
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_ / "main");
+    std::filesystem::remove_all(dir_ / "reserve");
+    state_.log.MemoLog.clear();
+    state_.settings.DiskQuota = c.quota;
+    state_.settings.ReservedPath = c.reserve ? dir_ / "reserve/" : "";
+    system_.SetDrive(dir_ / "main/", c.main_mb ? std::optional<uint64_t>(*c.main_mb * kMB)
+                                               : std::nullopt);
+    system_.SetDrive(dir_ / "reserve/", c.reserve_mb ? std::optional<uint64_t>(*c.reserve_mb * kMB)
+                                                     : std::nullopt);
+    RunTasks(state_);
+    const std::string root = dir_ / (std::string(c.root) + "/");
+    EXPECT_TRUE(Exists(std::string(c.root) + "/Yearly")) << c.name;
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty()) << c.name;
+    if (c.warning) {
+      EXPECT_EQ(messages[0], "ВНИМАНИЕ! На основном диске резервного копирования свободно " +
+                                 std::to_string(*c.main_mb) +
+                                 "Мбайт. Это меньше установленного лимита (100Мбайт).")
+          << c.name;
+      EXPECT_EQ(messages[1], "          Поэтому выбран резервный путь архивации (свободно: " +
+                                 std::to_string(*c.reserve_mb) + "Мбайт).")
+          << c.name;
+    } else {
+      EXPECT_EQ(messages[0], "Начинаем проверка внутренней структуры каталога " + root) << c.name;
+    }
+  }
+}
+
+TEST_F(BackupRunTest, FallsBackToTheOtherRootAndStopsWhenNeitherCanBeMade) {
+  InstallArchiver(false);
+  AddTask("NotToday", "0111111");
+  state_.settings.BackupPath = dir_ / "missing/main/";
+  state_.settings.ReservedPath = dir_ / "reserve/";
+  RunTasks(state_);
+  EXPECT_EQ(Messages()[0], "ОШИБКА! Невозможно создать первичный каталог " + dir_ / "missing/main/" +
+                               "! Пытаемся сделать копию в резервный каталог " + dir_ / "reserve/");
+  EXPECT_TRUE(Exists("reserve/Daily"));
+
+  state_.log.MemoLog.clear();
+  state_.PagerMemo.clear();
+  state_.settings.ReservedPath = "";
+  RunTasks(state_);
+  EXPECT_THAT(Messages(),
+              ElementsAre("ОШИБКА! Невозможно создать первичный каталог " + dir_ / "missing/main/" +
+                              "! Пытаемся сделать копию в резервный каталог ",
+                          "ОШИБКА! Невозможно создать резервный каталог  выполнения заданий не "
+                          "возможно!"));
+  EXPECT_THAT(state_.PagerMemo, IsEmpty());
+}
+
+TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations) {
+  InstallArchiver();
+  AddTask("Docs");                       // every day: the daily folder
+  AddTask("Mondays", "1000000");         // periodic, due on Mondays
+  AddTask("NotMonday", "0111111");       // periodic, not due today
+  AddTask("Off", "1111111", "0");
+  state_.settings.ActivateSort = true;
+  // A due move of an older archive, done after the first row.
+  testing::WriteFile(dir_ / "main/Daily/Docs/20240226_Docs.rar", "old");
+  testing::MakeDirs(dir_ / "main/Weekly");
+  state_.RenameGrid.Add({"1", "3", "20240226_Docs.rar", "20240304"});
+
+  RunTasks(state_);
+
+  auto docs = testing::ReadStandInArchive(dir_ / "main/Daily/Docs/20240304_Docs.rar");
+  ASSERT_TRUE(docs.has_value());
+  std::vector<std::string> paths;
+  for (const auto& entry : docs->Entries()) paths.push_back(entry.path);
+  EXPECT_THAT(paths, Contains(testing::StandInStoredPath(dir_ / "data/Docs/a.txt")));
+  EXPECT_THAT(paths, Not(Contains(testing::StandInStoredPath(dir_ / "data/Docs/b.bak"))));
+  EXPECT_TRUE(Exists("main/Periodicaly/Mondays/20240304_Mondays.rar"));
+  EXPECT_FALSE(Exists("main/Periodicaly/NotMonday"));
+  EXPECT_FALSE(Exists("main/Daily/Off"));
+  EXPECT_TRUE(Exists("main/Weekly/Docs/20240226_Docs.rar"));
+  EXPECT_FALSE(Exists("program/Docs.tmp"));
+
+  EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
+  EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 1), "04.03.2024");
+  EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 2), "");
+  EXPECT_THAT(state_.PagerMemo,
+              ElementsAre(platform::EncodeKoi8rLossy("Резервное копирование выполнено!")));
+  // The rotation of both new archives was planned, and the due record is gone.
+  EXPECT_TRUE(state_.RenameGrid.Contains({"1", "0", "20240304_Docs.rar", "20240404"}));
+  EXPECT_TRUE(state_.RenameGrid.Contains({"2", "0", "20240304_Mondays.rar", "20240404"}));
+  EXPECT_FALSE(state_.RenameGrid.Contains({"1", "3", "20240226_Docs.rar", "20240304"}));
+
+  const std::vector<std::string> messages = Messages();
+  EXPECT_THAT(messages, Contains("Запуск резервного копирования в каталог: " + dir_ /
+                                 "main/Daily/Docs/"));
+  EXPECT_THAT(messages, Contains("Задача: Docs завершена успешно!"));
+  EXPECT_THAT(messages, Contains("Задача: Mondays завершена успешно!"));
+  EXPECT_THAT(messages, Not(Contains(::testing::HasSubstr("NotMonday"))));
+  EXPECT_THAT(messages, Not(Contains(::testing::HasSubstr("Off"))));
+}
+
+TEST_F(BackupRunTest, ATaskWhoseFolderCannotBeMadeStopsTheLoop) {
+  InstallArchiver();
+  testing::WriteFile(dir_ / "main/Daily", "a file where the daily folder should be");
+  AddTask("Docs");
+  AddTask("Mondays", "1000000");
+  RunTasks(state_);
+  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " + dir_ / "main/Daily/"));
+  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " + dir_ /
+                                   "main/Daily/Docs/" + " выполнения задания НЕ возможно!"));
+  EXPECT_FALSE(Exists("main/Periodicaly/Mondays"));  // the loop ended before it
+  EXPECT_TRUE(Exists("program/Docs.tmp"));           // left in place, as the loop stopped
+  EXPECT_THAT(state_.PagerMemo,
+              ElementsAre(platform::EncodeKoi8rLossy("Резервное копирование выполнено!")));
+}
+
+TEST_F(BackupRunTest, FailedTasksLeavePagerLinesAndNoSuccessLine) {
+  InstallArchiver();
+  AddTask("Gone1");
+  AddTask("Gone2");
+  for (int row = 0; row < 2; ++row) state_.TaskGrid.SetCell(kDirectory, row, "\"/no/such/folder\"");
+  RunTasks(state_);
+  ASSERT_EQ(state_.PagerMemo.size(), 2u);
+  EXPECT_EQ(state_.PagerMemo[1], platform::EncodeKoi8rLossy("ОШИБКА! Задача:") + "Gone2" +
+                                     platform::EncodeKoi8rLossy(" НЕ ВЫПОЛНЕНА! Файл не создан!"));
+}
+
+TEST_F(BackupRunTest, ACountThatIsNotANumberEndsTheRunEvenWhenTheTaskIsNotDue) {
+  InstallArchiver(false);
+  AddTask("NotToday", "0111111");
+  state_.TaskGrid.SetCell(kWeekly, 0, "");
+  EXPECT_THROW(RunTasks(state_), Error);
+}
+
+}  // namespace
+}  // namespace rezerv
