@@ -79,9 +79,9 @@ void WriteExclusionList(ProgramState& state, const std::string& task_name,
                    [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   std::vector<std::string> lines;
   for (Keyed& k : keyed) lines.push_back(std::move(k.mask));
-  // The archiver reads its list in the locale's encoding: UTF-8 on POSIX. (The Windows port
-  // writes it with platform::EncodeTextFile, as its other text files.)
-  state.system.WriteFileAtomic(ExclusionListPath(state, task_name), platform::JoinLinesCrlf(lines));
+  // The archiver reads its list in the system's own encoding.
+  state.system.WriteFileAtomic(ExclusionListPath(state, task_name),
+                               platform::EncodeLocalText(platform::JoinLinesCrlf(lines)));
 }
 
 void DeleteExclusionList(ProgramState& state, const std::string& task_name) {
@@ -146,7 +146,7 @@ bool ScanArchiverLog(ProgramState& state, const std::string& task_name) {
   const std::string log = ArchiverLogName(task_name);
   if (!system.FileExists(log)) return false;
   if (state.settings.ShowArchErrorOnLog) {
-    const std::string text = platform::DecodeTextFile(system.ReadFile(log).value_or(""));
+    const std::string text = platform::DecodeLocalText(system.ReadFile(log).value_or(""));
     for (const std::string& line : platform::SplitLines(text)) {
       const std::string_view message = platform::Trim(line);
       if (message.empty()) continue;

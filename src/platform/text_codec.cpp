@@ -184,6 +184,33 @@ std::string DecodeTextFile(std::string_view bytes) {
   return DecodeWindows1251(bytes);
 }
 
+namespace {
+bool IsValidUtf8(std::string_view text) {
+  size_t pos = 0;
+  char32_t c = 0;
+  while (pos < text.size()) {
+    if (!NextChar(text, pos, c)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+std::string EncodeLocalText(std::string_view utf8) {
+#ifdef _WIN32
+  return EncodeWindows1251Lossy(utf8);
+#else
+  return std::string(utf8);
+#endif
+}
+
+std::string DecodeLocalText(std::string_view bytes) {
+#ifdef _WIN32
+  return DecodeWindows1251(bytes);
+#else
+  return IsValidUtf8(bytes) ? std::string(bytes) : DecodeWindows1251(bytes);
+#endif
+}
+
 std::string AnsiLowerCase(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -31,6 +31,12 @@ std::string EncodeTextFile(std::string_view utf8);
 // Reads either form: a leading UTF-8 byte order mark means UTF-8, anything else Windows-1251.
 std::string DecodeTextFile(std::string_view bytes);
 
+// Texts exchanged with other programs (the archiver's mask list and error log) are in the
+// system's own encoding: UTF-8 on POSIX, Windows-1251 on Windows.
+std::string EncodeLocalText(std::string_view utf8);
+// Reads such a text; on POSIX a text that is not valid UTF-8 is taken as Windows-1251.
+std::string DecodeLocalText(std::string_view bytes);
+
 // The system's lower-casing of the Windows-1251 letters: Latin A-Z and Cyrillic А-Я, Ё; other
 // characters are kept.
 std::string AnsiLowerCase(std::string_view utf8);
