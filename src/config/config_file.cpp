@@ -152,7 +152,18 @@ void WriteSettings(IniWriter& out, const ProgramSettings& s) {
   out.Key("MailReportDetails", std::to_string(s.MailReportDetails));
 }
 
+// True for the table that holds nothing: one row of empty cells.
+bool HoldsNothing(const StringTable& table) {
+  if (table.RowCount() != 1) return false;
+  const std::vector<std::string>& cells = table.Row(0);
+  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
+}
+
+// [Task1] .. [Task<NumberOfTasks>] from the rows. A table that holds nothing writes no section
+// whatever NumberOfTasks says (it disagrees only when the file had no [Task1]): an empty
+// [Task1] would come back as a task at the next start.
 void WriteTasks(IniWriter& out, ProgramState& state) {
+  if (HoldsNothing(state.TaskGrid)) return;
   PasswordVault vault(state.system);
   const int32_t count = std::min(state.settings.NumberOfTasks, state.TaskGrid.RowCount());
   for (int32_t row = 0; row < count; ++row) {

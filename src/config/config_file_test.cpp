@@ -421,6 +421,22 @@ TEST_F(ConfigFileTest, AShrunkTableLeavesNoStaleSections) {
   EXPECT_NE(saved.find("[Task3]\r\nTaskName=T4\r\n"), std::string::npos);
 }
 
+TEST_F(ConfigFileTest, ATaskCountWithoutTasksWritesNoEmptyTask) {
+  WriteConfig(Settings({{"NumberOfTasks", "2"}}) + Task(2, "B"));
+  auto state = Load();
+  SaveConfiguration(*state);
+  EXPECT_EQ(SavedText().find("[Task"), std::string::npos);
+  auto again = Load();
+  EXPECT_EQ(Messages(*again), std::vector<std::string>{"Задачи не описаны!"});
+  EXPECT_EQ(again->settings.NumberOfTasks, 2);
+
+  // A single row that holds anything at all is written, even without a name.
+  again->TaskGrid.SetCell(kDirectory, 0, "\"/srv\"");
+  again->settings.NumberOfTasks = 1;
+  SaveConfiguration(*again);
+  EXPECT_EQ(Load()->TaskGrid.Cell(kDirectory, 0), "\"/srv\"");
+}
+
 // A write that fails half-way (the file-size limit stops it, as a full disk would, and root too)
 // throws, and the old file stays byte for byte, with no temporary file left beside it.
 TEST_F(ConfigFileTest, AFailedWriteKeepsTheOldFile) {
