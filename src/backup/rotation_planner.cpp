@@ -1,0 +1,135 @@
+#include "backup/rotation_planner.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/conversion.h"
+#include "platform/text_codec.h"
+
+namespace rezerv {
+
+namespace {
+
+constexpr int kWeeklyFolder = 3;
+constexpr int kMonthlyFolder = 4;
+constexpr int kYearlyFolder = 5;
+constexpr int kDelete = 0;
+
+struct YearMonth {
+  int64_t year;
+  int month;  // 1..12
+};
+
+// k months after (year, month); months run 1..12 and whole years carry, backwards too.
+YearMonth AddMonths(int64_t year, int month, int64_t k) {
+  int64_t n = month - 1 + k;
+  int64_t years = n >= 0 ? n / 12 : -((-n + 11) / 12);  // floor(n / 12)
+  return {year + years, static_cast<int>(n - years * 12) + 1};
+}
+
+std::string TwoDigits(int value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", value);
+  return buffer;
+}
+
+// "yyyymmdd" with the year in decimal; a day the month lacks becomes its last day. The
+// Gregorian leap years repeat every 400 years, so the month length is looked up in the year of
+// 2000..2399 that matches, which keeps the calendar in range for any year.
+std::string DueDate(int64_t year, int month, int day) {
+  int equivalent_year = static_cast<int>(2000 + ((year % 400) + 400) % 400);
+  int last_day = platform::DaysInMonth(equivalent_year, month);
+  return std::to_string(year) + TwoDigits(month) + TwoDigits(std::min(day, last_day));
+}
+
+// The first weekday (Monday = 1) whose flag is "1"; Monday when none is.
+int FirstTickedWeekday(const StringTable& tasks, int row) {
+  for (int w = 1; w <= 7; ++w) {
+    if (tasks.Cell(WeekdayColumn(w), row) == "1") return w;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void PlanRotation(ProgramState& state, int task_row, const std::string& file_name, int folder_code,
+                  const platform::DateTime& t) {
+  const StringTable& tasks = state.TaskGrid;
+  auto count = [&](int column) { return StrToInt(tasks.Cell(column, task_row)); };
+
+  int32_t daily = count(kDaily);
+  AddScheduleRecordAt(state, folder_code, kDelete, DaysFromNow(state, daily), file_name);
+
+  bool weekly_planned = false;
+  if (daily >= 7 && FirstTickedWeekday(tasks, task_row) == platform::Weekday(t)) {
+    AddScheduleRecordAt(state, folder_code, kWeeklyFolder, DaysFromNow(state, 7), file_name);
+    int64_t weekly_days = int64_t{7} * count(kWeekly);
+    AddScheduleRecordAt(state, kWeeklyFolder, kDelete, DaysFromNow(state, weekly_days), file_name);
+    weekly_planned = true;
+  }
+
+  // A monthly copy is taken from a weekly copy in the first or in the last week of the month;
+  // either leads on to the yearly copy in the chosen month.
+  bool monthly_planned = false;
+  if (weekly_planned) {
+    const std::string& week = tasks.Cell(kMonthlyFirstOrLastWeek, task_row);
+    if ((week == "0" && t.day <= 7) || (week == "1" && 31 - t.day <= 8)) {
+      PlanMonthlyCopy(state, count(kMonthly), file_name);
+      monthly_planned = true;
+    }
+  }
+
+  if (monthly_planned && t.month == int64_t{count(kYearlyMounth)} + 1) {
+    int64_t next_year = int64_t{t.year} + 1;
+    AddScheduleRecord(state, kMonthlyFolder, kYearlyFolder, file_name,
+                      DueDate(next_year, t.month, t.day));
+    AddScheduleRecord(state, kYearlyFolder, kDelete, file_name,
+                      DueDate(next_year + count(kYearly), t.month, t.day));
+  }
+}
+
+void PlanMonthlyCopy(ProgramState& state, int months, const std::string& file_name) {
+  platform::DateTime now = state.system.Now();
+  YearMonth move = AddMonths(now.year, now.month, 1);
+  YearMonth deletion = AddMonths(now.year, now.month, int64_t{months} + 1);
+  AddScheduleRecord(state, kWeeklyFolder, kMonthlyFolder, file_name,
+                    DueDate(move.year, move.month, now.day));
+  AddScheduleRecord(state, kMonthlyFolder, kDelete, file_name,
+                    DueDate(deletion.year, deletion.month, now.day));
+}
+
+void AddScheduleRecord(ProgramState& state, int from, int to, const std::string& file_name,
+                       const std::string& date) {
+  ScheduleRecord record{std::to_string(from), std::to_string(to), file_name, date};
+  const std::string& from_text = CopyFolderText(state.settings, record.DirFrom);
+  const std::string& to_text = CopyFolderText(state.settings, record.DirTo);
+  if (!state.RenameGrid.Add(record)) return;
+
+  std::string shown = std::string(platform::CharSlice(date, 7, 2)) + "." +
+                      std::string(platform::CharSlice(date, 5, 2)) + "." +
+                      std::string(platform::CharSlice(date, 1, 4));
+  std::string text = "Создано задание. " + shown;
+  if (to != kDelete) {
+    text +=
+        " перемещение файла " + file_name + " из каталога " + from_text + " в каталог " + to_text;
+  } else {
+    text += " удаление файла " + file_name + " из каталога " + from_text;
+  }
+  state.WriteLog(0, text);
+}
+
+void AddScheduleRecordAt(ProgramState& state, int from, int to, const platform::DateTime& date,
+                         const std::string& file_name) {
+  AddScheduleRecord(state, from, to, file_name, platform::FormatYmd(date));
+}
+
+platform::DateTime DaysFromNow(ProgramState& state, int64_t n) {
+  return platform::AddDays(state.system.Now(), std::clamp(n, -kMaxDayOffset, kMaxDayOffset));
+}
+
+std::string MonthsAhead(int year, int month, int k) {
+  YearMonth result = AddMonths(year, month, k);
+  return std::to_string(result.year) + TwoDigits(result.month);
+}
+
+}  // namespace rezerv

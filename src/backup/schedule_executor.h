@@ -1,0 +1,42 @@
+#pragma once
+// The schedule executor: carries out the planned moves and deletions of archive copies that
+// have fallen due, removes each record it has tried, and keeps RenameGrid in its sorted order.
+//
+// The file of a record lies at root + folder text of DirFrom + task folder + separator +
+// FileName, where the task folder is FileName from its 10th character without the last 4
+// (empty for a name of 13 characters or fewer) and a folder code outside "1".."5" has empty
+// folder text. The root is BackupPath when the file is there; otherwise ReservedPath (when set)
+// if the file is there; otherwise BackupPath. Source and target lie under the same root.
+
+#include "core/program_state.h"
+#include "core/schedule_table.h"
+
+namespace rezerv {
+
+// ExecuteSchedules: reads today's date once and carries out every record whose Date is an
+// eight-digit date on or before today (later or malformed dates never fall due):
+//   deletion (DirTo "0"): deletes the file;
+//   move (any other DirTo): creates the target task folder (one level) when it is missing,
+//     copies the file there without replacing an existing one, and only after a good copy
+//     deletes the source.
+// Each outcome is logged; a tried record is removed whether it succeeded or not.
+//
+// The result (file operations and their order, log lines, the table left behind with its row
+// order) is exactly that of: sort the table, read the current row; when it is due, carry it out,
+// remove it with RemoveScheduleRecord and start again at row 0; otherwise go to the next row.
+// It costs O(n log n) for a table of n rows, and O(n) when the table is already sorted and
+// nothing is due.
+//
+// Throws Error("Не могу создать директорию: " + target folder) when a move's target folder is
+// missing and cannot be created: that record and those not yet tried stay, in sorted order.
+void ExecuteSchedules(ProgramState& state);
+
+// SortSchedules: stable sort of the rows by DirTo (where "0" counts as "Z", after every digit),
+// then DirFrom, then Date, each compared byte by byte with a text before any longer text it
+// begins. A table of one row is left as it is.
+void SortSchedules(ScheduleTable& table);
+
+// RemoveScheduleRecord: the last row is copied over row and dropped; the only row is emptied.
+void RemoveScheduleRecord(ScheduleTable& table, int row);
+
+}  // namespace rezerv

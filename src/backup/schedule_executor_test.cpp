@@ -1,0 +1,382 @@
+#include "backup/schedule_executor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "support/reference_schedule_executor.h"
+#include "support/test_system.h"
+
+namespace rezerv {
+namespace {
+
+using platform::DateTime;
+
+std::string Describe(const std::vector<ScheduleRecord>& rows) {
+  std::ostringstream out;
+  for (const ScheduleRecord& r : rows) {
+    out << "  {\"" << r.DirFrom << "\", \"" << r.DirTo << "\", \"" << r.FileName << "\", \""
+        << r.Date << "\"}\n";
+  }
+  return out.str();
+}
+
+// Files and folders in memory, with the contracts of System: a folder is created one level at a
+// time under an existing parent, a copy refuses an existing target and needs the target's
+// folder, a deletion fails on a missing file. Every call is recorded with its result.
+class MemorySystem : public platform::SystemWrapper {
+ public:
+  MemorySystem() : SystemWrapper(testing::RealSystem()) { folders.insert("/"); }
+
+  std::set<std::string> files;
+  std::set<std::string> folders;
+  std::vector<std::string> calls;
+
+  bool FileExists(const std::string& p) override {
+    return Note("FileExists " + p, files.contains(Normal(p)));
+  }
+  bool DirectoryExists(const std::string& p) override {
+    return Note("DirectoryExists " + p, folders.contains(Normal(p)));
+  }
+  bool CreateDirectory(const std::string& p) override {
+    std::string n = Normal(p);
+    bool ok = !files.contains(n) && !folders.contains(n) && folders.contains(Parent(n));
+    if (ok) folders.insert(n);
+    return Note("CreateDirectory " + p, ok);
+  }
+  bool CopyFileNoReplace(const std::string& from, const std::string& to) override {
+    std::string target = Normal(to);
+    bool ok = files.contains(Normal(from)) && !files.contains(target) &&
+              !folders.contains(target) && folders.contains(Parent(target));
+    if (ok) files.insert(target);
+    return Note("CopyFileNoReplace " + from + " -> " + to, ok);
+  }
+  bool DeleteFile(const std::string& p) override {
+    return Note("DeleteFile " + p, files.erase(Normal(p)) == 1);
+  }
+  DateTime Now() override { return {2024, 3, 4, 10, 0, 0}; }
+
+ private:
+  bool Note(const std::string& call, bool result) {
+    calls.push_back(call + (result ? " = yes" : " = no"));
+    return result;
+  }
+  // Repeated separators count as one and a trailing one is dropped, as in POSIX paths.
+  static std::string Normal(const std::string& path) {
+    std::string n;
+    for (char c : path) {
+      if (c != '/' || n.empty() || n.back() != '/') n += c;
+    }
+    if (n.size() > 1 && n.back() == '/') n.pop_back();
+    return n;
+  }
+  static std::string Parent(const std::string& normal) {
+    size_t slash = normal.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : normal.substr(0, slash);
+  }
+};
+
+// One randomly made situation: settings, files and folders, and a schedule table.
+struct Scenario {
+  std::string reserved_path;
+  std::set<std::string> files;
+  std::set<std::string> folders;
+  std::vector<ScheduleRecord> rows;
+};
+
+struct Outcome {
+  std::vector<std::string> calls;
+  std::vector<std::string> log;
+  std::optional<std::string> error;
+  std::vector<ScheduleRecord> table;
+};
+
+template <typename Execute>
+Outcome RunScenario(const Scenario& scenario, Execute execute) {
+  MemorySystem system;
+  system.files = scenario.files;
+  system.folders.insert(scenario.folders.begin(), scenario.folders.end());
+  ProgramState state(system);
+  state.settings.BackupPath = "/main/";
+  state.settings.ReservedPath = scenario.reserved_path;
+  state.RenameGrid.Assign(scenario.rows);
+  Outcome outcome;
+  try {
+    execute(state);
+  } catch (const Error& e) {
+    outcome.error = e.what();
+  }
+  outcome.calls = system.calls;
+  outcome.log = state.log.MemoLog;
+  outcome.table = state.RenameGrid.Records();
+  return outcome;
+}
+
+Scenario RandomScenario(std::mt19937& random, int max_rows) {
+  auto pick = [&random](const std::vector<std::string>& choices) {
+    return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
+  };
+  auto chance = [&random](double p) { return std::bernoulli_distribution(p)(random); };
+
+  const std::vector<std::string> from_codes = {"1", "1", "2", "3", "3", "4", "5", "", "0", "7"};
+  const std::vector<std::string> to_codes = {"0", "0", "0", "3", "3", "4", "5",
+                                             "1", "2", "Z", "",  "7", "00"};
+  const std::vector<std::string> dates = {"20240304", "20240304",  "20240303", "20230101",
+                                          "00000000", "20240305",  "99999999", "",
+                                          "2024030",  "202403041", "2024o304", "+2024030"};
+  // Names with a task folder (Latin and Cyrillic), an empty one (13 characters) and one too short.
+  const std::vector<std::string> names = {"20240226_Docs.rar", "20240304_Docs.rar",
+                                          "20240101_Фото.rar", "20240301_.rar", "a.rar"};
+  const std::vector<std::string> tasks = {"Docs", "Фото", ""};
+  const std::vector<std::string> sub_paths = {"Daily/", "Periodicaly/", "Weekly/", "Monthly/",
+                                              "Yearly/"};
+
+  Scenario s;
+  s.reserved_path = pick({"", "/reserve/", "/reserve/", "/main/"});
+  for (const std::string root : {"/main", "/reserve"}) {
+    s.folders.insert(root);
+    for (const std::string& sub : sub_paths) {
+      if (!chance(0.85)) continue;
+      std::string folder = root + "/" + sub.substr(0, sub.size() - 1);
+      s.folders.insert(folder);
+      for (const std::string& task : tasks) {
+        if (!task.empty() && chance(0.5)) s.folders.insert(folder + "/" + task);
+      }
+    }
+    for (const std::string& task : tasks) {
+      if (!task.empty() && chance(0.2)) s.folders.insert(root + "/" + task);
+    }
+  }
+  // Files wherever their folder exists: sources, targets already taken.
+  for (const std::string& folder : std::set<std::string>(s.folders)) {
+    for (const std::string& name : names) {
+      if (chance(0.35)) s.files.insert(folder + "/" + name);
+    }
+  }
+
+  // Half the tables draw their rows from a few sort keys only, so that long runs of rows with
+  // equal keys are common.
+  std::vector<ScheduleRecord> keys;
+  if (chance(0.5)) {
+    int count = std::uniform_int_distribution<int>(1, 3)(random);
+    for (int k = 0; k < count; ++k)
+      keys.push_back({pick(from_codes), pick(to_codes), "", pick(dates)});
+  }
+  int rows = std::uniform_int_distribution<int>(0, max_rows)(random);
+  for (int i = 0; i < rows; ++i) {
+    if (chance(0.05)) {
+      s.rows.push_back({});
+    } else if (!keys.empty()) {
+      ScheduleRecord row = keys[std::uniform_int_distribution<size_t>(0, keys.size() - 1)(random)];
+      row.FileName = pick(names);
+      s.rows.push_back(row);
+    } else {
+      s.rows.push_back({pick(from_codes), pick(to_codes), pick(names), pick(dates)});
+    }
+  }
+  return s;
+}
+
+TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
+  std::mt19937 random(20240304);
+  int with_error = 0, with_several_handled = 0, with_nothing_due = 0;
+  for (int n = 0; n < 4000; ++n) {
+    // Mostly small tables; now and then a larger one with long blocks of equal keys.
+    Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
+    Outcome expected =
+        RunScenario(scenario, [](ProgramState& s) { testing::ReferenceExecuteSchedules(s); });
+    Outcome actual = RunScenario(scenario, [](ProgramState& s) { ExecuteSchedules(s); });
+    bool same = actual.calls == expected.calls && actual.log == expected.log &&
+                actual.error == expected.error && actual.table == expected.table;
+    ASSERT_TRUE(same) << "case " << n << ", reserve '" << scenario.reserved_path << "', table:\n"
+                      << Describe(scenario.rows) << "expected table:\n"
+                      << Describe(expected.table) << "actual table:\n"
+                      << Describe(actual.table) << "error: " << expected.error.value_or("-")
+                      << " / " << actual.error.value_or("-");
+    // Every record carried out opens with one "Выполняем задачу" line.
+    auto handled = std::count_if(
+        expected.log.begin(), expected.log.end(),
+        [](const std::string& l) { return l.find("Выполняем задачу") != std::string::npos; });
+    with_error += expected.error.has_value();
+    with_several_handled += handled >= 2;
+    with_nothing_due += handled == 0 && !expected.error;
+  }
+  // The cases reach every outcome: folder errors, several records in one call, nothing due.
+  EXPECT_GT(with_error, 100);
+  EXPECT_GT(with_several_handled, 1000);
+  EXPECT_GT(with_nothing_due, 500);
+}
+
+TEST(SortSchedulesTest, OrdersMovesByTargetThenDeletionsStably) {
+  std::vector<ScheduleRecord> rows = {
+      {"1", "0", "a", "20240304"}, {"1", "3", "b", "20240304"},  {"4", "5", "c", "20240101"},
+      {"1", "3", "d", "20240304"}, {"1", "Z", "e", "20240304"},  {"", "3", "f", "20240304"},
+      {"1", "3", "g", "2024030"},  {"1", "10", "h", "20240304"}, {"1", "0", "i", "20240303"},
+      {"0", "0", "j", "20240304"},
+  };
+  ScheduleTable table;
+  table.Assign(rows);
+  SortSchedules(table);
+  std::string order;
+  for (const ScheduleRecord& r : table.Records()) order += r.FileName;
+  // "10" before "3" (byte order); "" and "2024030" before longer texts they begin; "0" counts as
+  // "Z", so a and e tie and keep their order; deletions after every move.
+  EXPECT_EQ(order, "hfgbdcjiae");
+  EXPECT_EQ(table.Record(9).DirTo, "Z");
+  EXPECT_EQ(table.Record(8).DirTo, "0");
+}
+
+TEST(SortSchedulesTest, RemoveScheduleRecordPutsTheLastRowInPlace) {
+  ScheduleTable table;
+  table.Assign({{"1", "0", "a", "1"}, {"1", "0", "b", "2"}, {"1", "0", "c", "3"}});
+  RemoveScheduleRecord(table, 0);
+  ASSERT_EQ(table.RowCount(), 2);
+  EXPECT_EQ(table.Record(0).FileName, "c");
+  EXPECT_EQ(table.Record(1).FileName, "b");
+  RemoveScheduleRecord(table, 1);
+  RemoveScheduleRecord(table, 0);
+  EXPECT_TRUE(table.IsEmpty());
+  EXPECT_EQ(table.RowCount(), 1);
+}
+
+// Real files in a temporary folder, on Monday 4 March 2024.
+class ScheduleExecutorFilesTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::TestSystem system;
+  ProgramState state{system};
+  std::string main_root = dir / "main/";
+  std::string reserve_root = dir / "reserve/";
+
+  void SetUp() override {
+    state.settings.BackupPath = main_root;
+    state.settings.ReservedPath = "";
+    for (const char* sub : {"Daily", "Weekly", "Monthly"}) testing::MakeDirs(main_root + sub);
+  }
+
+  static bool Exists(const std::string& path) { return testing::RealSystem().FileExists(path); }
+
+  std::vector<std::string> LogTexts() {
+    std::vector<std::string> texts;
+    for (const std::string& line : state.log.MemoLog) texts.push_back(line.substr(24));
+    return texts;
+  }
+};
+
+TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterRecords) {
+  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
+  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
+  std::string old_weekly = main_root + "Weekly/Docs/20240101_Docs.rar";
+  testing::WriteFile(daily, "archive of 26 February");
+  testing::WriteFile(old_weekly, "archive of 1 January");
+  state.RenameGrid.Assign({
+      {"1", "0", "20240305_Docs.rar", "20240305"},  // tomorrow
+      {"1", "0", "20240226_Docs.rar", "20240304"},  // the daily deletion, after the move
+      {"3", "0", "20240101_Docs.rar", "20240303"},  // overdue since yesterday
+      {"1", "3", "20240226_Docs.rar", "20240304"},  // the weekly move
+      {"1", "0", "20240227_Docs.rar", "2024034"},   // no date
+  });
+
+  ExecuteSchedules(state);
+
+  EXPECT_FALSE(Exists(daily));
+  EXPECT_EQ(testing::ReadFile(weekly), "archive of 26 February");
+  EXPECT_FALSE(Exists(old_weekly));
+  std::vector<platform::DirEntry> entries = system.ListDirectory(main_root + "Weekly/Docs/");
+  ASSERT_EQ(entries.size(), 1u);  // no temporary copy left behind
+  EXPECT_EQ(entries[0].name, "20240226_Docs.rar");
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{
+                            "Выполняем задачу по перемещению файла " + daily + " в файл " + weekly,
+                            "Задачу по перемещению файла " + daily + " в файл " + weekly +
+                                " выполнена успешно!",
+                            "Файл " + daily + " удален успешно!",
+                            "Выполняем задачу по удалению файла: " + daily,
+                            "ОШИБКА! Не удаление Файла " + daily + " НЕ выполнено!!!",
+                            "Выполняем задачу по удалению файла: " + old_weekly,
+                            "Файл " + old_weekly + " успешно удален!",
+                        }));
+  EXPECT_EQ(state.RenameGrid.Records(),
+            (std::vector<ScheduleRecord>{{"1", "0", "20240305_Docs.rar", "20240305"},
+                                         {"1", "0", "20240227_Docs.rar", "2024034"}}));
+}
+
+TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
+  state.settings.ReservedPath = reserve_root;
+  for (const char* sub : {"Daily", "Weekly"}) testing::MakeDirs(reserve_root + sub);
+  std::string reserve_daily = reserve_root + "Daily/Docs/20240226_Docs.rar";
+  std::string reserve_old = reserve_root + "Daily/Docs/20240201_Docs.rar";
+  std::string main_both = main_root + "Daily/Docs/20240202_Docs.rar";
+  std::string reserve_both = reserve_root + "Daily/Docs/20240202_Docs.rar";
+  for (const std::string& file : {reserve_daily, reserve_old, main_both, reserve_both}) {
+    testing::WriteFile(file, file);
+  }
+  state.RenameGrid.Assign({{"1", "3", "20240226_Docs.rar", "20240304"},
+                           {"1", "0", "20240201_Docs.rar", "20240304"},
+                           {"1", "0", "20240202_Docs.rar", "20240304"},
+                           {"1", "0", "20240203_Docs.rar", "20240304"}});
+
+  ExecuteSchedules(state);
+
+  std::string reserve_weekly = reserve_root + "Weekly/Docs/20240226_Docs.rar";
+  EXPECT_EQ(testing::ReadFile(reserve_weekly), reserve_daily);
+  EXPECT_FALSE(Exists(reserve_daily));
+  EXPECT_FALSE(system.DirectoryExists(main_root + "Weekly/Docs/"));
+  EXPECT_FALSE(Exists(reserve_old));
+  EXPECT_FALSE(Exists(main_both));  // found under the main root first
+  EXPECT_TRUE(Exists(reserve_both));
+  // A file in neither root is reported under the main root.
+  EXPECT_THAT(LogTexts(), ::testing::Contains("ОШИБКА! Не удаление Файла " + main_root +
+                                              "Daily/Docs/20240203_Docs.rar НЕ выполнено!!!"));
+  EXPECT_TRUE(state.RenameGrid.IsEmpty());
+}
+
+TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
+  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
+  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
+  testing::WriteFile(daily, "new");
+  testing::WriteFile(weekly, "old");
+  state.RenameGrid.Assign({{"1", "3", "20240226_Docs.rar", "20240304"}});
+
+  ExecuteSchedules(state);
+
+  EXPECT_EQ(testing::ReadFile(daily), "new");
+  EXPECT_EQ(testing::ReadFile(weekly), "old");
+  EXPECT_EQ(LogTexts().back(),
+            "ОШИБКА! Копирование файла " + daily + " в файл " + weekly + " НЕ выполнено!");
+  EXPECT_TRUE(state.RenameGrid.IsEmpty());
+}
+
+TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderStopsWithTheRecordKept) {
+  std::string monthly = main_root + "Monthly/Docs/20230304_Docs.rar";
+  std::string daily = main_root + "Daily/Docs/20240201_Docs.rar";
+  testing::WriteFile(monthly, "x");
+  testing::WriteFile(daily, "y");
+  state.RenameGrid.Assign({{"1", "0", "20240201_Docs.rar", "20240304"},
+                           {"4", "5", "20230304_Docs.rar", "20240304"},
+                           {"1", "0", "20240301_Docs.rar", "20240401"}});
+
+  try {
+    ExecuteSchedules(state);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Не могу создать директорию: " + main_root + "Yearly/Docs/");
+  }
+  EXPECT_TRUE(Exists(monthly));
+  EXPECT_TRUE(Exists(daily));  // the deletion sorts after the move and was not reached
+  EXPECT_TRUE(state.log.MemoLog.empty());
+  EXPECT_EQ(state.RenameGrid.Records(),
+            (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240304"},
+                                         {"1", "0", "20240201_Docs.rar", "20240304"},
+                                         {"1", "0", "20240301_Docs.rar", "20240401"}}));
+}
+
+}  // namespace
+}  // namespace rezerv

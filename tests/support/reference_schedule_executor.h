@@ -1,0 +1,115 @@
+#pragma once
+// The schedule executor written out literally, row by row, as the yardstick for the real one:
+// sort the whole table before every row examined, carry out a due row, remove it by copying
+// the last row over it, and start again at row 0. Quadratic and slow on purpose; tests compare
+// ExecuteSchedules against it, and a benchmark measures how much faster the real one is.
+// It shares no code with the executor beyond the table and the log.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/program_state.h"
+#include "platform/date_time.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+
+namespace rezerv::testing {
+
+// Sort keys: DirTo with "0" read as "Z", then DirFrom, then Date; std::string's comparison is
+// byte-wise with a prefix before the longer text.
+inline bool ReferenceSortsBefore(const ScheduleRecord& a, const ScheduleRecord& b) {
+  std::string a_to = a.DirTo == "0" ? "Z" : a.DirTo;
+  std::string b_to = b.DirTo == "0" ? "Z" : b.DirTo;
+  if (a_to != b_to) return a_to < b_to;
+  if (a.DirFrom != b.DirFrom) return a.DirFrom < b.DirFrom;
+  return a.Date < b.Date;
+}
+
+inline void ReferenceSortSchedules(ScheduleTable& table) {
+  if (table.RowCount() == 1) return;
+  std::vector<ScheduleRecord> rows = table.Records();
+  std::stable_sort(rows.begin(), rows.end(), ReferenceSortsBefore);
+  table.Assign(rows);
+}
+
+inline void ReferenceExecuteSchedules(ProgramState& state) {
+  const std::string today = platform::FormatYmd(state.system.Now());
+  const ProgramSettings& settings = state.settings;
+  ScheduleTable& table = state.RenameGrid;
+  const std::string separator(1, platform::kPathSeparator);
+
+  int row = 0;
+  while (row < table.RowCount()) {
+    ReferenceSortSchedules(table);
+    ScheduleRecord record = table.Record(row);
+
+    bool eight_digits =
+        record.Date.size() == 8 && std::all_of(record.Date.begin(), record.Date.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; });
+    if (!eight_digits || record.Date > today) {
+      ++row;
+      continue;
+    }
+
+    int name_length = static_cast<int>(platform::CharCount(record.FileName));
+    std::string task_folder;
+    if (name_length - 13 > 0) {
+      task_folder = std::string(platform::CharSlice(record.FileName, 10, name_length - 13));
+    }
+    std::string from_text = CopyFolderText(settings, record.DirFrom);
+    std::string to_text = CopyFolderText(settings, record.DirTo);
+
+    std::string root = settings.BackupPath;
+    std::string in_main =
+        settings.BackupPath + from_text + task_folder + separator + record.FileName;
+    if (!state.system.FileExists(in_main) && settings.ReservedPath != "") {
+      std::string in_reserve =
+          settings.ReservedPath + from_text + task_folder + separator + record.FileName;
+      if (state.system.FileExists(in_reserve)) root = settings.ReservedPath;
+    }
+    std::string source = root + from_text + task_folder + separator + record.FileName;
+    std::string target_folder = root + to_text + task_folder + separator;
+    std::string target = target_folder + record.FileName;
+
+    if (record.DirTo == "0") {
+      state.WriteLog(0, "Выполняем задачу по удалению файла: " + source);
+      if (state.system.DeleteFile(source)) {
+        state.WriteLog(0, "Файл " + source + " успешно удален!");
+      } else {
+        state.WriteLog(1, "ОШИБКА! Не удаление Файла " + source + " НЕ выполнено!!!");
+      }
+    } else {
+      if (!state.system.DirectoryExists(target_folder)) {
+        if (!state.system.CreateDirectory(target_folder)) {
+          throw Error("Не могу создать директорию: " + target_folder);
+        }
+      }
+      state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
+      if (!state.system.CopyFileNoReplace(source, target)) {
+        state.WriteLog(
+            1, "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
+      } else {
+        state.WriteLog(0, "Задачу по перемещению файла " + source + " в файл " + target +
+                              " выполнена успешно!");
+        if (state.system.DeleteFile(source)) {
+          state.WriteLog(0, "Файл " + source + " удален успешно!");
+        } else {
+          state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");
+        }
+      }
+    }
+
+    // Copy the last row over this one and drop the last; the only row is emptied instead.
+    if (table.RowCount() == 1) {
+      table.SetRecord(0, ScheduleRecord{});
+    } else {
+      table.SetRecord(row, table.Record(table.RowCount() - 1));
+      table.SetRowCount(table.RowCount() - 1);
+    }
+    row = 0;
+  }
+}
+
+}  // namespace rezerv::testing
