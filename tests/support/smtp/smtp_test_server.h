@@ -1,0 +1,78 @@
+#pragma once
+// A real SMTP server on 127.0.0.1 for tests (smtp_server.py on aiosmtpd, run by /usr/bin/python3)
+// and what it received. One server per object: the constructor starts it and returns once it
+// listens, the destructor stops it. Each accepted message is kept in the folder the test names.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rezerv::testing {
+
+// One message as the server accepted it.
+struct ReceivedMessage {
+  int connection = 0;                // which connection brought it: 1 for the first one, ...
+  std::string mail_from;             // envelope sender; empty for the null sender <>
+  std::vector<std::string> rcpt_to;  // accepted envelope recipients, in order
+  std::string raw;                   // the message bytes as sent after DATA (CR LF line ends)
+  std::string body;                  // the body bytes with the transfer encoding undone
+  std::string subject;               // Subject decoded to UTF-8; empty when there is none
+  std::string from_name;             // the display name of From decoded to UTF-8
+
+  // The value of a header of raw, unfolded, without the blank after the colon; empty when the
+  // header is missing. The name is compared without regard to case.
+  std::string Header(std::string_view name) const;
+};
+
+struct SmtpServerOptions {
+  enum class Stall {
+    kNever,      // a normal server
+    kOnConnect,  // accepts connections and never sends a byte
+    kOnData,     // answers everything but the end of the message data
+  };
+  std::vector<std::string> refused_recipients;  // RCPT TO of these is answered with 550
+  Stall stall = Stall::kNever;
+};
+
+class SmtpTestServer {
+ public:
+  // Starts the server, saving into folder (which must exist). Throws std::runtime_error when the
+  // server does not start listening within a few seconds.
+  explicit SmtpTestServer(std::string folder, SmtpServerOptions options = {});
+  ~SmtpTestServer();
+  SmtpTestServer(const SmtpTestServer&) = delete;
+  SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+  int port() const { return port_; }
+  // The messages received so far, in arrival order. A message is listed once the server has
+  // accepted it, which is before the client's transfer of it ends.
+  std::vector<ReceivedMessage> Messages() const;
+  // The number of connections the server has accepted so far.
+  int ConnectionCount() const;
+
+ private:
+  void Stop();
+
+  std::string folder_;
+  int pid_ = -1;
+  int stdin_fd_ = -1;  // closing it tells the server to stop, should this process die first
+  int port_ = 0;
+};
+
+// A loopback port on which nothing listens: a connection to it is refused at once. The port stays
+// reserved (bound, not listening) while the object lives.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace rezerv::testing
