@@ -1,7 +1,12 @@
 #pragma once
 // The mail report of a batch run: the pager copy to MailPager and the main report to MailTo.
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/program_state.h"
+#include "platform/date_time.h"
 
 namespace rezerv {
 
@@ -12,5 +17,26 @@ class SmtpClient;
 void StartMailReport(ProgramState& state);
 // The same with a given client (tests shorten its time limits).
 void StartMailReport(ProgramState& state, SmtpClient& client);
+
+// OnConnect of the client: reads the report time, sends the pager copy (when PagerMemo has a
+// line) and the main report (when BuildMailBody selects a line), then disconnects. A message
+// that is refused or cannot be sent is logged, and the other one is still tried.
+void NMSMTP1Connect(ProgramState& state, SmtpClient& client);
+// OnConnectionFailed of the client: logs that the server cannot be reached.
+void NMSMTP1ConnectionFailed(ProgramState& state);
+
+// Fills target with the lines of the current log block of MemoLog (from the last opening line;
+// every line when there is none), with MailReportDetails 1 only those holding "ОШИБКА!". True
+// when target holds a line.
+bool BuildMailBody(ProgramState& state, std::vector<std::string>& target);
+
+// The recipients of MailTo: the pieces between semicolons, trimmed, empty ones dropped.
+std::vector<std::string> SplitMailTo(std::string_view mail_to);
+
+// KOI8-R bytes that open the first pager line: "Резервное копирование  за dd.mm.yyyy hh:mm - ".
+std::string PagerPrefix(const platform::DateTime& report_time);
+
+// "Отчет программы резервного копирования за dd.mm.yyyy.  Время запуска: hh:mm".
+std::string ReportSubject(const platform::DateTime& report_time);
 
 }  // namespace rezerv
