@@ -53,7 +53,7 @@ TEST_F(StartupTest, BatchStartFromAnotherFolderRewritesBothFiles) {
   EXPECT_THAT(log.front(), EndsWith("     --- Начало работы программы"));
   EXPECT_THAT(log[1], HasSubstr("     На диске /"));  // the free space, asked for
   EXPECT_THAT(log[log.size() - 2], EndsWith("     Завершение работы программы ---"));
-  EXPECT_THAT(log.back(), EndsWith(":      "));
+  EXPECT_EQ(log.back().substr(19), "      ");  // the closing blank line
   // The batch run itself happened (here: no archiver in the program folder).
   EXPECT_THAT(log[log.size() - 3], HasSubstr("ОШИБКА! Не найден файл архиватора RAR.EXE!"));
 

@@ -1,0 +1,99 @@
+// The mail a batch run sends, as a real SMTP server on loopback receives it.
+
+#include <gmock/gmock.h>
+
+#include "e2e_fixture.h"
+#include "platform/date_time.h"
+#include "platform/text_codec.h"
+#include "smtp/smtp_test_server.h"
+
+namespace rezerv::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class MailReportE2eTest : public ProgramFolder {
+ protected:
+  MailReportE2eTest() {
+    WriteFile(path("data/Docs/a.txt"), "a");
+    MakeDirs(path("mail"));
+  }
+  std::string Config(int port) const {
+    return "[Settings]\nBackupPath=" + path("backup/") +
+           "\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
+           "NumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nSMTPServer=127.0.0.1\n"
+           "SMTPPort=" + std::to_string(port) +
+           "\nMailTo=admin@example.ru; boss@example.ru\nMailFrom=backup@example.ru\n"
+           "MailPager=pager@example.ru\nMailReportDetails=0\n"
+           "[Task1]\nTaskName=Docs\nDirectory=\"" + path("data/Docs") +
+           "\"\nDaily=31\nWeekly=16\nWeeklyDay_Monday=1\nWeeklyDay_Tuesday=1\n"
+           "WeeklyDay_Wednesday=1\nWeeklyDay_Thursday=1\nWeeklyDay_Friday=1\nWeeklyDay_Saturday=1\n"
+           "WeeklyDay_Sunday=1\nMonthly=12\nYearly=70\nYearlyMounth=0\nTaskOnOff=1\n"
+           "TaskPassword=hunter2\n";
+  }
+};
+
+TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
+  InstallArchiver();
+  SmtpTestServer server(path("mail"));
+  WriteConfig(Config(server.port()));
+  ASSERT_EQ(Run().exit_code, 0);
+
+  const std::vector<ReceivedMessage> mail = server.Messages();
+  ASSERT_EQ(mail.size(), 2u);
+  const ReceivedMessage& pager = mail[0];
+  EXPECT_THAT(pager.rcpt_to, ElementsAre("pager@example.ru"));
+  EXPECT_EQ(pager.mail_from, "backup@example.ru");
+  EXPECT_THAT(pager.Header("Content-Type"), HasSubstr("koi8-r"));
+  // One line: "Резервное копирование  за dd.mm.yyyy hh:mm - Резервное копирование выполнено!"
+  const std::string body = pager.body.substr(0, pager.body.find_last_not_of("\r\n") + 1);
+  EXPECT_EQ(body.find('\n'), std::string::npos);
+  EXPECT_THAT(body, StartsWith(platform::EncodeKoi8rLossy("Резервное копирование  за ")));
+  EXPECT_THAT(body, EndsWith(platform::EncodeKoi8rLossy(" - Резервное копирование выполнено!")));
+
+  const ReceivedMessage& report = mail[1];
+  EXPECT_THAT(report.rcpt_to, ElementsAre("admin@example.ru", "boss@example.ru"));
+  EXPECT_THAT(report.subject, StartsWith("Отчет программы резервного копирования за "));
+  EXPECT_THAT(report.subject, HasSubstr(".  Время запуска: "));
+  EXPECT_EQ(report.from_name, "Программа резервного копирования");
+  const std::vector<std::string> lines =
+      platform::SplitLines(platform::DecodeWindows1251(report.body));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.front(), EndsWith("     --- Начало работы программы"));
+  EXPECT_THAT(lines.back(), HasSubstr("  Размер: "));  // the closing lines come after the mail
+  // Every mailed line stands in the log, and no secret is in any message.
+  const std::vector<std::string> log = LogLines();
+  for (const auto& line : lines) EXPECT_THAT(log, ::testing::Contains(line));
+  for (const auto& message : mail) EXPECT_THAT(message.raw, ::testing::Not(HasSubstr("hunter2")));
+  EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST_F(MailReportE2eTest, ARunWithoutArchiverMailsOnlyTheReport) {
+  SmtpTestServer server(path("mail"));
+  WriteConfig(Config(server.port()));
+  ASSERT_EQ(Run().exit_code, 0);
+  const std::vector<ReceivedMessage> mail = server.Messages();
+  ASSERT_EQ(mail.size(), 1u);
+  const std::vector<std::string> lines =
+      platform::SplitLines(platform::DecodeWindows1251(mail[0].body));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.back(), HasSubstr("ОШИБКА! Не найден файл архиватора RAR.EXE!"));
+}
+
+TEST_F(MailReportE2eTest, AServerThatIsDownIsLoggedAndTheFilesAreWritten) {
+  InstallArchiver();
+  ClosedPort closed;
+  WriteConfig(Config(closed.port()));
+  ASSERT_EQ(Run().exit_code, 0);
+  const std::vector<std::string> log = LogLines();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_THAT(log[log.size() - 3],
+              EndsWith("     ОШИБКА! Немогу подключиться к SMTP серверу для отправки почты"));
+  EXPECT_EQ(IniValue(ConfigLines(), "Task1", "TaskLastRun"), platform::FormatDmy(RealSystem().Now()));
+}
+
+}  // namespace
+}  // namespace rezerv::testing
