@@ -29,17 +29,45 @@ std::string ScheduleTable::Key(const ScheduleRecord& r) {
   return key;
 }
 
-void ScheduleTable::Index(const ScheduleRecord& record) { ++count_[Key(record)]; }
+namespace {
+
+bool IsEightDigitDate(const std::string& date) {
+  if (date.size() != 8) return false;
+  for (char c : date) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ScheduleTable::Index(const ScheduleRecord& record) {
+  marked_sorted_ = false;
+  ++count_[Key(record)];
+  if (IsEightDigitDate(record.Date)) ++dates_[record.Date];
+}
 
 void ScheduleTable::Unindex(const ScheduleRecord& record) {
+  marked_sorted_ = false;
   auto it = count_.find(Key(record));
   if (it != count_.end() && --it->second == 0) count_.erase(it);
+  if (IsEightDigitDate(record.Date)) {
+    auto date = dates_.find(record.Date);
+    if (date != dates_.end() && --date->second == 0) dates_.erase(date);
+  }
 }
 
 void ScheduleTable::Reindex() {
   count_.clear();
+  dates_.clear();
   count_.reserve(rows_.size());
   for (const auto& row : rows_) Index(row);
+  marked_sorted_ = false;
+}
+
+std::optional<std::string> ScheduleTable::EarliestDate() const {
+  if (dates_.empty()) return std::nullopt;
+  return dates_.begin()->first;
 }
 
 void ScheduleTable::SetRowCount(int rows) {

@@ -5,6 +5,8 @@
 // question; every change goes through the methods below, which keep the index true.
 
 #include <cstddef>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +52,15 @@ class ScheduleTable {
   // otherwise a row is appended. Returns false (and changes nothing) for a duplicate.
   bool Add(ScheduleRecord record);
 
+  // The earliest Date of the table that is an eight-digit "yyyymmdd" text; std::nullopt when no
+  // record has one. Constant time.
+  std::optional<std::string> EarliestDate() const;
+
+  // A mark the schedule executor's sort sets on the table it has put in order; every change of
+  // the table clears it.
+  bool IsMarkedSorted() const { return marked_sorted_; }
+  void MarkSorted() { marked_sorted_ = true; }
+
   // The schedule executor's removal: the last row is copied over the row, then dropped.
   void RemoveByLast(int row);
   // The planned operations window's removal: later rows move up, keeping their order.
@@ -63,6 +74,8 @@ class ScheduleTable {
 
   std::vector<ScheduleRecord> rows_;
   std::unordered_map<std::string, int> count_;  // record key -> rows holding it
+  std::map<std::string, int> dates_;             // eight-digit Date -> rows holding it
+  bool marked_sorted_ = false;
 };
 
 }  // namespace rezerv
