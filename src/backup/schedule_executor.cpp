@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -39,15 +40,50 @@ bool IsDue(const std::string& date, const std::string& today) {
   return date <= today;
 }
 
-std::vector<ScheduleRecord> StablySorted(const std::vector<ScheduleRecord>& rows) {
-  std::vector<uint32_t> order(rows.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&rows](uint32_t a, uint32_t b) { return KeyLess(rows[a], rows[b]); });
-  std::vector<ScheduleRecord> sorted;
-  sorted.reserve(rows.size());
-  for (uint32_t i : order) sorted.push_back(rows[i]);
-  return sorted;
+// A row's sort key packed for a cache-friendly sort: DirTo (as sorted), NUL, DirFrom, NUL, Date,
+// padded with NUL bytes to 16 and read as two big-endian words. As long as no field holds a NUL
+// byte, the words order exactly as the three keys compared in turn (a field that is a prefix of
+// another meets a NUL where the other has a larger byte). Keys that hold a NUL, or that are
+// longer, are compared from the rows.
+struct SortEntry {
+  uint64_t high;
+  uint64_t low;
+  uint32_t row;
+  bool packed;
+};
+
+SortEntry MakeSortEntry(const ScheduleRecord& r, uint32_t row) {
+  SortEntry entry{0, 0, row, false};
+  const std::string_view fields[] = {SortDirTo(r), r.DirFrom, r.Date};
+  unsigned char bytes[16] = {};
+  size_t size = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (fields[i].find('\0') != std::string_view::npos) return entry;
+    if (i > 0) ++size;  // the separator, already NUL
+    if (size + fields[i].size() > sizeof bytes) return entry;
+    for (char c : fields[i]) bytes[size++] = static_cast<unsigned char>(c);
+  }
+  for (int i = 0; i < 8; ++i) {
+    entry.high = entry.high << 8 | bytes[i];
+    entry.low = entry.low << 8 | bytes[8 + i];
+  }
+  entry.packed = true;
+  return entry;
+}
+
+// The row indices in the order a stable sort of the rows gives.
+std::vector<uint32_t> SortedOrder(const std::vector<ScheduleRecord>& rows) {
+  std::vector<SortEntry> entries;
+  entries.reserve(rows.size());
+  for (uint32_t i = 0; i < rows.size(); ++i) entries.push_back(MakeSortEntry(rows[i], i));
+  std::stable_sort(entries.begin(), entries.end(), [&rows](const SortEntry& a, const SortEntry& b) {
+    if (a.packed && b.packed) return a.high < b.high || (a.high == b.high && a.low < b.low);
+    return KeyLess(rows[a.row], rows[b.row]);
+  });
+  std::vector<uint32_t> order;
+  order.reserve(entries.size());
+  for (const SortEntry& entry : entries) order.push_back(entry.row);
+  return order;
 }
 
 // The task's sub-folder: FileName from its 10th character, without the last four (".rar").
@@ -127,21 +163,35 @@ void ExecuteSchedules(ProgramState& state) {
 
   bool sorted = true;
   bool any_due = false;
+  std::vector<char> due(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     if (sorted && i > 0 && KeyLess(rows[i], rows[i - 1])) sorted = false;
-    if (!any_due && IsDue(rows[i].Date, today)) any_due = true;
+    due[i] = IsDue(rows[i].Date, today);
+    any_due = any_due || due[i];
   }
   if (!any_due) {
     if (!sorted) SortSchedules(table);
     return;
   }
 
-  std::vector<ScheduleRecord> order = sorted ? rows : StablySorted(rows);
+  // A copy of the rows, and order holding them in sorted order; the table itself stays as it is
+  // until the end. (Copying in one sweep and moving into place is cheaper than copying in sorted
+  // order.)
+  std::vector<ScheduleRecord> copy = rows;
+  std::vector<uint32_t> order(rows.size());
+  if (sorted) {
+    std::iota(order.begin(), order.end(), 0u);
+  } else {
+    order = SortedOrder(rows);
+  }
+  auto at = [&](size_t position) -> ScheduleRecord& { return copy[order[position]]; };
   size_t last_block = order.size() - 1;
-  while (last_block > 0 && CompareKeys(order[last_block - 1], order.back()) == 0) --last_block;
-  const bool last_block_due = IsDue(order.back().Date, today);
+  while (last_block > 0 && CompareKeys(at(last_block - 1), at(order.size() - 1)) == 0) {
+    --last_block;
+  }
+  const bool last_block_due = due[order[last_block]];
   std::vector<bool> handled(last_block, false);
-  std::deque<size_t> ring;  // L as it stands, as indices into order
+  std::deque<size_t> ring;  // L as it stands, as positions in order
   for (size_t i = last_block; i < order.size(); ++i) ring.push_back(i);
   auto turn_ring = [&ring] {
     ring.push_front(ring.back());
@@ -152,21 +202,21 @@ void ExecuteSchedules(ProgramState& state) {
     std::vector<ScheduleRecord> left;
     left.reserve(order.size());
     for (size_t i = 0; i < last_block; ++i) {
-      if (!handled[i]) left.push_back(std::move(order[i]));
+      if (!handled[i]) left.push_back(std::move(at(i)));
     }
-    for (size_t i : ring) left.push_back(std::move(order[i]));
+    for (size_t i : ring) left.push_back(std::move(at(i)));
     return left;
   };
 
   try {
     for (size_t i = 0; i < last_block; ++i) {
-      if (!IsDue(order[i].Date, today)) continue;
-      CarryOut(state, order[i]);
+      if (!due[order[i]]) continue;
+      CarryOut(state, at(i));
       handled[i] = true;
       turn_ring();
     }
     while (last_block_due && !ring.empty()) {
-      CarryOut(state, order[ring.front()]);
+      CarryOut(state, at(ring.front()));
       ring.pop_front();
       if (!ring.empty()) turn_ring();
     }
@@ -181,7 +231,11 @@ void SortSchedules(ScheduleTable& table) {
   if (table.RowCount() <= 1) return;
   const std::vector<ScheduleRecord>& rows = table.Records();
   if (std::is_sorted(rows.begin(), rows.end(), KeyLess)) return;
-  table.Assign(StablySorted(rows));
+  std::vector<ScheduleRecord> copy = rows;
+  std::vector<ScheduleRecord> sorted;
+  sorted.reserve(copy.size());
+  for (uint32_t i : SortedOrder(copy)) sorted.push_back(std::move(copy[i]));
+  table.Assign(std::move(sorted));
 }
 
 void RemoveScheduleRecord(ScheduleTable& table, int row) { table.RemoveByLast(row); }

@@ -126,12 +126,25 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
   };
   auto chance = [&random](double p) { return std::bernoulli_distribution(p)(random); };
 
-  const std::vector<std::string> from_codes = {"1", "1", "2", "3", "3", "4", "5", "", "0", "7"};
+  // Beside the codes, texts that no code has: long ones and ones holding a NUL byte.
+  const std::string nul_code("3\0", 2);
+  const std::vector<std::string> from_codes = {
+      "1", "1", "2", "3", "3", "4", "5", "", "0", "7", "3333333333333333", nul_code};
   const std::vector<std::string> to_codes = {"0", "0", "0", "3", "3", "4", "5",
                                              "1", "2", "Z", "",  "7", "00"};
-  const std::vector<std::string> dates = {"20240304", "20240304",  "20240303", "20230101",
-                                          "00000000", "20240305",  "99999999", "",
-                                          "2024030",  "202403041", "2024o304", "+2024030"};
+  const std::vector<std::string> dates = {"20240304",
+                                          "20240304",
+                                          "20240303",
+                                          "20230101",
+                                          "00000000",
+                                          "20240305",
+                                          "99999999",
+                                          "",
+                                          "2024030",
+                                          "202403041",
+                                          "2024o304",
+                                          "+2024030",
+                                          std::string("2024\0304", 8)};
   // Names with a task folder (Latin and Cyrillic), an empty one (13 characters) and one too short.
   const std::vector<std::string> names = {"20240226_Docs.rar", "20240304_Docs.rar",
                                           "20240101_Фото.rar", "20240301_.rar", "a.rar"};
