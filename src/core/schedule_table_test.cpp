@@ -59,6 +59,26 @@ TEST(ScheduleTable, IndexFollowsEveryChange) {
   EXPECT_TRUE(table.Add(R("b")));
 }
 
+TEST(ScheduleTable, EarliestDateAndTheSortedMark) {
+  ScheduleTable table;
+  EXPECT_EQ(table.EarliestDate(), std::nullopt);
+  table.Assign({R("a", "20240405"), R("b", "2024040"), R("c", "2024o404"), R("d", "20240406")});
+  EXPECT_EQ(table.EarliestDate(), "20240405");  // only eight-digit dates count
+  table.MarkSorted();
+  EXPECT_TRUE(table.IsMarkedSorted());
+  table.RemoveKeepingOrder(0);
+  EXPECT_FALSE(table.IsMarkedSorted());
+  EXPECT_EQ(table.EarliestDate(), "20240406");
+  table.SetCell(kDate, 0, "20230101");
+  EXPECT_EQ(table.EarliestDate(), "20230101");
+  table.MarkSorted();
+  table.Add(R("e", "20200101"));
+  EXPECT_FALSE(table.IsMarkedSorted());
+  EXPECT_EQ(table.EarliestDate(), "20200101");
+  table.Clear();
+  EXPECT_EQ(table.EarliestDate(), std::nullopt);
+}
+
 TEST(ScheduleTable, FieldsMatchTheirColumns) {
   ScheduleRecord record{"1", "3", "f.rar", "20240311"};
   EXPECT_EQ(record.Field(kDirFrom), "1");

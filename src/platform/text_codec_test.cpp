@@ -59,6 +59,12 @@ TEST(TextCodec, TextFilesFallBackToUtf8WithBom) {
   EXPECT_EQ(DecodeTextFile(bytes), mixed);
 }
 
+TEST(TextCodec, LocalTextIsUtf8OnPosix) {
+  EXPECT_EQ(EncodeLocalText("*.бак"), "*.бак");
+  EXPECT_EQ(DecodeLocalText("Нет файла"), "Нет файла");
+  EXPECT_EQ(DecodeLocalText("\xcd\xe5\xf2"), "Нет");  // not UTF-8: an older Windows-1251 text
+}
+
 TEST(TextCodec, AnsiLowerCase) {
   EXPECT_EQ(AnsiLowerCase("ABC xyz ЁЛКА Ёж ЯЩИК Ґ І Ї Є Ў"), "abc xyz ёлка ёж ящик ґ і ї є ў");
   EXPECT_EQ(AnsiLowerCase("\\\\SERVER\\Папка 1"), "\\\\server\\папка 1");
