@@ -1,11 +1,42 @@
 #include "ui/application.h"
 
-#include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QIcon>
+#include <QLibraryInfo>
 #include <cstdio>
+#include <exception>
+
+#include "ui/dialogs.h"
+#include "ui/forms.h"
+#include "ui/pictures.h"
+
+// The pictures are compiled into the static library; this pulls them into the program.
+static void InitPictures() { Q_INIT_RESOURCE(resources); }
 
 namespace rezerv {
+
+Application::Application(int& argc, char** argv, Dialogs& dialogs)
+    : QApplication(argc, argv), dialogs_(dialogs) {
+  InitPictures();
+  setApplicationName(QString::fromUtf8(kApplicationTitle));
+  setWindowIcon(QIcon(pictures::kBackup));
+  if (qt_texts_.load(QStringLiteral("qtbase_ru"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    installTranslator(&qt_texts_);
+  }
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  std::string message;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    message = error.what();
+  } catch (...) {
+    // Any other thrown object is an error without a message.
+  }
+  dialogs_.ShowError(kApplicationTitle, message);
+  return true;  // the event is dealt with: its error has been shown
+}
 
 namespace {
 
@@ -16,23 +47,24 @@ bool HasDisplay(platform::System& system) {
 
 class QtFrontend final : public Frontend {
  public:
-  QtFrontend(ProgramState& state, int& argc, char** argv) : app_(argc, argv) {
-    (void)state;
-    QApplication::setApplicationName(QStringLiteral("Резервное копирование"));
-    main_.setWindowTitle(QStringLiteral("Программа резервного копирования"));
-    main_.setObjectName(QStringLiteral("TMainForm"));
-  }
+  QtFrontend(ProgramState& state, int& argc, char** argv)
+      : app_(argc, argv, dialogs_), ui_{state, dialogs_, modal_}, forms_(ui_) {}
+
   void Run() override {
-    main_.show();
+    forms_.main.show();
     app_.exec();
   }
+
   void ShowFatalError(const std::string& message) override {
-    QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromStdString(message));
+    dialogs_.ShowError(kApplicationTitle, message);
   }
 
  private:
-  QApplication app_;
-  QMainWindow main_;
+  QtDialogs dialogs_;
+  ExecModalRunner modal_;
+  Application app_;
+  UiContext ui_;
+  Forms forms_;
 };
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include "ui/about_form.h"
+
+#include <QPushButton>
+#include <QSvgWidget>
+
+#include "ui/pictures.h"
+
+namespace rezerv {
+
+namespace {
+
+constexpr QSize kButtonSize(76, 26);
+constexpr int kButtonMargin = 8;
+
+}  // namespace
+
+TAboutForm::TAboutForm() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("TAboutForm"));
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  auto* picture = new QSvgWidget(QString::fromUtf8(pictures::kAboutPicture), this);
+  picture->setObjectName(QStringLiteral("Image1"));
+  const QSize size = picture->sizeHint();
+  setFixedSize(size);
+  picture->setGeometry(rect());
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("OKButton"));
+  ok->setFlat(true);
+  ok->setGeometry(QRect(QPoint(size.width() - kButtonSize.width() - kButtonMargin,
+                               size.height() - kButtonSize.height() - kButtonMargin),
+                        kButtonSize));
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace rezerv

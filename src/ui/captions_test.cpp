@@ -1,0 +1,144 @@
+// Every window's title, caption, hint, picture and column header, against the program's texts.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <map>
+
+#include "ui/ui_test_fixture.h"
+
+namespace rezerv::testing {
+namespace {
+
+std::string Blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
+
+enum class Part { kTitle, kControl, kColumn, kHeading };
+
+struct TextCase {
+  const char* form;
+  Part part;
+  const char* control;  // designer name (kControl, kColumn)
+  int column;           // kColumn
+  std::string text;     // title, caption, column header or bold heading
+  std::string hint;     // kControl
+  bool picture;         // kControl: the button shows a picture
+};
+
+TextCase Title(const char* form, std::string text) {
+  return {form, Part::kTitle, "", -1, std::move(text), {}, false};
+}
+TextCase Named(const char* form, const char* name, std::string caption, std::string hint,
+               bool picture = true) {
+  return {form, Part::kControl, name, -1, std::move(caption), std::move(hint), picture};
+}
+TextCase Column(const char* form, int column, std::string text) {
+  return {form, Part::kColumn, "StringGrid1", column, std::move(text), {}, false};
+}
+TextCase Heading(const char* form, std::string text) {
+  return {form, Part::kHeading, "", -1, std::move(text), {}, false};
+}
+
+const std::vector<TextCase>& Cases() {
+  static const std::vector<TextCase> cases = {
+      Title("TMainForm", "Программа резервного копирования"),
+      Heading("TMainForm", "Настройка программы резервного копирования"),
+      Named("TMainForm", "AddTask", "Добавить" + Blanks(14), "Добавление нового задания"),
+      Named("TMainForm", "EditTask", "Редактировать" + Blanks(4), "Изменение выбранного задания"),
+      Named("TMainForm", "DelTask", "Удалить" + Blanks(16), "Удаление выбранного задания"),
+      Named("TMainForm", "OnOffTask", "Отключить" + Blanks(12), "Включение или выключение задачи"),
+      Named("TMainForm", "UpSpeedButton1", "", "Передвинуть задачу вперед"),
+      Named("TMainForm", "DownSpeedButton2", "", "Задвинуть задачу назад"),
+      Named("TMainForm", "PlanedWorks", "Плановые задачи",
+            "Редактирование списка запланированных событий"),
+      Named("TMainForm", "About", "О программе..." + Blanks(5), ""),
+      Named("TMainForm", "RunJob", "Выполнение задач", "Запуск включенных задач на выполнение"),
+      Named("TMainForm", "Settings", " Настройка", "Настройка программы"),
+      Named("TMainForm", "ViewLog", "Просмотр LOGа", "Просмотр событий"),
+      Named("TMainForm", "Exit", "Закрыть", "Выход из программы"),
+      Column("TMainForm", 0, "N"),
+      Column("TMainForm", 1, "Наименование"),
+      Column("TMainForm", 2, "Состояние"),
+      Column("TMainForm", 3, "Каталог архивации"),
+      Column("TMainForm", 4, "Последний архив"),
+
+      Title("TLogViewForm", "Просмотр LOG файла"),
+      Heading("TLogViewForm", "Просмотр LOG файла"),
+      Named("TLogViewForm", "BitBtn2", "Очистить LOG", "Очистить журнал событий программы"),
+      Named("TLogViewForm", "BitBtn1", "Закрыть", "Завершение просмотра событий"),
+      Named("TLogViewForm", "DateTimePicker1", "", "Начальная дата периода", false),
+      Named("TLogViewForm", "DateTimePicker2", "", "Конечная дата периода", false),
+      Column("TLogViewForm", 0, "Дата"),
+      Column("TLogViewForm", 1, "Время"),
+      Column("TLogViewForm", 2, "Сообщение"),
+
+      Title("TMoveTaskForm", "Запланированные задания"),
+      Heading("TMoveTaskForm", "Запланированные задания по перемещению файлов"),
+      Named("TMoveTaskForm", "BitBtn1", "Удалить задачу",
+            "Удаление выделенного запланированного событий"),
+      Named("TMoveTaskForm", "BitBtn3", "Удалить ВСЕ задачи",
+            "Удаление всех запланированных событий"),
+      Named("TMoveTaskForm", "BitBtn2", "OK", "Завершение просмотра запланированных событий"),
+      Column("TMoveTaskForm", 0, "Откуда"),
+      Column("TMoveTaskForm", 1, "Куда"),
+      Column("TMoveTaskForm", 2, "Файл"),
+      Column("TMoveTaskForm", 3, "Дата выполнения"),
+
+      Named("TAboutForm", "OKButton", "OK", "", false),
+  };
+  return cases;
+}
+
+bool HasBoldLabel(QWidget& window, const std::string& text) {
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (label->text().toStdString() == text && label->font().bold()) return true;
+  }
+  return false;
+}
+
+class WindowTexts : public UiTest {};
+
+TEST_F(WindowTexts, AreTheProgramsTexts) {
+  forms.main.show();
+  forms.log_view.ShowLog();
+  forms.move_task.FillFromSchedule();
+  const std::map<std::string, QWidget*> windows = {{"TMainForm", &forms.main},
+                                                   {"TLogViewForm", &forms.log_view},
+                                                   {"TMoveTaskForm", &forms.move_task},
+                                                   {"TAboutForm", &forms.about}};
+  for (const TextCase& c : Cases()) {
+    SCOPED_TRACE(std::string(c.form) + " " + c.control + " \"" + c.text + "\"");
+    QWidget& window = *windows.at(c.form);
+    EXPECT_EQ(window.objectName().toStdString(), c.form);
+    switch (c.part) {
+      case Part::kTitle:
+        EXPECT_EQ(window.windowTitle().toStdString(), c.text);
+        break;
+      case Part::kHeading:
+        EXPECT_TRUE(HasBoldLabel(window, c.text));
+        break;
+      case Part::kColumn:
+        EXPECT_EQ(HeaderTexts(UiTest::Control<QTableWidget>(window, c.control)).at(c.column),
+                  c.text);
+        break;
+      case Part::kControl: {
+        QWidget& control = UiTest::Control(window, c.control);
+        EXPECT_EQ(control.toolTip().toStdString(), c.hint);
+        if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+          EXPECT_EQ(button->text().toStdString(), c.text);
+          EXPECT_EQ(!button->icon().isNull() && !button->icon().pixmap(16, 16).isNull(), c.picture);
+        }
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(WindowTexts, PeriodFilterOfTheLogViewerStaysHidden) {
+  forms.log_view.ShowLog();
+  for (const char* name : {"Label3", "DateTimePicker1", "DateTimePicker2"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(UiTest::Control(forms.log_view, name).isHidden());
+  }
+}
+
+}  // namespace
+}  // namespace rezerv::testing

@@ -1,0 +1,7 @@
+#include "ui/forms.h"
+
+namespace rezerv {
+
+Forms::Forms(UiContext& ui) : main(ui, *this), log_view(ui), move_task(ui) {}
+
+}  // namespace rezerv

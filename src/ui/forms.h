@@ -1,0 +1,23 @@
+#pragma once
+// The windows of interactive mode. They are created once, in the order of the members below,
+// live until the end of the process and are destroyed in the reverse order; modal forms are
+// only hidden when closed, so their controls keep their contents between openings.
+
+#include "ui/about_form.h"
+#include "ui/log_view_form.h"
+#include "ui/main_form.h"
+#include "ui/move_task_form.h"
+#include "ui/ui_context.h"
+
+namespace rezerv {
+
+struct Forms {
+  explicit Forms(UiContext& ui);
+
+  TMainForm main;
+  TLogViewForm log_view;
+  TMoveTaskForm move_task;
+  TAboutForm about;
+};
+
+}  // namespace rezerv

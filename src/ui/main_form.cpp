@@ -1,0 +1,348 @@
+#include "ui/main_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+#include "backup/backup_run.h"
+#include "platform/error.h"
+#include "ui/forms.h"
+#include "ui/header_strip.h"
+#include "ui/picture_button.h"
+#include "ui/pictures.h"
+
+namespace rezerv {
+
+namespace {
+
+constexpr int kListColumns = 5;
+constexpr std::array<int, kListColumns> kDesignWidths = {23, 127, 44, 175, 86};
+// The size the window opens with; it cannot be made smaller than 635 × 440.
+constexpr QSize kInitialSize(720, 460);
+
+// A caption followed by the blanks that keep it clear of the button's picture.
+QString Caption(const char* text, int blanks) {
+  return QString::fromUtf8(text) + QString(blanks, u' ');
+}
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The list's "Состояние" text of a TaskOnOFF value.
+QString StateText(const std::string& on_off) {
+  if (on_off.empty()) return {};
+  return on_off == "0" ? QStringLiteral("Выкл.") : QStringLiteral("Вкл.");
+}
+
+// A key that types a character (not a navigation or control key).
+bool TypesCharacter(const QKeyEvent& key) {
+  const QString text = key.text();
+  return !text.isEmpty() && text.front().isPrint();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(UiContext& ui, Forms& forms) : ui_(ui), forms_(forms), run_(RunTasks) {
+  setObjectName(QStringLiteral("TMainForm"));
+  setWindowTitle(QStringLiteral("Программа резервного копирования"));
+  setMinimumSize(635, 440);
+  BuildWindow();
+  resize(kInitialSize);
+  setGeometry(
+      QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+}
+
+void TMainForm::BuildWindow() {
+  auto* header = new HeaderStrip(
+      pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}, this);
+
+  StringGrid1 = new RowGrid(kListColumns, QAbstractItemView::SingleSelection,
+                            RowGrid::FirstColumn::kFixed, this);
+  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  StringGrid1->setFrameShape(QFrame::NoFrame);
+  StringGrid1->setRowCount(1);
+  StringGrid1->setHorizontalHeaderLabels(
+      {QStringLiteral("N"), QStringLiteral("Наименование"), QStringLiteral("Состояние"),
+       QStringLiteral("Каталог архивации"), QStringLiteral("Последний архив")});
+  for (int column = 0; column < kListColumns; ++column) {
+    StringGrid1->setColumnWidth(column, kDesignWidths[column]);
+  }
+  StringGrid1->setCurrentCell(0, 0);
+  StringGrid1->installEventFilter(this);
+  connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int previous_row, int) {
+            if (row != previous_row) StringGrid1Click();
+          });
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(8, 8, 8, 8);
+  middle->setSpacing(8);
+  middle->addWidget(StringGrid1, 1);
+  middle->addWidget(BuildButtonColumn());
+
+  auto* rule = new QFrame(this);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Sunken);
+
+  auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->setSpacing(0);
+  window->addWidget(header);
+  window->addLayout(middle, 1);
+  window->addWidget(rule);
+  window->addWidget(BuildFooter());
+
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, Exit, &QPushButton::click);
+}
+
+QWidget* TMainForm::BuildButtonColumn() {
+  auto* column = new QWidget(this);
+  column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+  AddTask = NewPictureButton(column, "AddTask", Caption("Добавить", 14),
+                             QStringLiteral("Добавление нового задания"), pictures::kAdd);
+  EditTask = NewPictureButton(column, "EditTask", Caption("Редактировать", 4),
+                              QStringLiteral("Изменение выбранного задания"), pictures::kEdit);
+  DelTask = NewPictureButton(column, "DelTask", Caption("Удалить", 16),
+                             QStringLiteral("Удаление выбранного задания"), pictures::kDelete);
+  OnOffTask = NewPictureButton(column, "OnOffTask", Caption("Отключить", 12),
+                               QStringLiteral("Включение или выключение задачи"), pictures::kOnOff);
+  UpSpeedButton1 = NewFlatPictureButton(column, "UpSpeedButton1",
+                                        QStringLiteral("Передвинуть задачу вперед"), pictures::kUp);
+  DownSpeedButton2 = NewFlatPictureButton(
+      column, "DownSpeedButton2", QStringLiteral("Задвинуть задачу назад"), pictures::kDown);
+  PlanedWorks = NewPictureButton(column, "PlanedWorks", QStringLiteral("Плановые задачи"),
+                                 QStringLiteral("Редактирование списка запланированных событий"),
+                                 pictures::kPlanned);
+  About = NewPictureButton(column, "About", Caption("О программе...", 5), {}, pictures::kAbout);
+
+  connect(DelTask, &QPushButton::clicked, this, &TMainForm::DelTaskClick);
+  connect(OnOffTask, &QPushButton::clicked, this, &TMainForm::OnOffTaskClick);
+  connect(UpSpeedButton1, &QToolButton::clicked, this, &TMainForm::UpSpeedButton1Click);
+  connect(DownSpeedButton2, &QToolButton::clicked, this, &TMainForm::DownSpeedButton2Click);
+  connect(PlanedWorks, &QPushButton::clicked, this, &TMainForm::PlanedWorksClick);
+  connect(About, &QPushButton::clicked, this, &TMainForm::AboutClick);
+
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(AddTask);
+  layout->addWidget(EditTask);
+  layout->addWidget(DelTask);
+  layout->addWidget(OnOffTask);
+  layout->addSpacing(4);
+  layout->addWidget(UpSpeedButton1, 0, Qt::AlignHCenter);
+  layout->addWidget(DownSpeedButton2, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  layout->addWidget(PlanedWorks);
+  layout->addWidget(About);
+  return column;
+}
+
+QWidget* TMainForm::BuildFooter() {
+  auto* footer = new QWidget(this);
+  RunJob =
+      NewPictureButton(footer, "RunJob", QStringLiteral("Выполнение задач"),
+                       QStringLiteral("Запуск включенных задач на выполнение"), pictures::kRun);
+  Settings = NewPictureButton(footer, "Settings", QStringLiteral(" Настройка"),
+                              QStringLiteral("Настройка программы"), pictures::kSettings);
+  ViewLog = NewPictureButton(footer, "ViewLog", QStringLiteral("Просмотр LOGа"),
+                             QStringLiteral("Просмотр событий"), pictures::kLog);
+  Exit = NewPictureButton(footer, "Exit", QStringLiteral("Закрыть"),
+                          QStringLiteral("Выход из программы"), pictures::kClose);
+
+  connect(RunJob, &QPushButton::clicked, this, &TMainForm::RunJobClick);
+  connect(ViewLog, &QPushButton::clicked, this, &TMainForm::ViewLogClick);
+  connect(Exit, &QPushButton::clicked, this, &TMainForm::ExitClick);
+
+  auto* layout = new QHBoxLayout(footer);
+  layout->setContentsMargins(8, 6, 8, 8);
+  layout->addWidget(RunJob);
+  layout->addWidget(Settings);
+  layout->addWidget(ViewLog);
+  layout->addStretch(1);
+  layout->addWidget(Exit);
+  return footer;
+}
+
+int TMainForm::SelectedTask() const { return std::max(StringGrid1->currentRow(), 0); }
+
+bool TMainForm::SelectedRowHoldsTask() const {
+  const StringTable& tasks = ui_.state.TaskGrid;
+  const int task = SelectedTask();
+  return task < tasks.RowCount() && !tasks.Cell(kTaskName, task).empty();
+}
+
+QString TMainForm::OnOffCaption() const {
+  const StringTable& tasks = ui_.state.TaskGrid;
+  const int task = SelectedTask();
+  const bool switched_off = task < tasks.RowCount() && tasks.Cell(kTaskOnOFF, task) == "0";
+  return switched_off ? Caption("Включить", 13) : Caption("Выключить", 10);
+}
+
+void TMainForm::RefreshTaskList() {
+  ProgramState& state = ui_.state;
+  const StringTable& tasks = state.TaskGrid;
+  state.settings.NumberOfTasks = state.CountTasks();
+  const QSignalBlocker rebuild_is_no_selection_change(StringGrid1);
+  if (state.settings.NumberOfTasks > 0) {
+    const int rows = tasks.RowCount();
+    const int selected = std::min(SelectedTask(), rows - 1);
+    StringGrid1->setRowCount(rows);
+    StringGrid1->setCurrentCell(selected, std::max(StringGrid1->currentColumn(), 0));
+    for (int row = 0; row < rows; ++row) {
+      StringGrid1->SetText(row, 0, QString::number(row + 1));
+      StringGrid1->SetText(row, 1, Text(tasks.Cell(kTaskName, row)));
+      StringGrid1->SetText(row, 2, StateText(tasks.Cell(kTaskOnOFF, row)));
+      StringGrid1->SetText(row, 3, Text(tasks.Cell(kDirectory, row)));
+      StringGrid1->SetText(row, 4, Text(tasks.Cell(kTaskLastRun, row)));
+    }
+    OnOffTask->setText(OnOffCaption());
+  } else {
+    for (int column = 0; column < kListColumns; ++column) StringGrid1->SetText(0, column, {});
+  }
+  const bool task = SelectedRowHoldsTask();
+  for (QPushButton* button : {RunJob, EditTask, DelTask, OnOffTask}) button->setEnabled(task);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == StringGrid1 && event->type() == QEvent::KeyPress &&
+      TypesCharacter(*static_cast<QKeyEvent*>(event))) {
+    StringGrid1KeyPress();
+    return true;  // the key has no effect of its own in the list
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::FormShow() {
+  const std::string config = ui_.state.context.ConfigFilePath();
+  if (!ui_.state.system.FileExists(config)) {
+    ui_.dialogs.ShowNotice("Файл конфигурации программы " + config + " отсутствует!");
+  }
+  RefreshTaskList();
+}
+
+// "N", "Состояние" and "Последний архив" keep their widths; "Наименование" and "Каталог
+// архивации" share the rest of the list's width 1 : 2.
+void TMainForm::FormResize() {
+  const int number = StringGrid1->FixedColumnWidth(0, 25);
+  const int on_off = StringGrid1->FixedColumnWidth(2, 60);
+  const int last_run = StringGrid1->FixedColumnWidth(4, 100);
+  const int shared = StringGrid1->width() - number - on_off - last_run;
+  const std::array<int, kListColumns> widths = {number, shared / 3, on_off, 2 * shared / 3,
+                                                last_run};
+  for (int column = 0; column < kListColumns; ++column) {
+    StringGrid1->setColumnWidth(column, widths[column]);
+  }
+}
+
+// The selection change: a button that this occasion does not switch keeps its state.
+void TMainForm::StringGrid1Click() {
+  if (SelectedRowHoldsTask()) {
+    RunJob->setEnabled(true);
+    EditTask->setEnabled(true);
+    OnOffTask->setEnabled(true);
+  } else {
+    EditTask->setEnabled(false);
+    DelTask->setEnabled(false);
+    OnOffTask->setEnabled(false);
+  }
+  OnOffTask->setText(OnOffCaption());
+}
+
+// A character typed in the list: switches RunJob, EditTask and DelTask, not OnOffTask.
+void TMainForm::StringGrid1KeyPress() {
+  const bool task = SelectedRowHoldsTask();
+  for (QPushButton* button : {RunJob, EditTask, DelTask}) button->setEnabled(task);
+  OnOffTask->setText(OnOffCaption());
+}
+
+void TMainForm::OnOffTaskClick() {
+  StringTable& tasks = ui_.state.TaskGrid;
+  const int task = SelectedTask();
+  const std::string name = tasks.Cell(kTaskName, task);
+  if (tasks.Cell(kTaskOnOFF, task) == "0") {
+    tasks.SetCell(kTaskOnOFF, task, "1");
+    ui_.state.WriteLog(1, "Задача: " + name + " включена!");
+  } else {
+    tasks.SetCell(kTaskOnOFF, task, "0");
+    ui_.state.WriteLog(1, "Задача: " + name + " выключена!");
+  }
+  RefreshTaskList();
+}
+
+void TMainForm::DelTaskClick() {
+  const int task = SelectedTask();
+  const std::string number = StringGrid1->Text(task, 0).toStdString();
+  if (!ui_.dialogs.AskYesNo("Внимание!",
+                            "Вы уверены, что хотите удалить задание: " + number + "?")) {
+    return;
+  }
+  ui_.state.TaskGrid.DeleteRow(task);
+  RefreshTaskList();
+}
+
+void TMainForm::UpSpeedButton1Click() {
+  const int task = SelectedTask();
+  if (task == 0) return;
+  ui_.state.TaskGrid.SwapRows(task, task - 1);
+  StringGrid1->setCurrentCell(task - 1, StringGrid1->currentColumn());
+  RefreshTaskList();
+}
+
+void TMainForm::DownSpeedButton2Click() {
+  const int task = SelectedTask();
+  if (task + 1 >= ui_.state.TaskGrid.RowCount()) return;
+  ui_.state.TaskGrid.SwapRows(task, task + 1);
+  StringGrid1->setCurrentCell(task + 1, StringGrid1->currentColumn());
+  RefreshTaskList();
+}
+
+void TMainForm::RunJobClick() {
+  if (!ui_.dialogs.AskYesNo("Внимание!", "Вы уверены, что хотите выполнить задачи сейчас?")) {
+    return;
+  }
+  {
+    // The run blocks the window; an error leaves through the message loop, and the list is not
+    // rebuilt then.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore_cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const std::string& program_dir = ui_.state.context.ProgramDir;
+    if (!ui_.state.system.SetCurrentDirectory(program_dir)) {
+      throw Error("Не удалось сделать рабочим каталог " + program_dir);
+    }
+    run_(ui_.state);
+  }
+  RefreshTaskList();
+}
+
+void TMainForm::ViewLogClick() { forms_.log_view.ShowLog(); }
+
+void TMainForm::PlanedWorksClick() {
+  forms_.move_task.FillFromSchedule();
+  ui_.modal.ShowModal(forms_.move_task);
+}
+
+void TMainForm::AboutClick() { ui_.modal.ShowModal(forms_.about); }
+
+void TMainForm::ExitClick() { close(); }
+
+}  // namespace rezerv

@@ -1,0 +1,84 @@
+#pragma once
+// TMainForm, the main window of interactive mode: the task list (a projection of the task
+// table TaskGrid, rebuilt after every change), the buttons that switch, delete, reorder and run
+// tasks, and the buttons that open the other windows. Closing it ends interactive mode.
+
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+#include "ui/row_grid.h"
+#include "ui/ui_context.h"
+
+namespace rezerv {
+
+struct Forms;
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The windows are read only when a button opens one, so forms may be still under
+  // construction here.
+  TMainForm(UiContext& ui, Forms& forms);
+
+  // The backup run that RunJob starts after its question; RunTasks unless replaced.
+  using RunHook = std::function<void(ProgramState&)>;
+  void SetRunHook(RunHook run) { run_ = std::move(run); }
+
+  // Rebuilds the list from the task table, recomputes NumberOfTasks and sets the caption of
+  // OnOffTask and the enabled state of RunJob, EditTask, DelTask and OnOffTask. The selected
+  // row stays, or becomes the last row when the list got shorter; neither is a selection change.
+  void RefreshTaskList();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  QWidget* BuildButtonColumn();
+  QWidget* BuildFooter();
+
+  // Position of the selected task in the task table (the selected row of the list).
+  int SelectedTask() const;
+  bool SelectedRowHoldsTask() const;
+  QString OnOffCaption() const;
+
+  void FormShow();
+  void FormResize();
+  void StringGrid1Click();
+  void StringGrid1KeyPress();
+  void OnOffTaskClick();
+  void DelTaskClick();
+  void UpSpeedButton1Click();
+  void DownSpeedButton2Click();
+  void RunJobClick();
+  void ViewLogClick();
+  void PlanedWorksClick();
+  void AboutClick();
+  void ExitClick();
+
+  UiContext& ui_;
+  Forms& forms_;
+  RunHook run_;
+
+  RowGrid* StringGrid1 = nullptr;
+  QPushButton* AddTask = nullptr;
+  QPushButton* EditTask = nullptr;
+  QPushButton* DelTask = nullptr;
+  QPushButton* OnOffTask = nullptr;
+  QToolButton* UpSpeedButton1 = nullptr;
+  QToolButton* DownSpeedButton2 = nullptr;
+  QPushButton* PlanedWorks = nullptr;
+  QPushButton* About = nullptr;
+  QPushButton* RunJob = nullptr;
+  QPushButton* Settings = nullptr;
+  QPushButton* ViewLog = nullptr;
+  QPushButton* Exit = nullptr;
+};
+
+}  // namespace rezerv

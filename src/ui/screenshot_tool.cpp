@@ -1,0 +1,125 @@
+// rezerv_screenshots <folder>: draws every window with sample data offscreen, at its design
+// size, and writes main_form.png, log_view_form.png, move_task_form.png and about_form.png into
+// the folder. Message boxes are answered by a script and never shown.
+
+#include <QDir>
+#include <QPushButton>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/program_state.h"
+#include "platform/system.h"
+#include "ui/application.h"
+#include "ui/forms.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/scripted_modal_runner.h"
+
+namespace {
+
+using rezerv::ProgramState;
+
+std::vector<std::string> Task(const std::string& name, const std::string& directory,
+                              const std::string& days, const std::string& on_off,
+                              const std::string& last_run) {
+  std::vector<std::string> cells(rezerv::kTaskColumnCount);
+  cells[rezerv::kTaskName] = name;
+  cells[rezerv::kDirectory] = directory;
+  cells[rezerv::kExceptions] = "tmp; bak; ";
+  cells[rezerv::kDaily] = "31";
+  cells[rezerv::kWeekly] = "16";
+  for (int day = 0; day < 7; ++day) {
+    cells[rezerv::kWeeklyDayMonday + day] = std::string(1, days[static_cast<size_t>(day)]);
+  }
+  cells[rezerv::kMonthly] = "12";
+  cells[rezerv::kMonthlyFirstOrLastWeek] = "0";
+  cells[rezerv::kYearly] = "70";
+  cells[rezerv::kYearlyMounth] = "0";
+  cells[rezerv::kTaskOnOFF] = on_off;
+  cells[rezerv::kTaskLastRun] = last_run;
+  return cells;
+}
+
+void FillSample(ProgramState& state) {
+  state.TaskGrid.AddRow(Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"",
+                             "1111111", "1", "04.03.2024"));
+  state.TaskGrid.AddRow(Task("Бухгалтерия", "\"/srv/buh/base\"", "1111100", "1", "01.03.2024"));
+  state.TaskGrid.AddRow(Task("Почта", "\"/var/mail\"", "0000010", "0", ""));
+
+  state.RenameGrid.Add({"1", "3", "20240304_Документы.rar", "20240311"});
+  state.RenameGrid.Add({"2", "4", "20240226_Бухгалтерия.rar", "20240401"});
+  state.RenameGrid.Add({"1", "0", "20240301_Документы.rar", "20240401"});
+  state.RenameGrid.Add({"4", "5", "20240101_Документы.rar", "20250101"});
+  state.RenameGrid.Add({"3", "0", "20240205_Документы.rar", "20240527"});
+
+  state.log.MemoLog = {
+      "2024-03-04 09:00:00     --- Начало работы программы",
+      "2024-03-04 09:00:00     На диске / свободно: 52613349376 байт (50175 Мбайт)",
+      "2024-03-04 09:00:01     Начинаем проверка внутренней структуры каталога ./",
+      "2024-03-04 09:00:01     Проверка структуры каталога завершена.",
+      "2024-03-04 09:00:01     Запуск резервного копирования в каталог: ./Daily/Документы/",
+      "2024-03-04 09:02:47     Задача: Документы выполнена успешно!",
+      "2024-03-04 09:02:47     Запуск резервного копирования в каталог: ./Periodicaly/Бухгалтерия/",
+      "2024-03-04 09:03:12     ОШИБКА! При выполнении задачи: Бухгалтерия архиватор сообщил об "
+      "ошибке",
+      "2024-03-04 09:03:12     ВНИМАНИЕ! На основном диске резервного копирования свободно "
+      "1900Мбайт. Это меньше установленного лимита (2048Мбайт).",
+      "2024-03-04 09:03:13     Завершение работы программы ---",
+      "2024-03-04 09:03:13      ",
+  };
+}
+
+bool Save(QWidget& window, const QDir& folder, const char* name) {
+  const QString path = folder.filePath(QString::fromUtf8(name));
+  if (window.grab().save(path, "PNG")) return true;
+  std::fprintf(stderr, "rezerv_screenshots: cannot write %s\n", path.toUtf8().constData());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: rezerv_screenshots <folder>\n");
+    return 2;
+  }
+  const QString folder_name = QString::fromLocal8Bit(argv[1]);
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  rezerv::ScriptedDialogs dialogs;
+  rezerv::Application app(argc, argv, dialogs);
+  const QDir folder(folder_name);
+  if (!folder.exists() && !QDir().mkpath(folder_name)) {
+    std::fprintf(stderr, "rezerv_screenshots: cannot create %s\n", argv[1]);
+    return 1;
+  }
+
+  auto system = rezerv::platform::CreateSystem();
+  ProgramState state(*system);
+  state.context.ProgramDir = folder.absolutePath().toStdString() + "/";
+  FillSample(state);
+
+  rezerv::ScriptedModalRunner modal;
+  rezerv::UiContext ui{state, dialogs, modal};
+  rezerv::Forms forms(ui);
+
+  bool saved = true;
+  forms.main.show();
+  QApplication::processEvents();
+  saved &= Save(forms.main, folder, "main_form.png");
+
+  forms.main.findChild<QPushButton*>(QStringLiteral("ViewLog"))->click();
+  QApplication::processEvents();
+  saved &= Save(forms.log_view, folder, "log_view_form.png");
+  forms.log_view.close();
+
+  modal.SetAction([&](QDialog& form) {
+    QApplication::processEvents();
+    saved &= Save(form, folder,
+                  form.objectName() == QStringLiteral("TAboutForm") ? "about_form.png"
+                                                                    : "move_task_form.png");
+  });
+  forms.main.findChild<QPushButton*>(QStringLiteral("PlanedWorks"))->click();
+  forms.main.findChild<QPushButton*>(QStringLiteral("About"))->click();
+  return saved ? 0 : 1;
+}
