@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -161,18 +162,17 @@ void ExecuteSchedules(ProgramState& state) {
   ScheduleTable& table = state.RenameGrid;
   const std::vector<ScheduleRecord>& rows = table.Records();
 
-  bool sorted = true;
-  bool any_due = false;
-  std::vector<char> due(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (sorted && i > 0 && KeyLess(rows[i], rows[i - 1])) sorted = false;
-    due[i] = IsDue(rows[i].Date, today);
-    any_due = any_due || due[i];
-  }
-  if (!any_due) {
-    if (!sorted) SortSchedules(table);
+  // Nothing due: the table only has to be left sorted, which it is after any earlier call that
+  // nothing has changed since.
+  std::optional<std::string> earliest = table.EarliestDate();
+  if (!earliest || *earliest > today) {
+    SortSchedules(table);
     return;
   }
+
+  const bool sorted = table.IsMarkedSorted() || std::is_sorted(rows.begin(), rows.end(), KeyLess);
+  std::vector<char> due(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) due[i] = IsDue(rows[i].Date, today);
 
   // A copy of the rows, and order holding them in sorted order; the table itself stays as it is
   // until the end. (Copying in one sweep and moving into place is cheaper than copying in sorted
@@ -222,20 +222,24 @@ void ExecuteSchedules(ProgramState& state) {
     }
   } catch (...) {
     table.Assign(left_over());
+    table.MarkSorted();
     throw;
   }
   table.Assign(left_over());
+  table.MarkSorted();
 }
 
 void SortSchedules(ScheduleTable& table) {
-  if (table.RowCount() <= 1) return;
+  if (table.IsMarkedSorted()) return;
   const std::vector<ScheduleRecord>& rows = table.Records();
-  if (std::is_sorted(rows.begin(), rows.end(), KeyLess)) return;
-  std::vector<ScheduleRecord> copy = rows;
-  std::vector<ScheduleRecord> sorted;
-  sorted.reserve(copy.size());
-  for (uint32_t i : SortedOrder(copy)) sorted.push_back(std::move(copy[i]));
-  table.Assign(std::move(sorted));
+  if (!std::is_sorted(rows.begin(), rows.end(), KeyLess)) {
+    std::vector<ScheduleRecord> copy = rows;
+    std::vector<ScheduleRecord> sorted;
+    sorted.reserve(copy.size());
+    for (uint32_t i : SortedOrder(copy)) sorted.push_back(std::move(copy[i]));
+    table.Assign(std::move(sorted));
+  }
+  table.MarkSorted();
 }
 
 void RemoveScheduleRecord(ScheduleTable& table, int row) { table.RemoveByLast(row); }

@@ -24,8 +24,8 @@ namespace rezerv {
 // The result (file operations and their order, log lines, the table left behind with its row
 // order) is exactly that of: sort the table, read the current row; when it is due, carry it out,
 // remove it with RemoveScheduleRecord and start again at row 0; otherwise go to the next row.
-// It costs O(n log n) for a table of n rows, and O(n) when the table is already sorted and
-// nothing is due.
+// It costs O(n log n) for a table of n rows; when nothing is due it only sorts the table, which
+// costs nothing when the table is as the last call (or SortSchedules) left it.
 //
 // Throws Error("Не могу создать директорию: " + target folder) when a move's target folder is
 // missing and cannot be created: that record and those not yet tried stay, in sorted order.
@@ -33,7 +33,8 @@ void ExecuteSchedules(ProgramState& state);
 
 // SortSchedules: stable sort of the rows by DirTo (where "0" counts as "Z", after every digit),
 // then DirFrom, then Date, each compared byte by byte with a text before any longer text it
-// begins. A table of one row is left as it is.
+// begins. Marks the table sorted (ScheduleTable::MarkSorted); a table so marked is left as it
+// is, since every change clears the mark.
 void SortSchedules(ScheduleTable& table);
 
 // RemoveScheduleRecord: the last row is copied over row and dropped; the only row is emptied.

@@ -85,11 +85,16 @@ class MemorySystem : public platform::SystemWrapper {
 };
 
 // One randomly made situation: settings, files and folders, and a schedule table.
+// The table may arrive sorted by an earlier call, and a second call may follow, with a record
+// planned in between, as in a run that calls the executor after every task.
 struct Scenario {
   std::string reserved_path;
   std::set<std::string> files;
   std::set<std::string> folders;
   std::vector<ScheduleRecord> rows;
+  bool presorted = false;
+  bool second_call = false;
+  std::optional<ScheduleRecord> planned_between;
 };
 
 struct Outcome {
@@ -108,11 +113,18 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   state.settings.BackupPath = "/main/";
   state.settings.ReservedPath = scenario.reserved_path;
   state.RenameGrid.Assign(scenario.rows);
+  if (scenario.presorted) SortSchedules(state.RenameGrid);
   Outcome outcome;
+  int call = 1;
   try {
     execute(state);
+    if (scenario.second_call) {
+      if (scenario.planned_between) state.RenameGrid.Add(*scenario.planned_between);
+      call = 2;
+      execute(state);
+    }
   } catch (const Error& e) {
-    outcome.error = e.what();
+    outcome.error = "call " + std::to_string(call) + ": " + e.what();
   }
   outcome.calls = system.calls;
   outcome.log = state.log.MemoLog;
@@ -195,21 +207,32 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
       s.rows.push_back({pick(from_codes), pick(to_codes), pick(names), pick(dates)});
     }
   }
+  s.presorted = chance(0.3);
+  s.second_call = chance(0.5);
+  if (chance(0.7)) s.planned_between = {pick(from_codes), pick(to_codes), pick(names), pick(dates)};
   return s;
 }
 
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   std::mt19937 random(20240304);
   int with_error = 0, with_several_handled = 0, with_nothing_due = 0;
-  for (int n = 0; n < 4000; ++n) {
+  for (int n = 0; n < 3000; ++n) {
     // Mostly small tables; now and then a larger one with long blocks of equal keys.
     Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
     Outcome expected =
         RunScenario(scenario, [](ProgramState& s) { testing::ReferenceExecuteSchedules(s); });
     Outcome actual = RunScenario(scenario, [](ProgramState& s) { ExecuteSchedules(s); });
+    ScheduleTable sorted, reference_sorted;
+    sorted.Assign(scenario.rows);
+    reference_sorted.Assign(scenario.rows);
+    SortSchedules(sorted);
+    testing::ReferenceSortSchedules(reference_sorted);
+    ASSERT_EQ(sorted.Records(), reference_sorted.Records()) << "case " << n;
     bool same = actual.calls == expected.calls && actual.log == expected.log &&
                 actual.error == expected.error && actual.table == expected.table;
-    ASSERT_TRUE(same) << "case " << n << ", reserve '" << scenario.reserved_path << "', table:\n"
+    ASSERT_TRUE(same) << "case " << n << ", reserve '" << scenario.reserved_path << "', presorted "
+                      << scenario.presorted << ", second call " << scenario.second_call
+                      << ", table:\n"
                       << Describe(scenario.rows) << "expected table:\n"
                       << Describe(expected.table) << "actual table:\n"
                       << Describe(actual.table) << "error: " << expected.error.value_or("-")
