@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,26 @@ std::string Numbered(std::string_view prefix, int64_t n) {
 }
 
 std::string_view Flag(bool value) { return value ? "1" : "0"; }
+
+// The sections prefix + N for N = 1 .. count, the first occurrence of each, nullptr where there
+// is none: one pass over the sections instead of a search per number. A name matches exactly
+// when FindSection(prefix + std::to_string(N)) would find it.
+std::vector<const IniDocument::Section*> NumberedSections(const IniDocument& ini,
+                                                          std::string_view prefix, size_t count) {
+  const std::string folded = IniDocument::FoldName(prefix);
+  std::vector<const IniDocument::Section*> found(count, nullptr);
+  for (const IniDocument::Section& section : ini.Sections()) {
+    std::string_view name = section.FoldedName();
+    if (!name.starts_with(folded)) continue;
+    name.remove_prefix(folded.size());
+    if (name.empty() || name.front() == '0') continue;
+    uint64_t n = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
+    if (error != std::errc() || end != name.data() + name.size() || n > count) continue;
+    if (found[n - 1] == nullptr) found[n - 1] = &section;
+  }
+  return found;
+}
 
 // Reads the keys of [Settings] in their reading order. Throws Error for a whole-number key that
 // is missing or not a number.
@@ -91,14 +113,13 @@ void ReadTasks(ProgramState& state, const IniDocument& ini, size_t file_size) {
   CheckRowCount("NumberOfTasks", count, file_size);
   state.TaskGrid.SetRowCount(std::max(count, 1));
   PasswordVault vault(state.system);
-  static const IniDocument::Section kNoSection;
+  const auto sections = NumberedSections(ini, kTaskPrefix, static_cast<size_t>(std::max(count, 0)));
   for (int32_t n = 1; n <= count; ++n) {
-    const IniDocument::Section* found = ini.FindSection(Numbered(kTaskPrefix, n));
-    const IniDocument::Section& section = found != nullptr ? *found : kNoSection;
+    const IniDocument::Section* section = sections[n - 1];
     std::vector<std::string> cells(kTaskColumnCount);
-    for (int column = 0; column < kTaskColumnCount; ++column) {
+    for (int column = 0; section != nullptr && column < kTaskColumnCount; ++column) {
       const std::string_view key = column == kTaskOnOFF ? kTaskOnOffReadKey : kTaskKeys[column];
-      cells[column] = std::string(section.Value(key));
+      cells[column] = std::string(section->Value(key));
     }
     cells[kDirectory] = '"' + cells[kDirectory] + '"';
     if (std::optional<std::string> password = vault.Open(cells[kTaskPassword])) {
@@ -114,8 +135,9 @@ void ReadTasks(ProgramState& state, const IniDocument& ini, size_t file_size) {
 void ReadSchedules(ProgramState& state, const IniDocument& ini, size_t file_size) {
   CheckRowCount("NumberOfSchedules", state.settings.NumberOfSchedules, file_size);
   std::vector<ScheduleRecord> rows(static_cast<size_t>(std::max(state.settings.NumberOfSchedules, 1)));
+  const auto sections = NumberedSections(ini, kSchedulePrefix, rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
-    const IniDocument::Section* section = ini.FindSection(Numbered(kSchedulePrefix, r + 1));
+    const IniDocument::Section* section = sections[r];
     if (section == nullptr) continue;
     for (int column = 0; column < kScheduleColumnCount; ++column) {
       rows[r].Field(column) = std::string(section->Value(kScheduleKeys[column]));

@@ -140,30 +140,35 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
     const char* name;
     std::string text;
     std::vector<std::string> messages;
-    int task_rows;
-    std::string first_task;
+    std::vector<std::string> task_names;
     int schedule_rows;
   };
   const Case cases[] = {
-      {"settings only, rotation on", Settings({{"ActivateSort", "1"}}), {kNoTasks, kNoSchedules}, 1,
-       "", 1},
-      {"settings only, rotation off", Settings(), {kNoTasks}, 1, "", 1},
-      {"[Task1] with NumberOfTasks=0", Settings() + Task(1, "A"), {}, 1, "", 1},
+      {"settings only, rotation on", Settings({{"ActivateSort", "1"}}), {kNoTasks, kNoSchedules},
+       {""}, 1},
+      {"settings only, rotation off", Settings(), {kNoTasks}, {""}, 1},
+      {"[Task1] with NumberOfTasks=0", Settings() + Task(1, "A"), {}, {""}, 1},
       {"no [Task1], NumberOfTasks=2", Settings({{"NumberOfTasks", "2"}}) + Task(2, "B"),
-       {kNoTasks}, 1, "", 1},
-      {"[Task1] holding no key", Settings({{"NumberOfTasks", "1"}}) + "[Task1]\r\n", {kNoTasks}, 1,
-       "", 1},
-      {"two tasks", Settings({{"NumberOfTasks", "2"}}) + Task(1, "A") + Task(2, "B"), {}, 2, "A", 1},
+       {kNoTasks}, {""}, 1},
+      {"[Task1] holding no key", Settings({{"NumberOfTasks", "1"}}) + "[Task1]\r\n", {kNoTasks},
+       {""}, 1},
+      {"[Task01] is not [Task1]", Settings({{"NumberOfTasks", "1"}}) + "[Task01]\r\nTaskName=Z\r\n",
+       {kNoTasks}, {""}, 1},
+      {"two tasks, the first [Task2] counts, [TASK3] beyond the count",
+       Settings({{"NumberOfTasks", "2"}}) + Task(1, "A") + Task(2, "B") + Task(2, "C") +
+           Task(3, "D"),
+       {}, {"A", "B"}, 1},
       {"[Schedule1] with NumberOfSchedules=0", Settings({{"ActivateSort", "1"}}) + schedule,
-       {kNoTasks}, 1, "", 1},
-      {"no [Settings]", Task(1, "A") + schedule, {}, 1, "", 1},
+       {kNoTasks}, {""}, 1},
+      {"no [Settings]", Task(1, "A") + schedule, {}, {""}, 1},
   };
   for (const Case& c : cases) {
     WriteConfig(c.text);
     auto state = Load();
     EXPECT_EQ(Messages(*state), c.messages) << c.name;
-    EXPECT_EQ(state->TaskGrid.RowCount(), c.task_rows) << c.name;
-    EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 0), c.first_task) << c.name;
+    std::vector<std::string> names;
+    for (int r = 0; r < state->TaskGrid.RowCount(); ++r) names.push_back(state->TaskGrid.Cell(kTaskName, r));
+    EXPECT_EQ(names, c.task_names) << c.name;
     EXPECT_EQ(state->RenameGrid.RowCount(), c.schedule_rows) << c.name;
   }
   // The schedule of a file with [Schedule1] is read even when the count says 0.

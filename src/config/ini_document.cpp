@@ -6,14 +6,24 @@ namespace rezerv {
 
 namespace {
 
-// The case fold of names: ASCII texts directly, others as the system lower-cases them.
-std::string FoldName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (static_cast<unsigned char>(c) >= 0x80) return platform::AnsiLowerCase(name);
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
-  return folded;
+  return true;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// True when two names fold to the same text. Only an ASCII name can fold to an ASCII text, so
+// the usual case compares in place.
+bool SameName(std::string_view a, std::string_view b) {
+  if (!IsAscii(a) || !IsAscii(b)) return IniDocument::FoldName(a) == IniDocument::FoldName(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
 }
 
 std::string_view ReadValue(std::string_view raw) {
@@ -25,12 +35,33 @@ std::string_view ReadValue(std::string_view raw) {
   return platform::FirstChars(value, IniDocument::kMaxValueChars);
 }
 
+// The next line of rest (without its ending); rest loses the line and its ending.
+std::string_view NextLine(std::string_view& rest) {
+  size_t end = 0;
+  while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') ++end;
+  const std::string_view line = rest.substr(0, end);
+  if (end < rest.size()) {
+    end += rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
+  }
+  rest.remove_prefix(end);
+  return line;
+}
+
 }  // namespace
 
+std::string IniDocument::FoldName(std::string_view name) {
+  name = platform::Trim(name);
+  if (!IsAscii(name)) return platform::AnsiLowerCase(name);
+  std::string folded(name);
+  for (char& c : folded) c = AsciiLower(c);
+  return folded;
+}
+
 std::optional<std::string_view> IniDocument::Section::Find(std::string_view key) const {
-  const std::string folded = FoldName(platform::Trim(key));
-  for (const auto& [name, value] : entries_) {
-    if (name == folded) return value;
+  key = platform::Trim(key);
+  for (uint32_t i = begin_; i < end_; ++i) {
+    const Entry& entry = document_->entries_[i];
+    if (SameName(entry.key, key)) return entry.value;
   }
   return std::nullopt;
 }
@@ -38,47 +69,43 @@ std::optional<std::string_view> IniDocument::Section::Find(std::string_view key)
 IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
 
 void IniDocument::Parse() {
-  constexpr size_t kNone = static_cast<size_t>(-1);
   std::string_view rest = text_;
-  size_t current = kNone;     // section that takes the keys that follow
-  std::string pending;        // folded name of a section header that has no key yet
   bool in_section = false;
+  bool open = false;     // the current header already has its Section
+  std::string_view name;  // of the current header, as written
   while (!rest.empty()) {
-    const size_t end = rest.find_first_of("\r\n");
-    std::string_view line = rest.substr(0, end);
-    if (end == std::string_view::npos) {
-      rest = {};
-    } else {
-      const bool crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
-      rest.remove_prefix(end + (crlf ? 2 : 1));
-    }
-
-    line = platform::Trim(line);
+    const std::string_view line = platform::Trim(NextLine(rest));
     if (line.starts_with('[')) {
-      std::string_view name = line.substr(1);
-      name = platform::Trim(name.substr(0, name.find(']')));
-      pending = FoldName(name);
-      auto it = index_.find(pending);
-      current = it == index_.end() ? kNone : it->second;
+      const std::string_view inside = line.substr(1);
+      name = inside.substr(0, inside.find(']'));
       in_section = true;
+      open = false;
       continue;
     }
     const size_t equals = line.find('=');
     if (!in_section || equals == std::string_view::npos) continue;
-    std::string key = FoldName(platform::Trim(line.substr(0, equals)));
+    const std::string_view key = platform::Trim(line.substr(0, equals));
     if (key.empty()) continue;
-    if (current == kNone) {
-      current = sections_.size();
-      sections_.emplace_back();
-      index_.emplace(pending, current);
+
+    const auto position = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({key, ReadValue(line.substr(equals + 1))});
+    if (!open) {
+      Section& section = sections_.emplace_back();
+      section.document_ = this;
+      section.name_ = FoldName(name);
+      section.begin_ = position;
+      open = true;
     }
-    sections_[current].entries_.emplace_back(std::move(key), ReadValue(line.substr(equals + 1)));
+    sections_.back().end_ = position + 1;
   }
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
-  auto it = index_.find(FoldName(platform::Trim(name)));
-  return it == index_.end() ? nullptr : &sections_[it->second];
+  const std::string folded = FoldName(name);
+  for (const Section& section : sections_) {
+    if (section.name_ == folded) return &section;
+  }
+  return nullptr;
 }
 
 std::string_view IniDocument::Value(std::string_view section, std::string_view key) const {

@@ -10,16 +10,15 @@
 // - A missing section or key reads as the empty text.
 // - A section exists when it holds at least one key. Lines before the first section, lines
 //   without '=' and lines with an empty key name hold no key.
-// - When a key occurs more than once in a section, the first occurrence counts; a section
-//   whose name occurs more than once holds the keys of all its occurrences.
+// - When a name occurs more than once, the first occurrence counts: the first section of that
+//   name that holds a key, and in it the first line of the key.
 // CR LF, CR and LF all end a line. The text is UTF-8 (the caller decodes the file).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace rezerv {
@@ -36,6 +35,8 @@ class IniDocument {
 
   class Section {
    public:
+    // The name, trimmed and case-folded ("task1" for "[ TASK1 ]").
+    const std::string& FoldedName() const { return name_; }
     // The value of a key under the reading rules; std::nullopt when the key is missing.
     // Linear in the number of keys of the section.
     std::optional<std::string_view> Find(std::string_view key) const;
@@ -44,21 +45,36 @@ class IniDocument {
 
    private:
     friend class IniDocument;
-    std::vector<std::pair<std::string, std::string_view>> entries_;  // folded key, value
+    const IniDocument* document_ = nullptr;
+    std::string name_;
+    uint32_t begin_ = 0;  // its keys: entries_[begin_, end_)
+    uint32_t end_ = 0;
   };
 
-  // The section of that name when it exists (holds a key); nullptr otherwise.
+  // Every section that holds a key, in the order of the text (a name may recur: the first
+  // counts). For callers that visit many sections in one pass.
+  const std::vector<Section>& Sections() const { return sections_; }
+  // The section of that name when it exists (holds a key); nullptr otherwise. Linear in the
+  // number of sections.
   const Section* FindSection(std::string_view name) const;
   bool HasSection(std::string_view name) const { return FindSection(name) != nullptr; }
   // Value(section, key) under the reading rules; empty when the section or key is missing.
   std::string_view Value(std::string_view section, std::string_view key) const;
 
+  // The case fold under which names match.
+  static std::string FoldName(std::string_view name);
+
  private:
+  struct Entry {
+    std::string_view key;  // as written, trimmed
+    std::string_view value;
+  };
+
   void Parse();
 
   std::string text_;
-  std::vector<Section> sections_;
-  std::unordered_map<std::string, size_t> index_;  // folded section name -> sections_ position
+  std::vector<Entry> entries_;     // every key of the text, in the order of the text
+  std::vector<Section> sections_;  // one per section header that holds keys
 };
 
 // Builds an INI text: sections and keys in the order given, "[Section]" and "Key=Value" lines,

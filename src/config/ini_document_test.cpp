@@ -46,7 +46,7 @@ TEST(IniDocument, ReadingRules) {
       {"Settings", "Twice", "\"inner\""},
       {"Settings", "Equals", "a=b=c"},
       {"Settings", "First", "one"},
-      {"Settings", "Merged", "yes"},
+      {"Settings", "Merged", ""},  // a later [settings] is not read
       {"задача", "ИМЯ", "кириллица"},
       {"Settings", "Missing", ""},
       {"Missing", "BackupPath", ""},
