@@ -32,16 +32,17 @@ void Fill(ProgramState& state, int tasks, int schedules) {
     const std::string name = "Задача " + std::to_string(t);
     state.TaskGrid.AddRow({name, "\"/srv/данные/" + name + "\" \"/home/общие/" + name + "\"",
                            "tmp; bak; log; ", "31", "16", "1", "1", "1", "1", "1", "0", "0", "12",
-                           "0", "70", "11", "1", "04.03.2024", t % 10 == 0 ? "Пароль-" + name : ""});
+                           "0", "70", "11", "1", "04.03.2024",
+                           t % 10 == 0 ? "Пароль-" + name : ""});
   }
   state.settings.NumberOfTasks = state.CountTasks();
   std::vector<ScheduleRecord> records;
   records.reserve(static_cast<size_t>(schedules));
   for (int s = 0; s < schedules; ++s) {
-    records.push_back({"1", s % 2 == 0 ? "3" : "0",
-                       "2024" + std::to_string(1000 + s % 1000) + "_Задача " +
-                           std::to_string(s / 1000) + ".rar",
-                       std::to_string(20240101 + s % 28)});
+    records.push_back(
+        {"1", s % 2 == 0 ? "3" : "0",
+         "2024" + std::to_string(1000 + s % 1000) + "_Задача " + std::to_string(s / 1000) + ".rar",
+         std::to_string(20240101 + s % 28)});
   }
   state.RenameGrid.Assign(std::move(records));
 }

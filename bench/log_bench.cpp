@@ -27,14 +27,16 @@ std::string LogFileBytes() {
     for (int i = 0; i < kBlockLines - 3; ++i) {
       const std::string task = "Бухгалтерия" + std::to_string(i / 3);
       switch (i % 3) {
-        case 0: lines.push_back(FormatLogLine(time, "Задача: " + task + " завершена успешно!")); break;
+        case 0:
+          lines.push_back(FormatLogLine(time, "Задача: " + task + " завершена успешно!"));
+          break;
         case 1:
-          lines.push_back(FormatLogLine(time, "  Файл: /srv/backup/Daily/" + task + "/20240304_" +
-                                                  task + ".rar"));
+          lines.push_back(FormatLogLine(
+              time, "  Файл: /srv/backup/Daily/" + task + "/20240304_" + task + ".rar"));
           break;
         default:
-          lines.push_back(FormatLogLine(time, "  Размер: " + std::to_string(block * 7919 + i) +
-                                                  " байт"));
+          lines.push_back(
+              FormatLogLine(time, "  Размер: " + std::to_string(block * 7919 + i) + " байт"));
       }
     }
     lines.push_back(FormatLogLine(time, kBlockClosing));

@@ -30,9 +30,7 @@ class FuzzSystem : public rezerv::platform::SystemWrapper {
 
   bool FileExists(const std::string& path) override { return files.contains(path); }
   bool DirectoryExists(const std::string& path) override { return folders_.contains(path); }
-  bool CreateDirectory(const std::string& path) override {
-    return folders_.insert(path).second;
-  }
+  bool CreateDirectory(const std::string& path) override { return folders_.insert(path).second; }
   bool CreatePrivateDirectory(const std::string& path) override { return CreateDirectory(path); }
   std::optional<std::string> ReadFile(const std::string& path) override {
     auto it = files.find(path);

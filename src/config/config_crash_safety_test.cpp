@@ -1,11 +1,10 @@
 // A process killed at any moment of a save leaves the old or the new configuration file, never a
 // partial one: a child saves two large states in turn until it is killed at a random moment.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <random>
 #include <string>

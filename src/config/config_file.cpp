@@ -23,17 +23,30 @@ constexpr std::string_view kTaskPrefix = "Task";
 constexpr std::string_view kSchedulePrefix = "Schedule";
 
 // The keys of [Task<N>] in column order, as they are written.
-constexpr std::array<std::string_view, kTaskColumnCount> kTaskKeys = {
-    "TaskName",          "Directory",          "Exceptions",           "Daily",
-    "Weekly",            "WeeklyDay_Monday",   "WeeklyDay_Tuesday",    "WeeklyDay_Wednesday",
-    "WeeklyDay_Thursday", "WeeklyDay_Friday",  "WeeklyDay_Saturday",   "WeeklyDay_Sunday",
-    "Monthly",           "MonthlyFirstOrLastWeek", "Yearly",           "YearlyMounth",
-    "TaskOnOff",         "TaskLastRun",        "TaskPassword"};
+constexpr std::array<std::string_view, kTaskColumnCount> kTaskKeys = {"TaskName",
+                                                                      "Directory",
+                                                                      "Exceptions",
+                                                                      "Daily",
+                                                                      "Weekly",
+                                                                      "WeeklyDay_Monday",
+                                                                      "WeeklyDay_Tuesday",
+                                                                      "WeeklyDay_Wednesday",
+                                                                      "WeeklyDay_Thursday",
+                                                                      "WeeklyDay_Friday",
+                                                                      "WeeklyDay_Saturday",
+                                                                      "WeeklyDay_Sunday",
+                                                                      "Monthly",
+                                                                      "MonthlyFirstOrLastWeek",
+                                                                      "Yearly",
+                                                                      "YearlyMounth",
+                                                                      "TaskOnOff",
+                                                                      "TaskLastRun",
+                                                                      "TaskPassword"};
 // Column 16 is read under this spelling; names match without regard to case.
 constexpr std::string_view kTaskOnOffReadKey = "TaskOnOFF";
 
-constexpr std::array<std::string_view, kScheduleColumnCount> kScheduleKeys = {
-    "DirFrom", "DirTo", "FileName", "Date"};
+constexpr std::array<std::string_view, kScheduleColumnCount> kScheduleKeys = {"DirFrom", "DirTo",
+                                                                              "FileName", "Date"};
 
 std::string Numbered(std::string_view prefix, int64_t n) {
   return std::string(prefix) + std::to_string(n);
@@ -125,8 +138,7 @@ void ReadTasks(ProgramState& state, const IniDocument& ini, size_t file_size) {
     if (std::optional<std::string> password = vault.Open(cells[kTaskPassword])) {
       cells[kTaskPassword] = std::move(*password);
     } else {
-      state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль задачи: " +
-                            cells[kTaskName]);
+      state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль задачи: " + cells[kTaskName]);
     }
     state.TaskGrid.SetRow(n - 1, std::move(cells));
   }
@@ -134,7 +146,8 @@ void ReadTasks(ProgramState& state, const IniDocument& ini, size_t file_size) {
 
 void ReadSchedules(ProgramState& state, const IniDocument& ini, size_t file_size) {
   CheckRowCount("NumberOfSchedules", state.settings.NumberOfSchedules, file_size);
-  std::vector<ScheduleRecord> rows(static_cast<size_t>(std::max(state.settings.NumberOfSchedules, 1)));
+  std::vector<ScheduleRecord> rows(
+      static_cast<size_t>(std::max(state.settings.NumberOfSchedules, 1)));
   const auto sections = NumberedSections(ini, kSchedulePrefix, rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
     const IniDocument::Section* section = sections[r];

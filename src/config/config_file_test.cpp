@@ -1,11 +1,10 @@
 #include "config/config_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
@@ -46,17 +45,28 @@ constexpr const char* kDrop = "\x7f drop";
 // changes are appended.
 std::string Settings(std::map<std::string, std::string> changes = {}) {
   const std::pair<const char*, const char*> base[] = {
-      {"BackupPath", "/srv/backup/"}, {"ReservedPath", "/mnt/reserve/"},
-      {"DailyPath", "Daily/"},        {"PeriodicalyPath", "Periodicaly/"},
-      {"WeeklyPath", "Weekly/"},      {"MonthlyPath", "Monthly/"},
-      {"DiskQuota", "100"},           {"LogFileRowCount", "500"},
-      {"ReportType", "0"},            {"NumberOfTasks", "0"},
-      {"NumberOfSchedules", "0"},     {"RAR_CompressMetod", "5"},
-      {"RAR_ShowMessage", "1"},       {"RAR_UseNTFSstream", "0"},
-      {"ActivateSort", "0"},          {"ShowFreeSpaceOnStartup", "0"},
-      {"ShowArchErrorOnLog", "1"},    {"SMTPServer", "mail.example.org"},
-      {"SMTPPort", "2525"},           {"MailTo", "a@example.org;b@example.org"},
-      {"MailFrom", "rezerv@example.org"}, {"MailPager", "pager@example.org"},
+      {"BackupPath", "/srv/backup/"},
+      {"ReservedPath", "/mnt/reserve/"},
+      {"DailyPath", "Daily/"},
+      {"PeriodicalyPath", "Periodicaly/"},
+      {"WeeklyPath", "Weekly/"},
+      {"MonthlyPath", "Monthly/"},
+      {"DiskQuota", "100"},
+      {"LogFileRowCount", "500"},
+      {"ReportType", "0"},
+      {"NumberOfTasks", "0"},
+      {"NumberOfSchedules", "0"},
+      {"RAR_CompressMetod", "5"},
+      {"RAR_ShowMessage", "1"},
+      {"RAR_UseNTFSstream", "0"},
+      {"ActivateSort", "0"},
+      {"ShowFreeSpaceOnStartup", "0"},
+      {"ShowArchErrorOnLog", "1"},
+      {"SMTPServer", "mail.example.org"},
+      {"SMTPPort", "2525"},
+      {"MailTo", "a@example.org;b@example.org"},
+      {"MailFrom", "rezerv@example.org"},
+      {"MailPager", "pager@example.org"},
       {"MailReportDetails", "1"},
   };
   std::string text = "[Settings]\r\n";
@@ -83,8 +93,8 @@ auto Fields(const ProgramSettings& s) {
                   s.MonthlyPath, s.YearlyPath, s.DiskQuota, s.NumberOfTasks, s.ReportType,
                   s.LogFileRowCount, s.NumberOfSchedules, s.RAR_CompressMetod, s.RAR_ShowMessage,
                   s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
-                  s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom,
-                  s.MailPager, s.MailReportDetails);
+                  s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom, s.MailPager,
+                  s.MailReportDetails);
 }
 
 std::vector<std::vector<std::string>> Rows(const StringTable& table) {
@@ -126,7 +136,8 @@ class ConfigFileTest : public ::testing::Test {
 
 TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
   auto state = Load();
-  EXPECT_EQ(Messages(*state), std::vector<std::string>{"Ошибка! Конфигурационный файл отсутствует!"});
+  EXPECT_EQ(Messages(*state),
+            std::vector<std::string>{"Ошибка! Конфигурационный файл отсутствует!"});
   EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{}));
   EXPECT_TRUE(state->TaskGrid.IsEmpty());
   EXPECT_TRUE(state->RenameGrid.IsEmpty());
@@ -135,7 +146,8 @@ TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
 TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
   const std::string kNoTasks = "Задачи не описаны!";
   const std::string kNoSchedules = "Запланированные события отсутствуют!";
-  const std::string schedule = "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=f.rar\r\nDate=20240101\r\n";
+  const std::string schedule =
+      "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=f.rar\r\nDate=20240101\r\n";
   struct Case {
     const char* name;
     std::string text;
@@ -144,22 +156,39 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
     int schedule_rows;
   };
   const Case cases[] = {
-      {"settings only, rotation on", Settings({{"ActivateSort", "1"}}), {kNoTasks, kNoSchedules},
-       {""}, 1},
+      {"settings only, rotation on",
+       Settings({{"ActivateSort", "1"}}),
+       {kNoTasks, kNoSchedules},
+       {""},
+       1},
       {"settings only, rotation off", Settings(), {kNoTasks}, {""}, 1},
       {"[Task1] with NumberOfTasks=0", Settings() + Task(1, "A"), {}, {""}, 1},
-      {"no [Task1], NumberOfTasks=2", Settings({{"NumberOfTasks", "2"}}) + Task(2, "B"),
-       {kNoTasks}, {""}, 1},
-      {"[Task1] holding no key", Settings({{"NumberOfTasks", "1"}}) + "[Task1]\r\n", {kNoTasks},
-       {""}, 1},
-      {"[Task01] is not [Task1]", Settings({{"NumberOfTasks", "1"}}) + "[Task01]\r\nTaskName=Z\r\n",
-       {kNoTasks}, {""}, 1},
+      {"no [Task1], NumberOfTasks=2",
+       Settings({{"NumberOfTasks", "2"}}) + Task(2, "B"),
+       {kNoTasks},
+       {""},
+       1},
+      {"[Task1] holding no key",
+       Settings({{"NumberOfTasks", "1"}}) + "[Task1]\r\n",
+       {kNoTasks},
+       {""},
+       1},
+      {"[Task01] is not [Task1]",
+       Settings({{"NumberOfTasks", "1"}}) + "[Task01]\r\nTaskName=Z\r\n",
+       {kNoTasks},
+       {""},
+       1},
       {"two tasks, the first [Task2] counts, [TASK3] beyond the count",
        Settings({{"NumberOfTasks", "2"}}) + Task(1, "A") + Task(2, "B") + Task(2, "C") +
            Task(3, "D"),
-       {}, {"A", "B"}, 1},
-      {"[Schedule1] with NumberOfSchedules=0", Settings({{"ActivateSort", "1"}}) + schedule,
-       {kNoTasks}, {""}, 1},
+       {},
+       {"A", "B"},
+       1},
+      {"[Schedule1] with NumberOfSchedules=0",
+       Settings({{"ActivateSort", "1"}}) + schedule,
+       {kNoTasks},
+       {""},
+       1},
       {"no [Settings]", Task(1, "A") + schedule, {}, {""}, 1},
   };
   for (const Case& c : cases) {
@@ -167,7 +196,8 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
     auto state = Load();
     EXPECT_EQ(Messages(*state), c.messages) << c.name;
     std::vector<std::string> names;
-    for (int r = 0; r < state->TaskGrid.RowCount(); ++r) names.push_back(state->TaskGrid.Cell(kTaskName, r));
+    for (int r = 0; r < state->TaskGrid.RowCount(); ++r)
+      names.push_back(state->TaskGrid.Cell(kTaskName, r));
     EXPECT_EQ(names, c.task_names) << c.name;
     EXPECT_EQ(state->RenameGrid.RowCount(), c.schedule_rows) << c.name;
   }
@@ -216,9 +246,8 @@ TEST_F(ConfigFileTest, SettingsForms) {
 
 TEST_F(ConfigFileTest, AWholeNumberThatIsNotANumberThrowsAndChangesNothing) {
   const std::map<std::string, std::string> cases[] = {
-      {{"DiskQuota", "много"}},       {{"DiskQuota", "-1"}},
-      {{"DiskQuota", "4294967296"}},  {{"LogFileRowCount", kDrop}},
-      {{"NumberOfTasks", "1.5"}},     {{"SMTPPort", ""}},
+      {{"DiskQuota", "много"}},       {{"DiskQuota", "-1"}},          {{"DiskQuota", "4294967296"}},
+      {{"LogFileRowCount", kDrop}},   {{"NumberOfTasks", "1.5"}},     {{"SMTPPort", ""}},
       {{"MailReportDetails", "0x1"}}, {{"ReportType", "2147483648"}},
   };
   for (const auto& change : cases) {
@@ -242,8 +271,7 @@ TEST_F(ConfigFileTest, MoreTasksThanSectionsGivesEmptyRows) {
 TEST_F(ConfigFileTest, ARowCountTheFileCannotHoldIsRefused) {
   WriteConfig(Settings({{"NumberOfTasks", "2000000000"}}) + Task(1, "A"));
   EXPECT_THROW(Load(), Error);
-  WriteConfig(Settings({{"NumberOfSchedules", "2000000000"}}) +
-              "[Schedule1]\r\nDirFrom=1\r\n");
+  WriteConfig(Settings({{"NumberOfSchedules", "2000000000"}}) + "[Schedule1]\r\nDirFrom=1\r\n");
   EXPECT_THROW(Load(), Error);
   // Without the sections the counts size nothing and are only kept.
   WriteConfig(Settings({{"NumberOfTasks", "2000000000"}, {"NumberOfSchedules", "2000000000"}}));
@@ -351,7 +379,8 @@ TEST_F(ConfigFileTest, LoadSaveLoadKeepsTheStateAndNoClearPassword) {
   EXPECT_EQ(bytes.find(*platform::EncodeWindows1251(password)), std::string::npos);
   EXPECT_EQ(bytes.find(password), std::string::npos);
   size_t bare_lf = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) bare_lf += bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bare_lf += bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
   EXPECT_EQ(bare_lf, 0u);
 
   system_.reads.clear();
@@ -370,7 +399,8 @@ TEST_F(ConfigFileTest, PasswordsFromTheFile) {
     other_user.variables["XDG_CONFIG_HOME"] = other_dir / "xdg";
     return PasswordVault(other_user).Seal("чужой");
   }();
-  WriteConfig(Settings({{"NumberOfTasks", "3"}}) + Task(1, "Старый", "TaskPassword=в открытую\r\n") +
+  WriteConfig(Settings({{"NumberOfTasks", "3"}}) +
+              Task(1, "Старый", "TaskPassword=в открытую\r\n") +
               Task(2, "Чужой", "TaskPassword=" + foreign + "\r\n") + Task(3, "Без пароля"));
   auto state = Load();
   EXPECT_EQ(state->TaskGrid.Cell(kTaskPassword, 0), "в открытую");

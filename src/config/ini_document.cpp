@@ -71,7 +71,7 @@ IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
 void IniDocument::Parse() {
   std::string_view rest = text_;
   bool in_section = false;
-  bool open = false;     // the current header already has its Section
+  bool open = false;      // the current header already has its Section
   std::string_view name;  // of the current header, as written
   while (!rest.empty()) {
     const std::string_view line = platform::Trim(NextLine(rest));
