@@ -20,15 +20,6 @@ std::string& ScheduleRecord::Field(int column) {
 
 ScheduleTable::ScheduleTable() { Clear(); }
 
-std::string ScheduleTable::Key(const ScheduleRecord& r) {
-  std::string key;
-  key.reserve(r.DirFrom.size() + r.DirTo.size() + r.FileName.size() + r.Date.size() + 3);
-  // A control character that no field of a Schedule record can hold separates the fields.
-  key.append(r.DirFrom).append(1, '\x1f').append(r.DirTo).append(1, '\x1f');
-  key.append(r.FileName).append(1, '\x1f').append(r.Date);
-  return key;
-}
-
 namespace {
 
 bool IsEightDigitDate(const std::string& date) {
@@ -41,16 +32,33 @@ bool IsEightDigitDate(const std::string& date) {
 
 }  // namespace
 
-void ScheduleTable::Index(const ScheduleRecord& record) {
+uint64_t ScheduleTable::Hash(const ScheduleRecord& r) {
+  // FNV-1a over the four fields, each followed by a separator that no field can hold.
+  uint64_t hash = 14695981039346656037ULL;
+  for (const std::string* field : {&r.DirFrom, &r.DirTo, &r.FileName, &r.Date}) {
+    for (char c : *field) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    hash = (hash ^ 0x1F) * 1099511628211ULL;
+  }
+  return hash;
+}
+
+void ScheduleTable::Index(int row) {
   marked_sorted_ = false;
-  ++count_[Key(record)];
+  const ScheduleRecord& record = rows_[row];
+  rows_by_hash_.emplace(Hash(record), row);
   if (IsEightDigitDate(record.Date)) ++dates_[record.Date];
 }
 
-void ScheduleTable::Unindex(const ScheduleRecord& record) {
+void ScheduleTable::Unindex(int row) {
   marked_sorted_ = false;
-  auto it = count_.find(Key(record));
-  if (it != count_.end() && --it->second == 0) count_.erase(it);
+  const ScheduleRecord& record = rows_[row];
+  auto [first, last] = rows_by_hash_.equal_range(Hash(record));
+  for (auto it = first; it != last; ++it) {
+    if (it->second == row) {
+      rows_by_hash_.erase(it);
+      break;
+    }
+  }
   if (IsEightDigitDate(record.Date)) {
     auto date = dates_.find(record.Date);
     if (date != dates_.end() && --date->second == 0) dates_.erase(date);
@@ -58,10 +66,10 @@ void ScheduleTable::Unindex(const ScheduleRecord& record) {
 }
 
 void ScheduleTable::Reindex() {
-  count_.clear();
+  rows_by_hash_.clear();
   dates_.clear();
-  count_.reserve(rows_.size());
-  for (const auto& row : rows_) Index(row);
+  rows_by_hash_.reserve(rows_.size());
+  for (int row = 0; row < RowCount(); ++row) Index(row);
   marked_sorted_ = false;
 }
 
@@ -71,22 +79,21 @@ std::optional<std::string> ScheduleTable::EarliestDate() const {
 }
 
 void ScheduleTable::SetRowCount(int rows) {
-  size_t target = static_cast<size_t>(std::max(rows, 1));
-  while (rows_.size() > target) {
-    Unindex(rows_.back());
+  int target = std::max(rows, 1);
+  while (RowCount() > target) {
+    Unindex(RowCount() - 1);
     rows_.pop_back();
   }
-  while (rows_.size() < target) {
+  while (RowCount() < target) {
     rows_.emplace_back();
-    Index(rows_.back());
+    Index(RowCount() - 1);
   }
 }
 
 void ScheduleTable::SetRecord(int row, ScheduleRecord record) {
-  ScheduleRecord& slot = rows_.at(row);
-  Unindex(slot);
-  slot = std::move(record);
-  Index(slot);
+  Unindex(row);
+  rows_.at(row) = std::move(record);
+  Index(row);
 }
 
 void ScheduleTable::SetCell(int column, int row, std::string value) {
@@ -104,16 +111,21 @@ void ScheduleTable::Assign(std::vector<ScheduleRecord> rows) {
 void ScheduleTable::Clear() { Assign({}); }
 
 bool ScheduleTable::Contains(const ScheduleRecord& record) const {
-  return count_.contains(Key(record));
+  auto [first, last] = rows_by_hash_.equal_range(Hash(record));
+  for (auto it = first; it != last; ++it) {
+    if (rows_[it->second] == record) return true;
+  }
+  return false;
 }
 
 bool ScheduleTable::Add(ScheduleRecord record) {
   if (Contains(record)) return false;
-  if (!rows_[0].DirFrom.empty()) {
-    rows_.emplace_back();
-    Index(rows_.back());
+  if (rows_[0].DirFrom.empty()) {
+    SetRecord(0, std::move(record));
+  } else {
+    rows_.push_back(std::move(record));
+    Index(RowCount() - 1);
   }
-  SetRecord(rows_[0].DirFrom.empty() ? 0 : RowCount() - 1, std::move(record));
   return true;
 }
 
@@ -122,10 +134,17 @@ void ScheduleTable::RemoveByLast(int row) {
     SetRecord(0, ScheduleRecord{});
     return;
   }
-  int last = RowCount() - 1;
-  if (row != last) SetRecord(row, rows_[last]);
-  Unindex(rows_.back());
-  rows_.pop_back();
+  const int last = RowCount() - 1;
+  if (row != last) {
+    Unindex(row);
+    Unindex(last);
+    rows_[row] = std::move(rows_[last]);
+    rows_.pop_back();
+    Index(row);
+  } else {
+    Unindex(last);
+    rows_.pop_back();
+  }
 }
 
 void ScheduleTable::RemoveKeepingOrder(int row) {
@@ -133,8 +152,8 @@ void ScheduleTable::RemoveKeepingOrder(int row) {
     SetRecord(0, ScheduleRecord{});
     return;
   }
-  Unindex(rows_.at(row));
   rows_.erase(rows_.begin() + row);
+  Reindex();  // every later row has a new index
 }
 
 }  // namespace rezerv

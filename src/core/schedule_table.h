@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -67,14 +68,14 @@ class ScheduleTable {
   void RemoveKeepingOrder(int row);
 
  private:
-  static std::string Key(const ScheduleRecord& record);
-  void Index(const ScheduleRecord& record);
-  void Unindex(const ScheduleRecord& record);
+  static uint64_t Hash(const ScheduleRecord& record);
+  void Index(int row);
+  void Unindex(int row);
   void Reindex();
 
   std::vector<ScheduleRecord> rows_;
-  std::unordered_map<std::string, int> count_;  // record key -> rows holding it
-  std::map<std::string, int> dates_;             // eight-digit Date -> rows holding it
+  std::unordered_multimap<uint64_t, int> rows_by_hash_;  // hash of a record -> its row
+  std::map<std::string, int> dates_;                     // eight-digit Date -> rows holding it
   bool marked_sorted_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace rezerv::platform {
@@ -49,12 +50,29 @@ constexpr std::array<char16_t, 128> kKoi8r = {
     0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
 
+// Eight bytes at a time: whether any of them has its high bit set (is not ASCII).
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+inline uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
 class Codec {
  public:
   explicit Codec(const std::array<char16_t, 128>& upper) : upper_(upper) {
     cyrillic_.fill(0);
     for (int i = 0; i < 128; ++i) {
       char16_t c = upper[i];
+      // Every character of the upper half takes two or three bytes in UTF-8.
+      if (c < 0x800) {
+        utf8_[i] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0};
+        utf8_length_[i] = 2;
+      } else {
+        utf8_[i] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        utf8_length_[i] = 3;
+      }
       if (c >= 0x0400 && c < 0x0500) {
         cyrillic_[c - 0x0400] = static_cast<unsigned char>(0x80 + i);
       } else {
@@ -63,6 +81,9 @@ class Codec {
     }
   }
   const std::array<char16_t, 128>& upper() const { return upper_; }
+  // The UTF-8 form of the byte 0x80 + i.
+  const char* Utf8Of(int i) const { return utf8_[i].data(); }
+  int Utf8LengthOf(int i) const { return utf8_length_[i]; }
   // The byte of a character, or -1 when it has none.
   int ByteOf(char32_t c) const {
     if (c < 0x80) return static_cast<int>(c);
@@ -74,6 +95,8 @@ class Codec {
  private:
   const std::array<char16_t, 128>& upper_;
   std::array<unsigned char, 256> cyrillic_;  // U+0400..U+04FF, 0 = no byte
+  std::array<std::array<char, 3>, 128> utf8_;
+  std::array<unsigned char, 128> utf8_length_;
   std::unordered_map<char32_t, unsigned char> other_;
 };
 
@@ -127,32 +150,74 @@ bool NextChar(std::string_view text, size_t& pos, char32_t& c) {
   return true;
 }
 
+// Both directions write into a buffer sized for the worst case and cut it to size at the end;
+// runs of ASCII, most of every text, are copied as they are.
 std::optional<std::string> Encode(const Codec& codec, std::string_view utf8, bool lossy) {
-  std::string out;
-  out.reserve(utf8.size());
+  std::string out(utf8.size(), '\0');
+  char* to = out.data();
   size_t pos = 0;
-  while (pos < utf8.size()) {
-    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
-      out += utf8[pos++];
+  const size_t size = utf8.size();
+  while (pos < size) {
+    if (pos + 8 <= size && (Load8(utf8.data() + pos) & kHighBits) == 0) {
+      std::memcpy(to, utf8.data() + pos, 8);
+      to += 8;
+      pos += 8;
       continue;
     }
-    char32_t c = 0;
-    int byte = NextChar(utf8, pos, c) ? codec.ByteOf(c) : -1;
+    const unsigned char lead = static_cast<unsigned char>(utf8[pos]);
+    if (lead < 0x80) {
+      *to++ = static_cast<char>(lead);
+      ++pos;
+      continue;
+    }
+    int byte = -1;
+    if ((lead == 0xD0 || lead == 0xD1) && pos + 1 < size &&
+        (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+      // The Cyrillic block U+0400..U+047F, by far the most common non-ASCII text here.
+      char32_t c = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+      byte = codec.ByteOf(c);
+      pos += 2;
+    } else {
+      char32_t c = 0;
+      if (NextChar(utf8, pos, c)) byte = codec.ByteOf(c);
+    }
     if (byte < 0) {
       if (!lossy) return std::nullopt;
       byte = '?';
     }
-    out += static_cast<char>(byte);
+    *to++ = static_cast<char>(byte);
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
 std::string Decode(const Codec& codec, std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
+  const size_t size = bytes.size();
+  size_t length = size;
   for (char ch : bytes) {
-    unsigned char b = static_cast<unsigned char>(ch);
-    AppendUtf8(out, b < 0x80 ? b : codec.upper()[b - 0x80]);
+    const unsigned char b = static_cast<unsigned char>(ch);
+    if (b >= 0x80) length += codec.Utf8LengthOf(b - 0x80) - 1;
+  }
+  std::string out(length, '\0');
+  char* to = out.data();
+  size_t pos = 0;
+  while (pos < size) {
+    if (pos + 8 <= size && (Load8(bytes.data() + pos) & kHighBits) == 0) {
+      std::memcpy(to, bytes.data() + pos, 8);
+      to += 8;
+      pos += 8;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(bytes[pos++]);
+    if (b < 0x80) {
+      *to++ = static_cast<char>(b);
+      continue;
+    }
+    const char* utf8 = codec.Utf8Of(b - 0x80);
+    const int n = codec.Utf8LengthOf(b - 0x80);
+    *to++ = utf8[0];
+    *to++ = utf8[1];
+    if (n == 3) *to++ = utf8[2];
   }
   return out;
 }
@@ -281,15 +346,29 @@ std::string_view CharSlice(std::string_view utf8, size_t first, size_t count) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
+  const char* data = text.data();
+  const size_t size = text.size();
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  size_t i = 0;
+  while (i < size) {
+    // Skip eight bytes at a time while none of them can be CR or LF (both below 0x0E).
+    if (i + 8 <= size) {
+      const uint64_t word = Load8(data + i);
+      const uint64_t below = (word - 0x0E0E0E0E0E0E0E0EULL) & ~word & kHighBits;
+      if (below == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const char c = data[i];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(data + start, i - start);
+      if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
       start = i + 1;
     }
+    ++i;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < size) lines.emplace_back(data + start, size - start);
   return lines;
 }
 
