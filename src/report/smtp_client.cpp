@@ -325,7 +325,15 @@ void SmtpClient::SendMail() {
   }
 }
 
-void SmtpClient::Disconnect() { session_.reset(); }
+void SmtpClient::Disconnect() {
+  // Closing says QUIT and waits for the answer: a server that has stopped answering gets a
+  // second, not another full message limit.
+  if (session_ && session_->curl != nullptr) {
+    curl_easy_setopt(session_->curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+    curl_easy_setopt(session_->curl, CURLOPT_TIMEOUT_MS, 1000L);
+  }
+  session_.reset();
+}
 
 bool SmtpClient::Connected() {
   if (!session_ || session_->curl == nullptr) return false;
