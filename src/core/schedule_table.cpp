@@ -1,6 +1,8 @@
 #include "core/schedule_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <utility>
 
 namespace rezerv {
@@ -22,12 +24,15 @@ ScheduleTable::ScheduleTable() { Clear(); }
 
 namespace {
 
-bool IsEightDigitDate(const std::string& date) {
-  if (date.size() != 8) return false;
+// The value of an eight-digit "yyyymmdd" date, or std::nullopt for any other text.
+std::optional<uint32_t> DateValue(const std::string& date) {
+  if (date.size() != 8) return std::nullopt;
+  uint32_t value = 0;
   for (char c : date) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
   }
-  return true;
+  return value;
 }
 
 }  // namespace
@@ -39,43 +44,84 @@ uint64_t ScheduleTable::Hash(const ScheduleRecord& r) {
     for (char c : *field) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     hash = (hash ^ 0x1F) * 1099511628211ULL;
   }
-  return hash;
+  return hash ^ (hash >> 29);
+}
+
+void ScheduleTable::Rehash(size_t capacity) {
+  slots_.assign(capacity, -1);
+  for (int row = 0; row < RowCount(); ++row) {
+    size_t slot = hashes_[row] & (capacity - 1);
+    while (slots_[slot] != -1) slot = (slot + 1) & (capacity - 1);
+    slots_[slot] = row;
+  }
+}
+
+void ScheduleTable::InsertSlot(int row) {
+  if (static_cast<size_t>(RowCount()) * 2 > slots_.size()) {
+    Rehash(std::max<size_t>(16, std::bit_ceil(static_cast<size_t>(RowCount()) * 2)));
+    return;  // the rehash placed every row, this one included
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t slot = hashes_[row] & mask;
+  while (slots_[slot] != -1) slot = (slot + 1) & mask;
+  slots_[slot] = row;
+}
+
+size_t ScheduleTable::SlotOf(int row) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = hashes_[row] & mask;
+  while (slots_[slot] != row) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void ScheduleTable::EraseSlot(int row) {
+  // Backward-shift deletion: later rows of the probe run move up into the hole when their home
+  // slot allows, so no lookup ever stops early at it.
+  const size_t mask = slots_.size() - 1;
+  size_t hole = SlotOf(row);
+  for (size_t next = (hole + 1) & mask; slots_[next] != -1; next = (next + 1) & mask) {
+    const size_t home = hashes_[slots_[next]] & mask;
+    const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+    if (movable) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+  }
+  slots_[hole] = -1;
 }
 
 void ScheduleTable::Index(int row) {
   marked_sorted_ = false;
-  const ScheduleRecord& record = rows_[row];
-  rows_by_hash_.emplace(Hash(record), row);
-  if (IsEightDigitDate(record.Date)) ++dates_[record.Date];
+  hashes_[row] = Hash(rows_[row]);
+  InsertSlot(row);
+  if (auto date = DateValue(rows_[row].Date)) ++dates_[*date];
 }
 
 void ScheduleTable::Unindex(int row) {
   marked_sorted_ = false;
-  const ScheduleRecord& record = rows_[row];
-  auto [first, last] = rows_by_hash_.equal_range(Hash(record));
-  for (auto it = first; it != last; ++it) {
-    if (it->second == row) {
-      rows_by_hash_.erase(it);
-      break;
-    }
-  }
-  if (IsEightDigitDate(record.Date)) {
-    auto date = dates_.find(record.Date);
-    if (date != dates_.end() && --date->second == 0) dates_.erase(date);
+  EraseSlot(row);
+  if (auto date = DateValue(rows_[row].Date)) {
+    auto it = dates_.find(*date);
+    if (it != dates_.end() && --it->second == 0) dates_.erase(it);
   }
 }
 
 void ScheduleTable::Reindex() {
-  rows_by_hash_.clear();
-  dates_.clear();
-  rows_by_hash_.reserve(rows_.size());
-  for (int row = 0; row < RowCount(); ++row) Index(row);
   marked_sorted_ = false;
+  dates_.clear();
+  hashes_.resize(rows_.size());
+  for (int row = 0; row < RowCount(); ++row) {
+    hashes_[row] = Hash(rows_[row]);
+    if (auto date = DateValue(rows_[row].Date)) ++dates_[*date];
+  }
+  Rehash(std::max<size_t>(16, std::bit_ceil(rows_.size() * 2)));
 }
 
 std::optional<std::string> ScheduleTable::EarliestDate() const {
   if (dates_.empty()) return std::nullopt;
-  return dates_.begin()->first;
+  char text[16];
+  std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(dates_.begin()->first));
+  return std::string(text);
 }
 
 void ScheduleTable::SetRowCount(int rows) {
@@ -83,9 +129,11 @@ void ScheduleTable::SetRowCount(int rows) {
   while (RowCount() > target) {
     Unindex(RowCount() - 1);
     rows_.pop_back();
+    hashes_.pop_back();
   }
   while (RowCount() < target) {
     rows_.emplace_back();
+    hashes_.push_back(0);
     Index(RowCount() - 1);
   }
 }
@@ -111,9 +159,11 @@ void ScheduleTable::Assign(std::vector<ScheduleRecord> rows) {
 void ScheduleTable::Clear() { Assign({}); }
 
 bool ScheduleTable::Contains(const ScheduleRecord& record) const {
-  auto [first, last] = rows_by_hash_.equal_range(Hash(record));
-  for (auto it = first; it != last; ++it) {
-    if (rows_[it->second] == record) return true;
+  const uint64_t hash = Hash(record);
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = hash & mask; slots_[slot] != -1; slot = (slot + 1) & mask) {
+    const int row = slots_[slot];
+    if (hashes_[row] == hash && rows_[row] == record) return true;
   }
   return false;
 }
@@ -124,6 +174,7 @@ bool ScheduleTable::Add(ScheduleRecord record) {
     SetRecord(0, std::move(record));
   } else {
     rows_.push_back(std::move(record));
+    hashes_.push_back(0);
     Index(RowCount() - 1);
   }
   return true;
@@ -135,16 +186,15 @@ void ScheduleTable::RemoveByLast(int row) {
     return;
   }
   const int last = RowCount() - 1;
+  Unindex(row);
   if (row != last) {
-    Unindex(row);
-    Unindex(last);
+    // The last row takes the removed row's place, in the table and in its slot.
+    slots_[SlotOf(last)] = row;
+    hashes_[row] = hashes_[last];
     rows_[row] = std::move(rows_[last]);
-    rows_.pop_back();
-    Index(row);
-  } else {
-    Unindex(last);
-    rows_.pop_back();
   }
+  rows_.pop_back();
+  hashes_.pop_back();
 }
 
 void ScheduleTable::RemoveKeepingOrder(int row) {
@@ -153,7 +203,7 @@ void ScheduleTable::RemoveKeepingOrder(int row) {
     return;
   }
   rows_.erase(rows_.begin() + row);
-  Reindex();  // every later row has a new index
+  Reindex();  // every later row has a new number
 }
 
 }  // namespace rezerv

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/task_record.h"
@@ -72,10 +71,16 @@ class ScheduleTable {
   void Index(int row);
   void Unindex(int row);
   void Reindex();
+  // The open-addressing table of rows by hash (linear probing, at most half full).
+  void Rehash(size_t capacity);
+  void InsertSlot(int row);
+  size_t SlotOf(int row) const;
+  void EraseSlot(int row);
 
   std::vector<ScheduleRecord> rows_;
-  std::unordered_multimap<uint64_t, int> rows_by_hash_;  // hash of a record -> its row
-  std::map<std::string, int> dates_;                     // eight-digit Date -> rows holding it
+  std::vector<uint64_t> hashes_;  // Hash of each row, beside rows_
+  std::vector<int32_t> slots_;    // row numbers by hash; -1 is a free slot
+  std::map<uint32_t, int> dates_;  // eight-digit Date -> rows holding it
   bool marked_sorted_ = false;
 };
 

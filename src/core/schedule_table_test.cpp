@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace rezerv {
 namespace {
 
@@ -77,6 +80,42 @@ TEST(ScheduleTable, EarliestDateAndTheSortedMark) {
   EXPECT_EQ(table.EarliestDate(), "20200101");
   table.Clear();
   EXPECT_EQ(table.EarliestDate(), std::nullopt);
+}
+
+// Every change, at random, against a plain search of the rows.
+TEST(ScheduleTable, IndexAgreesWithASearchOfTheRows) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto record = [&] {
+    return ScheduleRecord{std::to_string(pick(3)), std::to_string(pick(2)),
+                          "f" + std::to_string(pick(4)), "2024010" + std::to_string(pick(3))};
+  };
+  ScheduleTable table;
+  for (int step = 0; step < 20000; ++step) {
+    switch (pick(7)) {
+      case 0: table.Add(record()); break;
+      case 1: table.RemoveByLast(pick(table.RowCount())); break;
+      case 2: table.RemoveKeepingOrder(pick(table.RowCount())); break;
+      case 3: table.SetCell(pick(4), pick(table.RowCount()), std::to_string(pick(3))); break;
+      case 4: table.SetRowCount(table.RowCount() + pick(3) - 1); break;
+      case 5:
+        if (pick(50) == 0) table.Assign({record(), record(), record()});
+        break;
+      default: table.SetRecord(pick(table.RowCount()), record()); break;
+    }
+    const ScheduleRecord probe = record();
+    const auto& rows = table.Records();
+    ASSERT_EQ(table.Contains(probe), std::find(rows.begin(), rows.end(), probe) != rows.end())
+        << step;
+    std::optional<std::string> earliest;
+    for (const auto& row : rows) {
+      if (row.Date.size() == 8 && std::all_of(row.Date.begin(), row.Date.end(), ::isdigit) &&
+          (!earliest || row.Date < *earliest)) {
+        earliest = row.Date;
+      }
+    }
+    ASSERT_EQ(table.EarliestDate(), earliest) << step;
+  }
 }
 
 TEST(ScheduleTable, FieldsMatchTheirColumns) {
