@@ -62,16 +62,22 @@ class Codec {
  public:
   explicit Codec(const std::array<char16_t, 128>& upper) : upper_(upper) {
     cyrillic_.fill(0);
+    for (int b = 0; b < 0x80; ++b) {
+      utf8_[b] = {static_cast<char>(b), 0, 0, 0};
+      utf8_length_[b] = 1;
+    }
     for (int i = 0; i < 128; ++i) {
       char16_t c = upper[i];
       // Every character of the upper half takes two or three bytes in UTF-8.
       if (c < 0x800) {
-        utf8_[i] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0};
-        utf8_length_[i] = 2;
+        utf8_[0x80 + i] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)),
+                           0, 0};
+        utf8_length_[0x80 + i] = 2;
       } else {
-        utf8_[i] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                    static_cast<char>(0x80 | (c & 0x3F))};
-        utf8_length_[i] = 3;
+        utf8_[0x80 + i] = {static_cast<char>(0xE0 | (c >> 12)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F)), 0};
+        utf8_length_[0x80 + i] = 3;
       }
       if (c >= 0x0400 && c < 0x0500) {
         cyrillic_[c - 0x0400] = static_cast<unsigned char>(0x80 + i);
@@ -81,9 +87,14 @@ class Codec {
     }
   }
   const std::array<char16_t, 128>& upper() const { return upper_; }
-  // The UTF-8 form of the byte 0x80 + i.
-  const char* Utf8Of(int i) const { return utf8_[i].data(); }
-  int Utf8LengthOf(int i) const { return utf8_length_[i]; }
+  // The UTF-8 form of a byte, padded to four bytes, and its length.
+  const char* Utf8OfByte(unsigned char b) const { return utf8_[b].data(); }
+  unsigned Utf8LengthOfByte(unsigned char b) const { return utf8_length_[b]; }
+  // The byte of the character of a two-byte UTF-8 sequence led by 0xD0 or 0xD1, or -1.
+  int ByteOfCyrillicPair(unsigned char lead, unsigned char next) const {
+    const unsigned char byte = cyrillic_[((lead & 0x01) << 6) | (next & 0x3F)];
+    return byte != 0 ? byte : -1;
+  }
   // The byte of a character, or -1 when it has none.
   int ByteOf(char32_t c) const {
     if (c < 0x80) return static_cast<int>(c);
@@ -95,8 +106,8 @@ class Codec {
  private:
   const std::array<char16_t, 128>& upper_;
   std::array<unsigned char, 256> cyrillic_;  // U+0400..U+04FF, 0 = no byte
-  std::array<std::array<char, 3>, 128> utf8_;
-  std::array<unsigned char, 128> utf8_length_;
+  std::array<std::array<char, 4>, 256> utf8_;
+  std::array<unsigned char, 256> utf8_length_;
   std::unordered_map<char32_t, unsigned char> other_;
 };
 
@@ -151,20 +162,22 @@ bool NextChar(std::string_view text, size_t& pos, char32_t& c) {
 }
 
 // Both directions write into a buffer sized for the worst case and cut it to size at the end;
-// runs of ASCII, most of every text, are copied as they are.
-std::optional<std::string> Encode(const Codec& codec, std::string_view utf8, bool lossy) {
-  std::string out(utf8.size(), '\0');
-  char* to = out.data();
+// runs of ASCII, most of every text, are copied eight bytes at a time.
+//
+// Writes the bytes of utf8 at to (room for utf8.size() bytes) and advances it; false when a
+// character has no byte and lossy is off.
+bool EncodeInto(const Codec& codec, std::string_view utf8, char*& to, bool lossy) {
   size_t pos = 0;
   const size_t size = utf8.size();
+  const char* from = utf8.data();
   while (pos < size) {
-    if (pos + 8 <= size && (Load8(utf8.data() + pos) & kHighBits) == 0) {
-      std::memcpy(to, utf8.data() + pos, 8);
+    if (pos + 8 <= size && (Load8(from + pos) & kHighBits) == 0) {
+      std::memcpy(to, from + pos, 8);
       to += 8;
       pos += 8;
       continue;
     }
-    const unsigned char lead = static_cast<unsigned char>(utf8[pos]);
+    const unsigned char lead = static_cast<unsigned char>(from[pos]);
     if (lead < 0x80) {
       *to++ = static_cast<char>(lead);
       ++pos;
@@ -172,33 +185,38 @@ std::optional<std::string> Encode(const Codec& codec, std::string_view utf8, boo
     }
     int byte = -1;
     if ((lead == 0xD0 || lead == 0xD1) && pos + 1 < size &&
-        (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
-      // The Cyrillic block U+0400..U+047F, by far the most common non-ASCII text here.
-      char32_t c = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
-      byte = codec.ByteOf(c);
+        (static_cast<unsigned char>(from[pos + 1]) & 0xC0) == 0x80) {
+      // U+0400..U+047F, by far the most common non-ASCII text here: one table look-up.
+      byte = codec.ByteOfCyrillicPair(lead, static_cast<unsigned char>(from[pos + 1]));
       pos += 2;
     } else {
       char32_t c = 0;
       if (NextChar(utf8, pos, c)) byte = codec.ByteOf(c);
     }
     if (byte < 0) {
-      if (!lossy) return std::nullopt;
+      if (!lossy) return false;
       byte = '?';
     }
     *to++ = static_cast<char>(byte);
   }
+  return true;
+}
+
+std::optional<std::string> Encode(const Codec& codec, std::string_view utf8, bool lossy) {
+  std::string out(utf8.size(), '\0');
+  char* to = out.data();
+  if (!EncodeInto(codec, utf8, to, lossy)) return std::nullopt;
   out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
 std::string Decode(const Codec& codec, std::string_view bytes) {
   const size_t size = bytes.size();
-  size_t length = size;
-  for (char ch : bytes) {
-    const unsigned char b = static_cast<unsigned char>(ch);
-    if (b >= 0x80) length += codec.Utf8LengthOf(b - 0x80) - 1;
-  }
-  std::string out(length, '\0');
+  const unsigned char* from = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t length = 0;
+  for (size_t i = 0; i < size; ++i) length += codec.Utf8LengthOfByte(from[i]);
+  // One byte of slack: every character is stored as four bytes and the end moved by its length.
+  std::string out(length + 3, '\0');
   char* to = out.data();
   size_t pos = 0;
   while (pos < size) {
@@ -208,17 +226,11 @@ std::string Decode(const Codec& codec, std::string_view bytes) {
       pos += 8;
       continue;
     }
-    const unsigned char b = static_cast<unsigned char>(bytes[pos++]);
-    if (b < 0x80) {
-      *to++ = static_cast<char>(b);
-      continue;
-    }
-    const char* utf8 = codec.Utf8Of(b - 0x80);
-    const int n = codec.Utf8LengthOf(b - 0x80);
-    *to++ = utf8[0];
-    *to++ = utf8[1];
-    if (n == 3) *to++ = utf8[2];
+    const unsigned char b = from[pos++];
+    std::memcpy(to, codec.Utf8OfByte(b), 4);
+    to += codec.Utf8LengthOfByte(b);
   }
+  out.resize(length);
   return out;
 }
 
@@ -236,6 +248,20 @@ std::optional<std::string> EncodeKoi8r(std::string_view utf8) { return Encode(Ko
 std::string DecodeKoi8r(std::string_view bytes) { return Decode(Koi8r(), bytes); }
 std::string EncodeWindows1251Lossy(std::string_view utf8) { return *Encode(Windows1251(), utf8, true); }
 std::string EncodeKoi8rLossy(std::string_view utf8) { return *Encode(Koi8r(), utf8, true); }
+
+std::string EncodeTextFileLines(const std::vector<std::string>& lines) {
+  size_t size = 0;
+  for (const auto& line : lines) size += line.size() + 2;
+  std::string out(size, '\0');
+  char* to = out.data();
+  for (const auto& line : lines) {
+    if (!EncodeInto(Windows1251(), line, to, false)) return std::string(kBom) + JoinLinesCrlf(lines);
+    *to++ = '\r';
+    *to++ = '\n';
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+  return out;
+}
 
 std::string EncodeTextFile(std::string_view utf8) {
   if (auto single = EncodeWindows1251(utf8)) return *std::move(single);

@@ -28,6 +28,8 @@ std::string EncodeKoi8rLossy(std::string_view utf8);
 // The on-disk form of the program's text files (configuration, log): Windows-1251 when every
 // character has a byte, otherwise UTF-8 preceded by a byte order mark, so nothing is lost.
 std::string EncodeTextFile(std::string_view utf8);
+// The same for lines, each followed by CR LF (without joining them first).
+std::string EncodeTextFileLines(const std::vector<std::string>& lines);
 // Reads either form: a leading UTF-8 byte order mark means UTF-8, anything else Windows-1251.
 std::string DecodeTextFile(std::string_view bytes);
 

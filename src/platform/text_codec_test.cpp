@@ -57,6 +57,8 @@ TEST(TextCodec, TextFilesFallBackToUtf8WithBom) {
   const std::string bytes = EncodeTextFile(mixed);
   EXPECT_EQ(bytes, "\xEF\xBB\xBF" + mixed);
   EXPECT_EQ(DecodeTextFile(bytes), mixed);
+  EXPECT_EQ(EncodeTextFileLines({"Задача", "ok"}), "\xc7\xe0\xe4\xe0\xf7\xe0\r\nok\r\n");
+  EXPECT_EQ(EncodeTextFileLines({"a", mixed}), "\xEF\xBB\xBF" "a\r\n" + mixed + "\r\n");
 }
 
 TEST(TextCodec, LocalTextIsUtf8OnPosix) {
