@@ -335,6 +335,17 @@ std::string_view TrimRight(std::string_view text) {
   return text.substr(0, end);
 }
 
+std::vector<std::string> SplitTrimmed(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  while (true) {
+    const size_t end = text.find(separator);
+    const std::string_view piece = Trim(text.substr(0, end));
+    if (!piece.empty()) pieces.emplace_back(piece);
+    if (end == std::string_view::npos) return pieces;
+    text.remove_prefix(end + 1);
+  }
+}
+
 size_t CharCount(std::string_view utf8) {
   size_t count = 0;
   for (char ch : utf8) {

@@ -34,14 +34,7 @@ void Send(ProgramState& state, SmtpClient& client) {
 }  // namespace
 
 std::vector<std::string> SplitMailTo(std::string_view mail_to) {
-  std::vector<std::string> recipients;
-  while (true) {
-    const size_t semicolon = mail_to.find(';');
-    const std::string_view piece = platform::Trim(mail_to.substr(0, semicolon));
-    if (!piece.empty()) recipients.emplace_back(piece);
-    if (semicolon == std::string_view::npos) return recipients;
-    mail_to.remove_prefix(semicolon + 1);
-  }
+  return platform::SplitTrimmed(mail_to, ';');
 }
 
 std::string PagerPrefix(const platform::DateTime& report_time) {
