@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/conversion.h"
-#include "platform/text_codec.h"
 
 namespace rezerv {
 
@@ -105,10 +104,7 @@ void AddScheduleRecord(ProgramState& state, int from, int to, const std::string&
   const std::string& to_text = CopyFolderText(state.settings, record.DirTo);
   if (!state.RenameGrid.Add(record)) return;
 
-  std::string shown = std::string(platform::CharSlice(date, 7, 2)) + "." +
-                      std::string(platform::CharSlice(date, 5, 2)) + "." +
-                      std::string(platform::CharSlice(date, 1, 4));
-  std::string text = "Создано задание. " + shown;
+  std::string text = "Создано задание. " + platform::ShownDate(date);
   if (to != kDelete) {
     text +=
         " перемещение файла " + file_name + " из каталога " + from_text + " в каталог " + to_text;

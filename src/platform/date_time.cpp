@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/text_codec.h"
+
 namespace rezerv::platform {
 
 namespace {
@@ -54,6 +56,15 @@ std::string FormatLogStamp(const DateTime& t) {
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
                 t.hour, t.minute, t.second);
   return buffer;
+}
+
+std::string ShownDate(std::string_view yyyymmdd) {
+  std::string shown(CharSlice(yyyymmdd, 7, 2));
+  shown += '.';
+  shown += CharSlice(yyyymmdd, 5, 2);
+  shown += '.';
+  shown += CharSlice(yyyymmdd, 1, 4);
+  return shown;
 }
 
 std::string FormatHm(const DateTime& t) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace rezerv::platform {
 
@@ -33,6 +34,9 @@ std::string FormatYmd(const DateTime& t);
 std::string FormatDmy(const DateTime& t);
 // "yyyy-mm-dd hh:mm:ss".
 std::string FormatLogStamp(const DateTime& t);
+// A "yyyymmdd" text shown as "dd.mm.yyyy", cut by character position whatever the text holds
+// (an empty text shows as "..").
+std::string ShownDate(std::string_view yyyymmdd);
 // "hh:mm".
 std::string FormatHm(const DateTime& t);
 

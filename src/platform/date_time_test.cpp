@@ -35,6 +35,9 @@ TEST(DateTime, Formats) {
   EXPECT_EQ(FormatDmy(t), "05.03.2004");
   EXPECT_EQ(FormatLogStamp(t), "2004-03-05 09:05:07");
   EXPECT_EQ(FormatHm(t), "09:05");
+  EXPECT_EQ(ShownDate("20240311"), "11.03.2024");
+  EXPECT_EQ(ShownDate(""), "..");
+  EXPECT_EQ(ShownDate("2024"), "..2024");
 }
 
 }  // namespace

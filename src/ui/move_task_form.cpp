@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "platform/text_codec.h"
+#include "platform/date_time.h"
 #include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
@@ -21,12 +21,6 @@ constexpr int kBorders = 5;  // the table's width less its four columns' widths
 
 QString Text(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-// "yyyymmdd" shown as "dd.mm.yyyy", cut by position: an empty date shows as "..".
-QString ShownDate(const std::string& date) {
-  return Text(platform::CharSlice(date, 7, 2)) + u'.' + Text(platform::CharSlice(date, 5, 2)) +
-         u'.' + Text(platform::CharSlice(date, 1, 4));
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ void TMoveTaskForm::FillFromSchedule() {
     StringGrid1->SetText(row, 0, Text(CopyFolderText(settings, record.DirFrom)));
     StringGrid1->SetText(row, 1, to);
     StringGrid1->SetText(row, 2, Text(record.FileName));
-    StringGrid1->SetText(row, 3, ShownDate(record.Date));
+    StringGrid1->SetText(row, 3, Text(platform::ShownDate(record.Date)));
   }
   StringGrid1->setCurrentCell(0, 0);
 }
