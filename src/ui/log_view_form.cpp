@@ -10,6 +10,7 @@
 #include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 
 namespace rezerv {
 
@@ -21,10 +22,6 @@ constexpr int kFontPixels = 10;
 constexpr int kDateWidth = 70;
 constexpr int kTimeWidth = 60;
 constexpr int kBorders = 7;  // the table's width less its three columns' widths
-
-QString Text(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 QDateEdit* NewHiddenDatePicker(QWidget* parent, const char* object_name, const QString& hint) {
   auto* picker = new QDateEdit(parent);

@@ -9,6 +9,7 @@
 #include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 
 namespace rezerv {
 
@@ -18,10 +19,6 @@ constexpr int kColumns = 4;
 constexpr int kGridMargin = 5;
 constexpr int kDateWidth = 95;
 constexpr int kBorders = 5;  // the table's width less its four columns' widths
-
-QString Text(std::string_view utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 }  // namespace
 
