@@ -13,19 +13,6 @@
 namespace rezerv {
 namespace {
 
-// The real system, with the password key kept in the benchmark's own folder.
-class BenchSystem : public testing::TestSystem {
- public:
-  explicit BenchSystem(std::string key_home) : key_home_(std::move(key_home)) {}
-  std::optional<std::string> Environment(const std::string& name) override {
-    if (name == "XDG_CONFIG_HOME") return key_home_;
-    return std::nullopt;
-  }
-
- private:
-  std::string key_home_;
-};
-
 // Tasks as the editor writes them (every tenth with a password) and distinct schedule records.
 void Fill(ProgramState& state, int tasks, int schedules) {
   for (int t = 0; t < tasks; ++t) {
@@ -49,19 +36,21 @@ void Fill(ProgramState& state, int tasks, int schedules) {
 
 class ConfigFixture {
  public:
-  ConfigFixture(int tasks, int schedules) : system_(dir_ / "xdg") {
+  ConfigFixture(int tasks, int schedules) {
+    // The password key is kept in the benchmark's own folder.
+    system_.SetVariable("XDG_CONFIG_HOME", dir_ / "xdg");
     ProgramState seed(system_);
     seed.context.ProgramDir = dir_.path();
     Fill(seed, tasks, schedules);
     SaveConfiguration(seed);
   }
-  BenchSystem& system() { return system_; }
+  testing::TestSystem& system() { return system_; }
   const std::string& dir() const { return dir_.path(); }
   size_t FileSize() { return system_.FileSize(dir_ / "Backup.cfg").value_or(0); }
 
  private:
   testing::TempDir dir_;
-  BenchSystem system_;
+  testing::TestSystem system_;
 };
 
 // A fresh state per iteration, made and freed outside the timed part: the timing covers

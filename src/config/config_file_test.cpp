@@ -25,14 +25,8 @@ using testing::TempDir;
 // The real system with an environment of the test's own, counting the files it reads.
 class ConfigSystem : public testing::TestSystem {
  public:
-  std::map<std::string, std::string> variables;
   std::map<std::string, int> reads;
 
-  std::optional<std::string> Environment(const std::string& name) override {
-    auto it = variables.find(name);
-    if (it == variables.end()) return std::nullopt;
-    return it->second;
-  }
   std::optional<std::string> ReadFile(const std::string& path) override {
     ++reads[path];
     return TestSystem::ReadFile(path);
@@ -105,7 +99,7 @@ std::vector<std::vector<std::string>> Rows(const StringTable& table) {
 
 class ConfigFileTest : public ::testing::Test {
  protected:
-  ConfigFileTest() { system_.variables["XDG_CONFIG_HOME"] = dir_ / "xdg"; }
+  ConfigFileTest() { system_.SetVariable("XDG_CONFIG_HOME", dir_ / "xdg"); }
 
   std::string Path() const { return dir_ / "Backup.cfg"; }
   // The file as the program keeps it on disk: Windows-1251.
@@ -396,7 +390,7 @@ TEST_F(ConfigFileTest, PasswordsFromTheFile) {
   const std::string foreign = [] {
     ConfigSystem other_user;
     TempDir other_dir;
-    other_user.variables["XDG_CONFIG_HOME"] = other_dir / "xdg";
+    other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "xdg");
     return PasswordVault(other_user).Seal("чужой");
   }();
   WriteConfig(Settings({{"NumberOfTasks", "3"}}) +

@@ -16,16 +16,6 @@ namespace {
 using testing::TempDir;
 
 // The real system with an environment of the test's own.
-class EnvironmentSystem : public testing::TestSystem {
- public:
-  std::map<std::string, std::string> variables;
-  std::optional<std::string> Environment(const std::string& name) override {
-    auto it = variables.find(name);
-    if (it == variables.end()) return std::nullopt;
-    return it->second;
-  }
-};
-
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
@@ -34,9 +24,9 @@ unsigned ModeOf(const std::string& path) {
 
 class PasswordVaultTest : public ::testing::Test {
  protected:
-  PasswordVaultTest() { system_.variables["XDG_CONFIG_HOME"] = dir_ / "config"; }
+  PasswordVaultTest() { system_.SetVariable("XDG_CONFIG_HOME", dir_ / "config"); }
 
-  EnvironmentSystem system_;
+  testing::TestSystem system_;
   TempDir dir_;
 };
 
@@ -67,9 +57,9 @@ TEST_F(PasswordVaultTest, ValuesThatCannotBeOpened) {
   char& digit = flipped[kSealedPasswordMark.size() + 30];
   digit = digit == 'A' ? 'B' : 'A';
 
-  EnvironmentSystem other_user;
+  testing::TestSystem other_user;
   TempDir other_dir;
-  other_user.variables["XDG_CONFIG_HOME"] = other_dir / "config";
+  other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "config");
   const std::string foreign = PasswordVault(other_user).Seal("secret");
 
   const std::string marked(kSealedPasswordMark);
@@ -78,18 +68,18 @@ TEST_F(PasswordVaultTest, ValuesThatCannotBeOpened) {
     EXPECT_EQ(PasswordVault(system_).Open(stored), std::nullopt) << stored;
   }
   // Without a key file nothing opens, and no key is made by reading.
-  EnvironmentSystem no_key;
+  testing::TestSystem no_key;
   TempDir empty_dir;
-  no_key.variables["XDG_CONFIG_HOME"] = empty_dir / "none";
+  no_key.SetVariable("XDG_CONFIG_HOME", empty_dir / "none");
   EXPECT_EQ(PasswordVault(no_key).Open(sealed), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(empty_dir / "none"));
 }
 
 TEST_F(PasswordVaultTest, SealKeepsSealedValuesAndSealsMarkedTypedText) {
   const std::string foreign = [] {
-    EnvironmentSystem other_user;
+    testing::TestSystem other_user;
     TempDir other_dir;
-    other_user.variables["XDG_CONFIG_HOME"] = other_dir / "config";
+    other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "config");
     return PasswordVault(other_user).Seal("secret");
   }();
   PasswordVault vault(system_);
@@ -105,13 +95,14 @@ TEST_F(PasswordVaultTest, SealKeepsSealedValuesAndSealsMarkedTypedText) {
 TEST_F(PasswordVaultTest, KeyFolderFromHomeWhenXdgIsUnusable) {
   for (const char* xdg : {"", "relative/config"}) {
     TempDir home;
-    EnvironmentSystem system;
-    system.variables["XDG_CONFIG_HOME"] = xdg;
-    system.variables["HOME"] = home.path();
+    testing::TestSystem system;
+    system.SetVariable("XDG_CONFIG_HOME", xdg);
+    system.SetVariable("HOME", home.path());
     PasswordVault(system).Seal("x");
     EXPECT_TRUE(std::filesystem::exists(home / ".config/rezerv/password.key")) << xdg;
   }
-  EnvironmentSystem homeless;
+  testing::TestSystem homeless;
+  homeless.ClearEnvironment();
   EXPECT_THROW(PasswordVault(homeless).Seal("x"), Error);
   EXPECT_EQ(PasswordVault(homeless).Open(PasswordVault(system_).Seal("x")), std::nullopt);
 }

@@ -51,13 +51,9 @@ TEST(ApplicationTest, AnErrorOfAHandlerIsShownAndTheProgramGoesOn) {
   TestDialogs().Reset();
 }
 
-class NoDisplaySystem : public TestSystem {
- public:
-  std::optional<std::string> Environment(const std::string&) override { return std::nullopt; }
-};
-
 TEST(ApplicationTest, WithoutADisplayThereIsNoFrontend) {
-  NoDisplaySystem system;
+  TestSystem system;
+  system.ClearEnvironment();
   ProgramState state(system);
   int argc = 1;
   char name[] = "rezerv";

@@ -68,6 +68,18 @@ std::optional<uint64_t> TestSystem::FreeSpace(const std::string& drive) {
   return default_free_;
 }
 
+void TestSystem::SetVariable(const std::string& name, const std::string& value) {
+  if (!environment_) environment_.emplace();
+  (*environment_)[name] = value;
+}
+
+std::optional<std::string> TestSystem::Environment(const std::string& name) {
+  if (!environment_) return SystemWrapper::Environment(name);
+  auto it = environment_->find(name);
+  if (it == environment_->end()) return std::nullopt;
+  return it->second;
+}
+
 std::string TestSystem::ExecutablePath() {
   if (program_dir_.empty()) return SystemWrapper::ExecutablePath();
   return program_dir_ + "rezerv";

@@ -56,6 +56,13 @@ class TestSystem : public platform::SystemWrapper {
   std::optional<std::string> DriveOf(const std::string& path) override;
   std::optional<uint64_t> FreeSpace(const std::string& drive) override;
 
+  // Gives the system an environment of its own, which starts empty, and sets a variable in it.
+  // Until the first call the system sees the process's environment.
+  void SetVariable(const std::string& name, const std::string& value);
+  // Gives the system an environment of its own in which nothing is set.
+  void ClearEnvironment() { environment_.emplace(); }
+  std::optional<std::string> Environment(const std::string& name) override;
+
   // The program folder that ExecutablePath() names ("<dir>/rezerv").
   void SetProgramDir(const std::string& dir) { program_dir_ = dir; }
   std::string ExecutablePath() override;
@@ -65,6 +72,7 @@ class TestSystem : public platform::SystemWrapper {
   std::optional<uint64_t> default_free_ = uint64_t{100} << 30;
   std::map<std::string, std::optional<uint64_t>> drives_;
   std::string program_dir_;
+  std::optional<std::map<std::string, std::string>> environment_;
 };
 
 }  // namespace rezerv::testing
