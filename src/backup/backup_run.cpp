@@ -7,6 +7,7 @@
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
 #include "core/conversion.h"
+#include "core/free_space.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -14,15 +15,11 @@ namespace rezerv {
 
 namespace {
 
-// Free space in MB of the disk that holds a root setting (".<sep>" meaning ProgramDir); a space
-// that cannot be measured counts as enough.
+// Free megabytes of the disk that holds a root setting; a space that cannot be measured counts
+// as enough.
 uint32_t FreeMegabytes(ProgramState& state, const std::string& root_setting) {
-  const std::string path =
-      root_setting == platform::WithSeparator(".") ? state.context.ProgramDir : root_setting;
-  std::optional<uint64_t> bytes;
-  if (auto drive = state.system.DriveOf(path)) bytes = state.system.FreeSpace(*drive);
-  if (!bytes) return UINT32_MAX;
-  return static_cast<uint32_t>(*bytes / 1048576);
+  const DiskSpace disk = MeasureDisk(state, root_setting);
+  return disk.free_bytes ? Megabytes(*disk.free_bytes) : UINT32_MAX;
 }
 
 bool ExistsOrCreated(ProgramState& state, const std::string& folder) {

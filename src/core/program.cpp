@@ -5,6 +5,7 @@
 
 #include "backup/backup_run.h"
 #include "config/config_file.h"
+#include "core/free_space.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "report/mail_report.h"
@@ -13,20 +14,15 @@ namespace rezerv {
 
 void CheckStartupFreeSpace(ProgramState& state) {
   const ProgramSettings& s = state.settings;
-  const std::string root =
-      s.BackupPath == platform::WithSeparator(".") ? state.context.ProgramDir : s.BackupPath;
-  std::optional<std::string> drive = state.system.DriveOf(root);
-  std::optional<uint64_t> free_bytes;
-  if (drive) free_bytes = state.system.FreeSpace(*drive);
-  if (!free_bytes) {
+  const DiskSpace disk = MeasureDisk(state, s.BackupPath);
+  if (!disk.free_bytes) {
     // Unknown free space counts as enough; say so once at start.
-    state.WriteStartupLog("ВНИМАНИЕ! Не удалось определить свободное место на диске " +
-                          drive.value_or(root));
+    state.WriteStartupLog("ВНИМАНИЕ! Не удалось определить свободное место на диске " + disk.drive);
     return;
   }
-  const uint32_t free_mb = static_cast<uint32_t>(*free_bytes / 1048576);
-  const std::string amounts = *drive + " свободно: " + std::to_string(*free_bytes) + " байт (" +
-                              std::to_string(free_mb) + " Мбайт)";
+  const uint32_t free_mb = Megabytes(*disk.free_bytes);
+  const std::string amounts = disk.drive + " свободно: " + std::to_string(*disk.free_bytes) +
+                              " байт (" + std::to_string(free_mb) + " Мбайт)";
   if (free_mb < s.DiskQuota) {
     state.WriteStartupLog("ВНИМАНИЕ! На диске " + amounts + ". Это меньше установленной квоты " +
                           std::to_string(s.DiskQuota) + " Мбайт!");
