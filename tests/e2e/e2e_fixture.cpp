@@ -34,7 +34,10 @@ void ProgramFolder::WriteConfig(const std::string& utf8_text) {
   WriteFile(program_dir() + "Backup.cfg", *bytes);
 }
 
-ProgramRun ProgramFolder::Run(const std::vector<std::string>& args) {
+ProgramRun ProgramFolder::Run(const std::vector<std::string>& args) { return RunUnder({}, args); }
+
+ProgramRun ProgramFolder::RunUnder(const std::vector<std::string>& launcher,
+                                   const std::vector<std::string>& args) {
   const std::string err_path = path("stderr.txt");
   const std::string exe = program_dir() + "rezerv";
   pid_t pid = fork();
@@ -50,10 +53,16 @@ ProgramRun ProgramFolder::Run(const std::vector<std::string>& args) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
     setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    std::vector<char*> argv;
+    for (const auto& arg : launcher) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(const_cast<char*>(exe.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    if (launcher.empty()) {
+      execv(exe.c_str(), argv.data());
+    } else {
+      execvp(argv[0], argv.data());
+    }
     _exit(127);
   }
   int status = 0;
@@ -85,7 +94,8 @@ std::string IniValue(const std::vector<std::string>& lines, const std::string& s
   return "";
 }
 
-std::vector<std::string> IniKeys(const std::vector<std::string>& lines, const std::string& section) {
+std::vector<std::string> IniKeys(const std::vector<std::string>& lines,
+                                 const std::string& section) {
   std::vector<std::string> keys;
   bool inside = false;
   for (const auto& line : lines) {

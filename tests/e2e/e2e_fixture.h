@@ -32,6 +32,10 @@ class ProgramFolder : public ::testing::Test {
   void WriteConfig(const std::string& utf8_text);
   // Starts rezerv from the working folder with these arguments; waits for it.
   ProgramRun Run(const std::vector<std::string>& args = {});
+  // The same, started by launcher (a program found on PATH, then its own arguments), which is
+  // given the executable and args to run: {"faketime", "2024-01-01 10:00:00"}.
+  ProgramRun RunUnder(const std::vector<std::string>& launcher,
+                      const std::vector<std::string>& args = {});
 
   // The configuration and log files decoded to UTF-8 lines.
   std::vector<std::string> ConfigLines() const;

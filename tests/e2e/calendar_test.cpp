@@ -1,0 +1,251 @@
+// The rotation over more than a year: the built program is started under faketime on simulated
+// days, once every day in one program folder and once every third day in another, and after
+// every run the archive tree and the saved schedule table are compared with a model of the
+// rotation rules: a daily task with first-week monthly copies and a yearly month, a periodic
+// task with last-week monthly copies, and a daily task that keeps no weekly copy.
+//
+// The model is written from the rules, not from the program: an archive per due task per run;
+// its planned deletion after Daily days; a weekly copy (move after 7 days, deletion after
+// 7 * Weekly days) of the archive made on the task's first ticked weekday when Daily >= 7; a
+// monthly copy (move one month on, deletion Monthly + 1 months on, a day the month lacks
+// becoming its last day) of such a weekly copy made in the first week (day <= 7) or the last
+// week (day >= 23) of a month; a yearly copy (move a year on, deletion Yearly years after) of
+// such a monthly copy made in the month YearlyMounth + 1. After every task row the records due
+// on or before the day are carried out in the order of the sorted table (moves before deletions,
+// by target, source and date), each tried once; a move needs its source and refuses an existing
+// target.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "platform/date_time.h"
+
+namespace rezerv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DateTime;
+
+struct TaskSpec {
+  std::string name;
+  std::array<bool, 7> days;  // Monday first
+  int daily, weekly, monthly;
+  std::string week;  // MonthlyFirstOrLastWeek: "0" first week, "1" last week
+  int yearly, yearly_month;
+};
+
+const std::vector<TaskSpec> kTasks = {
+    // Weekly copies on Mondays, moved on the day the daily copy is deleted; monthly copies of
+    // the first week kept past the yearly move; yearly copies taken in January.
+    {"Ежедневно", {true, true, true, true, true, true, true}, 7, 5, 12, "0", 1, 0},
+    // Monday, Thursday and Saturday: the periodic folder; last-week monthly copies, and a
+    // yearly month (June) whose moves find the monthly copy already deleted.
+    {"Periodic", {true, false, false, true, false, true, false}, 9, 6, 1, "1", 0, 5},
+    // No weekly copy at all.
+    {"Short", {true, true, true, true, true, true, true}, 2, 16, 12, "0", 70, 0},
+};
+
+const char* const kFolders[] = {"", "Daily/", "Periodicaly/", "Weekly/", "Monthly/", "Yearly/"};
+
+std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// "yyyymmdd" of a year, month (may run past 12) and day; a day the month lacks becomes its last.
+std::string DueDate(int year, int month, int day) {
+  year += (month - 1) / 12;
+  month = (month - 1) % 12 + 1;
+  return std::to_string(year) + TwoDigits(month) +
+         TwoDigits(std::min(day, platform::DaysInMonth(year, month)));
+}
+
+struct Record {
+  int from, to;
+  std::string file, date;
+  bool operator==(const Record&) const = default;
+};
+
+class RotationModel {
+ public:
+  // One batch run on the given day.
+  void Run(const DateTime& today) {
+    for (const TaskSpec& task : kTasks) {
+      if (task.days[platform::Weekday(today) - 1]) Archive(task, today);
+      Execute(platform::FormatYmd(today));
+    }
+  }
+
+  const std::set<std::string>& Files() const { return files_; }
+
+  std::multiset<std::string> Records() const {
+    std::multiset<std::string> texts;
+    for (const Record& r : records_) texts.insert(Text(r));
+    return texts;
+  }
+
+  static std::string Text(const Record& r) {
+    return std::to_string(r.from) + " " + std::to_string(r.to) + " " + r.file + " " + r.date;
+  }
+
+ private:
+  void Archive(const TaskSpec& task, const DateTime& t) {
+    const bool every_day =
+        std::all_of(task.days.begin(), task.days.end(), [](bool d) { return d; });
+    const int folder = every_day ? 1 : 2;
+    const std::string file = platform::FormatYmd(t) + "_" + task.name + ".rar";
+    files_.insert(Path(folder, file));
+
+    auto in_days = [&](int n) { return platform::FormatYmd(platform::AddDays(t, n)); };
+    Add({folder, 0, file, in_days(task.daily)});
+    const int first_weekday =
+        static_cast<int>(std::find(task.days.begin(), task.days.end(), true) - task.days.begin()) +
+        1;
+    if (task.daily < 7 || first_weekday != platform::Weekday(t)) return;
+    Add({folder, 3, file, in_days(7)});
+    Add({3, 0, file, in_days(7 * task.weekly)});
+    if (!((task.week == "0" && t.day <= 7) || (task.week == "1" && t.day >= 23))) return;
+    Add({3, 4, file, DueDate(t.year, t.month + 1, t.day)});
+    Add({4, 0, file, DueDate(t.year, t.month + task.monthly + 1, t.day)});
+    if (t.month != task.yearly_month + 1) return;
+    Add({4, 5, file, DueDate(t.year + 1, t.month, t.day)});
+    Add({5, 0, file, DueDate(t.year + 1 + task.yearly, t.month, t.day)});
+  }
+
+  void Add(const Record& record) {
+    if (std::find(records_.begin(), records_.end(), record) == records_.end()) {
+      records_.push_back(record);
+    }
+  }
+
+  // Sort, carry out the first due record, put the last record in its place; again until none
+  // is due.
+  void Execute(const std::string& today) {
+    for (;;) {
+      std::stable_sort(records_.begin(), records_.end(), [](const Record& a, const Record& b) {
+        const int a_to = a.to == 0 ? 99 : a.to;
+        const int b_to = b.to == 0 ? 99 : b.to;
+        if (a_to != b_to) return a_to < b_to;
+        if (a.from != b.from) return a.from < b.from;
+        return a.date < b.date;
+      });
+      auto due = std::find_if(records_.begin(), records_.end(),
+                              [&](const Record& r) { return r.date <= today; });
+      if (due == records_.end()) return;
+      CarryOut(*due);
+      *due = records_.back();
+      records_.pop_back();
+    }
+  }
+
+  void CarryOut(const Record& r) {
+    const std::string source = Path(r.from, r.file);
+    if (r.to == 0) {
+      files_.erase(source);
+      return;
+    }
+    const std::string target = Path(r.to, r.file);
+    if (files_.count(source) && !files_.count(target)) {
+      files_.erase(source);
+      files_.insert(target);
+    }
+  }
+
+  static std::string Path(int folder, const std::string& file) {
+    const std::string task = file.substr(9, file.size() - 13);
+    return kFolders[folder] + task + "/" + file;
+  }
+
+  std::vector<Record> records_;
+  std::set<std::string> files_;
+};
+
+class CalendarTest : public ProgramFolder {
+ protected:
+  void SetUp() override {
+    if (system("command -v faketime >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "faketime is not installed (scripts/bootstrap installs it)";
+    }
+    InstallArchiver();
+    WriteFile(path("data/a.txt"), "a");
+    std::string config = "[Settings]\nBackupPath=" + path("backup/") +
+                         "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\n"
+                         "WeeklyPath=Weekly/\nMonthlyPath=Monthly/\nDiskQuota=0\n"
+                         "LogFileRowCount=200\nReportType=1\nNumberOfTasks=" +
+                         std::to_string(kTasks.size()) +
+                         "\nNumberOfSchedules=0\nRAR_CompressMetod=0\nRAR_ShowMessage=0\n"
+                         "ActivateSort=1\nSMTPPort=25\nMailReportDetails=0\n";
+    static const char* const kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                            "Friday", "Saturday", "Sunday"};
+    for (size_t n = 0; n < kTasks.size(); ++n) {
+      const TaskSpec& t = kTasks[n];
+      config += "[Task" + std::to_string(n + 1) + "]\nTaskName=" + t.name + "\nDirectory=\"" +
+                path("data") + "\"\nDaily=" + std::to_string(t.daily) +
+                "\nWeekly=" + std::to_string(t.weekly) + "\n";
+      for (int w = 0; w < 7; ++w) {
+        config += std::string("WeeklyDay_") + kDayNames[w] + "=" + (t.days[w] ? "1" : "0") + "\n";
+      }
+      config += "Monthly=" + std::to_string(t.monthly) + "\nMonthlyFirstOrLastWeek=" + t.week +
+                "\nYearly=" + std::to_string(t.yearly) +
+                "\nYearlyMounth=" + std::to_string(t.yearly_month) + "\nTaskOnOff=1\n";
+    }
+    WriteConfig(config);
+  }
+
+  std::set<std::string> ArchiveTree() const {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(path("backup"))) {
+      if (!entry.is_directory()) {
+        files.insert(fs::relative(entry.path(), path("backup")).string());
+      }
+    }
+    return files;
+  }
+
+  std::multiset<std::string> SavedRecords() const {
+    const std::vector<std::string> config = ConfigLines();
+    std::multiset<std::string> records;
+    const int count = std::stoi(IniValue(config, "Settings", "NumberOfSchedules"));
+    for (int n = 1; n <= count; ++n) {
+      const std::string section = "Schedule" + std::to_string(n);
+      records.insert(
+          IniValue(config, section, "DirFrom") + " " + IniValue(config, section, "DirTo") + " " +
+          IniValue(config, section, "FileName") + " " + IniValue(config, section, "Date"));
+    }
+    return records;
+  }
+
+  // Runs the program on 1 January 2024 (a Monday) and every step days after, 400 days and more,
+  // comparing after every run.
+  void Follow(int step) {
+    RotationModel model;
+    const DateTime first{2024, 1, 1, 10, 0, 0};
+    std::map<std::string, int> reached;  // the copy folders that ever held a file, and how often
+    for (int day = 0; day <= 404; day += step) {
+      const DateTime today = platform::AddDays(first, day);
+      const ProgramRun run = RunUnder({"faketime", platform::FormatLogStamp(today)});
+      ASSERT_EQ(run.exit_code, 0) << platform::FormatYmd(today) << ": " << run.standard_error;
+      model.Run(today);
+      ASSERT_EQ(ArchiveTree(), model.Files()) << "after the run of " << platform::FormatYmd(today);
+      ASSERT_EQ(SavedRecords(), model.Records())
+          << "after the run of " << platform::FormatYmd(today);
+      for (const std::string& file : model.Files()) ++reached[file.substr(0, file.find('/'))];
+    }
+    // The comparison covered every kind of copy.
+    for (const char* folder : {"Daily", "Periodicaly", "Weekly", "Monthly", "Yearly"}) {
+      EXPECT_GT(reached[folder], 0) << folder;
+    }
+  }
+};
+
+TEST_F(CalendarTest, EveryDayForMoreThanAYear) { Follow(1); }
+
+TEST_F(CalendarTest, EveryThirdDayForMoreThanAYear) { Follow(3); }
+
+}  // namespace
+}  // namespace rezerv::testing
