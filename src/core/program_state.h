@@ -18,7 +18,7 @@ namespace rezerv {
 
 // Values fixed for the process.
 struct RunContext {
-  std::string CommandLine;                 // arguments joined by blanks; only emptiness matters
+  std::string CommandLine;  // arguments joined by blanks; never interpreted
   std::string ConfigFileName = "Backup.cfg";
   std::string LogFileName = "Backup.log";
   std::string ProgramDir;                  // folder of the executable, trailing separator

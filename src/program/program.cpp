@@ -54,16 +54,22 @@ void RunBatch(ProgramState& state) {
 
 }  // namespace
 
-int RunProgram(platform::System& system, const std::string& command_line,
+int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend) {
   ProgramState state(system);
   std::unique_ptr<Frontend> frontend;
   try {
-    state.context.CommandLine = command_line;
+    const bool has_arguments = argv.size() > 1;
+    for (size_t i = 1; i < argv.size(); ++i) {
+      if (i > 1) state.context.CommandLine += ' ';
+      state.context.CommandLine += argv[i];
+    }
     state.context.ProgramDir = platform::FolderOf(system.ExecutablePath());
     state.context.InteractiveMode =
-        !system.FileExists(state.context.ConfigFilePath()) || !command_line.empty();
-    if (state.context.InteractiveMode) frontend = make_frontend(state);
+        !system.FileExists(state.context.ConfigFilePath()) || has_arguments;
+    if (state.context.InteractiveMode) {
+      frontend = make_frontend(state, argv.empty() ? std::string() : argv.front());
+    }
 
     LoadConfiguration(state);
     if (state.context.InteractiveMode) {

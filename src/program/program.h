@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/program_state.h"
 #include "platform/system.h"
@@ -23,7 +24,10 @@ class Frontend {
   virtual void ShowFatalError(const std::string& message) = 0;
 };
 
-using FrontendFactory = std::function<std::unique_ptr<Frontend>(ProgramState&)>;
+// Makes the windows; it is given the program's name and never its arguments, which a toolkit
+// would interpret as options of its own.
+using FrontendFactory =
+    std::function<std::unique_ptr<Frontend>(ProgramState&, const std::string& program_name)>;
 
 // LoadConfiguration: opens the log block, reads the configuration file, checks the free space
 // of the backup disk, loads and trims the log file.
@@ -32,11 +36,12 @@ void LoadConfiguration(ProgramState& state);
 // The start-up free-space check (uses BackupPath, DiskQuota, ShowFreeSpaceOnStartup).
 void CheckStartupFreeSpace(ProgramState& state);
 
-// The whole process. command_line is empty for a start without arguments. Returns the exit
-// code: 0, or 1 when an error ended the start (then the mail, the configuration file and the
-// log file are skipped and the files keep their previous contents; in batch mode the message
+// The whole process. argv is the program's name followed by its arguments. Any argument at all,
+// an empty one included, gives interactive mode; the arguments are never interpreted. Returns
+// the exit code: 0, or 1 when an error ended the start (then the mail, the configuration file and
+// the log file are skipped and the files keep their previous contents; in batch mode the message
 // goes to standard error and the system log, in interactive mode to the frontend's error box).
-int RunProgram(platform::System& system, const std::string& command_line,
+int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend);
 
 }  // namespace rezerv

@@ -35,13 +35,15 @@ TEST_F(StartupFreeSpaceTest, ComparesTheFreeMegabytesWithTheQuota) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {4, false,
+      {4,
+       false,
        {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
         "квоты 4 Мбайт!"}},
       {3, false, {}},  // equal is enough
       {0, false, {}},
       {3, true, {"На диске /opt/ свободно: 3145733 байт (3 Мбайт)"}},
-      {4, true,
+      {4,
+       true,
        {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
         "квоты 4 Мбайт!"}},
   };
@@ -60,6 +62,36 @@ TEST_F(StartupFreeSpaceTest, DotMeansTheProgramFolderAndAnUnknownSpaceIsSaidOnce
   state_.settings.BackupPath = "/mnt/backup/";
   EXPECT_EQ(Check(), std::vector<std::string>{
                          "ВНИМАНИЕ! Не удалось определить свободное место на диске /mnt/backup/"});
+}
+
+// The windows are made for any argument, an empty one included, and are given the program's name
+// and nothing of the arguments.
+TEST(ModeChoiceTest, AnyArgumentMakesTheWindowsWhichNeverSeeTheArguments) {
+  testing::TempDir dir;
+  TestSystem system;
+  system.SetProgramDir(dir.path());
+  testing::WriteFile(dir / "Backup.cfg", "");
+  struct Case {
+    std::vector<std::string> argv;
+    bool interactive;
+  };
+  const Case cases[] = {
+      {{"/opt/rezerv/rezerv"}, false},
+      {{"/opt/rezerv/rezerv", ""}, true},
+      {{"/opt/rezerv/rezerv", "-platform", "offscreen", "-style", "x"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    RunProgram(system, c.argv, [&](ProgramState&, const std::string& program_name) {
+      names.push_back(program_name);
+      return std::unique_ptr<Frontend>();
+    });
+    if (c.interactive) {
+      EXPECT_EQ(names, std::vector<std::string>{"/opt/rezerv/rezerv"}) << c.argv.size();
+    } else {
+      EXPECT_TRUE(names.empty());
+    }
+  }
 }
 
 }  // namespace

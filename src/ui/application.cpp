@@ -45,10 +45,22 @@ bool HasDisplay(platform::System& system) {
          system.Environment("QT_QPA_PLATFORM");
 }
 
+// The command line Qt sees: the program's name and nothing else. QApplication keeps
+// references to both, so they live as long as the application object.
+struct QtCommandLine {
+  explicit QtCommandLine(const std::string& program_name) : name(program_name) {}
+  std::string name;
+  int argc = 1;
+  char* argv[2] = {name.data(), nullptr};
+};
+
 class QtFrontend final : public Frontend {
  public:
-  QtFrontend(ProgramState& state, int& argc, char** argv)
-      : app_(argc, argv, dialogs_), ui_{state, dialogs_, modal_}, forms_(ui_) {}
+  QtFrontend(ProgramState& state, const std::string& program_name)
+      : command_line_(program_name),
+        app_(command_line_.argc, command_line_.argv, dialogs_),
+        ui_{state, dialogs_, modal_},
+        forms_(ui_) {}
 
   void Run() override {
     forms_.main.show();
@@ -60,6 +72,7 @@ class QtFrontend final : public Frontend {
   }
 
  private:
+  QtCommandLine command_line_;
   QtDialogs dialogs_;
   ExecModalRunner modal_;
   Application app_;
@@ -69,14 +82,14 @@ class QtFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, int& argc, char** argv) {
+std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::string& program_name) {
   if (!HasDisplay(state.system)) {
     std::fprintf(stderr,
                  "rezerv: нет дисплея для окна программы (не заданы DISPLAY, WAYLAND_DISPLAY, "
                  "QT_QPA_PLATFORM); окно не открыто, конфигурация будет сохранена.\n");
     return nullptr;
   }
-  return std::make_unique<QtFrontend>(state, argc, argv);
+  return std::make_unique<QtFrontend>(state, program_name);
 }
 
 }  // namespace rezerv

@@ -28,9 +28,10 @@ class Application : public QApplication {
   QTranslator qt_texts_;
 };
 
-// Creates the application object and the windows. When there is no display to show them on,
-// prints a message to standard error and returns nullptr: the program then runs its closing
-// steps without a window.
-std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, int& argc, char** argv);
+// Creates the application object and the windows. Qt is given the program's name alone, so no
+// argument of the process can become a Qt option (-platform, -style, -stylesheet, ...). When
+// there is no display to show them on, prints a message to standard error and returns nullptr:
+// the program then runs its closing steps without a window.
+std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::string& program_name);
 
 }  // namespace rezerv

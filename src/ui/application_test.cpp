@@ -55,11 +55,8 @@ TEST(ApplicationTest, WithoutADisplayThereIsNoFrontend) {
   TestSystem system;
   system.ClearEnvironment();
   ProgramState state(system);
-  int argc = 1;
-  char name[] = "rezerv";
-  char* argv[] = {name, nullptr};
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(CreateQtFrontend(state, argc, argv), nullptr);
+  EXPECT_EQ(CreateQtFrontend(state, "rezerv"), nullptr);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("DISPLAY"));
 }
 

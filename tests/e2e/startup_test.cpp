@@ -1,8 +1,7 @@
 // Starting and ending the process: the choice of mode, the log block, the rewritten files.
 
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "e2e_fixture.h"
 
@@ -13,26 +12,55 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kSettingsKeys = {
-    "BackupPath",       "ReservedPath",      "DailyPath",         "PeriodicalyPath",
-    "WeeklyPath",       "MonthlyPath",       "YearlyPath",        "DiskQuota",
-    "LogFileRowCount",  "ReportType",        "NumberOfTasks",     "NumberOfSchedules",
-    "RAR_CompressMetod", "RAR_ShowMessage",  "RAR_UseNTFSstream", "ActivateSort",
-    "ShowFreeSpaceOnStartup", "ShowArchErrorOnLog", "SMTPServer", "SMTPPort",
-    "MailTo",           "MailFrom",          "MailPager",         "MailReportDetails"};
+const std::vector<std::string> kSettingsKeys = {"BackupPath",
+                                                "ReservedPath",
+                                                "DailyPath",
+                                                "PeriodicalyPath",
+                                                "WeeklyPath",
+                                                "MonthlyPath",
+                                                "YearlyPath",
+                                                "DiskQuota",
+                                                "LogFileRowCount",
+                                                "ReportType",
+                                                "NumberOfTasks",
+                                                "NumberOfSchedules",
+                                                "RAR_CompressMetod",
+                                                "RAR_ShowMessage",
+                                                "RAR_UseNTFSstream",
+                                                "ActivateSort",
+                                                "ShowFreeSpaceOnStartup",
+                                                "ShowArchErrorOnLog",
+                                                "SMTPServer",
+                                                "SMTPPort",
+                                                "MailTo",
+                                                "MailFrom",
+                                                "MailPager",
+                                                "MailReportDetails"};
 
-const std::vector<std::string> kTaskKeys = {
-    "TaskName",          "Directory",          "Exceptions",          "Daily",
-    "Weekly",            "WeeklyDay_Monday",   "WeeklyDay_Tuesday",   "WeeklyDay_Wednesday",
-    "WeeklyDay_Thursday", "WeeklyDay_Friday",  "WeeklyDay_Saturday",  "WeeklyDay_Sunday",
-    "Monthly",           "MonthlyFirstOrLastWeek", "Yearly",          "YearlyMounth",
-    "TaskOnOff",         "TaskLastRun",        "TaskPassword"};
+const std::vector<std::string> kTaskKeys = {"TaskName",
+                                            "Directory",
+                                            "Exceptions",
+                                            "Daily",
+                                            "Weekly",
+                                            "WeeklyDay_Monday",
+                                            "WeeklyDay_Tuesday",
+                                            "WeeklyDay_Wednesday",
+                                            "WeeklyDay_Thursday",
+                                            "WeeklyDay_Friday",
+                                            "WeeklyDay_Saturday",
+                                            "WeeklyDay_Sunday",
+                                            "Monthly",
+                                            "MonthlyFirstOrLastWeek",
+                                            "Yearly",
+                                            "YearlyMounth",
+                                            "TaskOnOff",
+                                            "TaskLastRun",
+                                            "TaskPassword"};
 
 class StartupTest : public ProgramFolder {
  protected:
   std::string Settings(const std::string& disk_quota = "0") {
-    return "[Settings]\nBackupPath=" + path("backup/") +
-           "\nDiskQuota=" + disk_quota +
+    return "[Settings]\nBackupPath=" + path("backup/") + "\nDiskQuota=" + disk_quota +
            "\nLogFileRowCount=100\nReportType=0\nNumberOfTasks=1\nNumberOfSchedules=1\n"
            "RAR_CompressMetod=3\nShowFreeSpaceOnStartup=1\nSMTPPort=25\nMailReportDetails=0\n";
   }
@@ -88,10 +116,16 @@ TEST_F(StartupTest, WithoutAConfigurationFileTheWindowModeLeavesAComplete) {
 
 TEST_F(StartupTest, AnyArgumentChoosesTheWindowMode) {
   WriteConfig(Settings() + Task());
-  const ProgramRun run = Run({"whatever"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_THAT(run.standard_error, HasSubstr("DISPLAY"));
-  for (const auto& line : LogLines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("RAR.EXE")));
+  // An empty argument is an argument too, and none of them is a Qt option.
+  const std::vector<std::vector<std::string>> cases = {
+      {"whatever"}, {""}, {"", ""}, {"-platform", "offscreen"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ProgramRun run = Run(args);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.standard_error, HasSubstr("DISPLAY"));
+    for (const auto& line : LogLines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("RAR.EXE")));
+  }
 }
 
 TEST_F(StartupTest, ABadNumberEndsTheStartAndLeavesBothFilesAlone) {
