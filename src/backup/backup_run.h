@@ -8,8 +8,8 @@ namespace rezerv {
 // RunTasks: checks the archiver and the tasks, chooses the root by free space, makes the copy
 // folders, archives every switched-on task due today, plans the rotation of each new archive
 // and carries out the planned operations that are due. The working directory must be
-// ProgramDir. Throws Error for a count that is not a number and for the schedule executor's
-// folder error; every other problem is logged and the run goes on or ends as it must.
+// ProgramDir. Throws Error for a count that is not a number; every other problem is logged and
+// the run goes on or ends as it must.
 void RunTasks(ProgramState& state);
 
 }  // namespace rezerv

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
 #include "platform/text_codec.h"
 
 namespace rezerv {
@@ -94,9 +93,10 @@ std::string TaskFolder(const std::string& file_name) {
   return std::string(platform::CharSlice(file_name, 10, chars - 13));
 }
 
-// Carries out one record and logs the outcome. Throws Error when a move's target folder is
-// missing and cannot be created (nothing has been logged for the record then).
-void CarryOut(ProgramState& state, const ScheduleRecord& record) {
+// Carries out one record and logs the outcome. Returns false, after logging the error, when a
+// move's target folder is missing and cannot be created: the record is then kept for a later
+// run.
+bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
   platform::System& system = state.system;
   const ProgramSettings& settings = state.settings;
   const std::string task_folder = TaskFolder(record.FileName) + platform::kPathSeparator;
@@ -117,12 +117,13 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
     } else {
       state.WriteLog(1, "ОШИБКА! Не удаление Файла " + source + " НЕ выполнено!!!");
     }
-    return;
+    return true;
   }
 
   const std::string target_folder = *root + CopyFolderText(settings, record.DirTo) + task_folder;
   if (!system.DirectoryExists(target_folder) && !system.CreateDirectory(target_folder)) {
-    throw Error("Не могу создать директорию: " + target_folder);
+    state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target_folder);
+    return false;
   }
   const std::string target = target_folder + record.FileName;
   state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
@@ -131,7 +132,7 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
   if (!system.CopyFileNoReplace(source, target)) {
     state.WriteLog(1,
                    "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
-    return;
+    return true;
   }
   state.WriteLog(
       0, "Задачу по перемещению файла " + source + " в файл " + target + " выполнена успешно!");
@@ -140,6 +141,7 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
   } else {
     state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");
   }
+  return true;
 }
 
 }  // namespace
@@ -157,6 +159,9 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
 // So the blocks before L lose their due rows front first, in sorted order, each loss turning L
 // one step round (its last row to its front); then, when L is due, L gives up its front row and
 // its last row takes the front, until it is empty.
+// A record that is kept (its folder could not be made) is passed over from then on and changes
+// nothing: before L it simply stays where it is; in L the kept rows gather at L's front, and the
+// row handled and the row that takes its place are the first row after them.
 void ExecuteSchedules(ProgramState& state) {
   const std::string today = platform::FormatYmd(state.system.Now());
   ScheduleTable& table = state.RenameGrid;
@@ -210,15 +215,23 @@ void ExecuteSchedules(ProgramState& state) {
 
   try {
     for (size_t i = 0; i < last_block; ++i) {
-      if (!due[order[i]]) continue;
-      CarryOut(state, at(i));
+      if (!due[order[i]] || !CarryOut(state, at(i))) continue;
       handled[i] = true;
       turn_ring();
     }
-    while (last_block_due && !ring.empty()) {
-      CarryOut(state, at(ring.front()));
-      ring.pop_front();
-      if (!ring.empty()) turn_ring();
+    for (size_t kept = 0; last_block_due && kept < ring.size();) {
+      if (!CarryOut(state, at(ring[kept]))) {
+        ++kept;
+        continue;
+      }
+      // The handled row leaves; the last row takes its place, ahead of the rows after it.
+      const auto place = static_cast<std::ptrdiff_t>(kept);
+      ring.erase(ring.begin() + place);
+      if (ring.size() > kept + 1) {
+        const size_t last = ring.back();
+        ring.pop_back();
+        ring.insert(ring.begin() + place, last);
+      }
     }
   } catch (...) {
     table.Assign(left_over());

@@ -19,16 +19,18 @@ namespace rezerv {
 //   move (any other DirTo): creates the target task folder (one level) when it is missing,
 //     copies the file there without replacing an existing one, and only after a good copy
 //     deletes the source.
-// Each outcome is logged; a tried record is removed whether it succeeded or not.
+// Each outcome is logged; a tried record is removed whether it succeeded or not, with one
+// exception: when a move's target folder is missing and cannot be created, the level-1 line
+// "ОШИБКА! Не могу создать директорию: " + target folder is logged, the record is kept for a
+// later run, and the other records are carried out as usual. Nothing is thrown.
 //
 // The result (file operations and their order, log lines, the table left behind with its row
-// order) is exactly that of: sort the table, read the current row; when it is due, carry it out,
-// remove it with RemoveScheduleRecord and start again at row 0; otherwise go to the next row.
-// It costs O(n log n) for a table of n rows; when nothing is due it only sorts the table, which
-// costs nothing when the table is as the last call (or SortSchedules) left it.
-//
-// Throws Error("Не могу создать директорию: " + target folder) when a move's target folder is
-// missing and cannot be created: that record and those not yet tried stay, in sorted order.
+// order) is exactly that of: sort the table, read the current row; when it is due and has not
+// been kept in this call, carry it out, and unless it is kept, remove it with
+// RemoveScheduleRecord and start again at row 0; otherwise go to the next row.
+// It costs O(n log n) for a table of n rows when no record is kept; when nothing is due it only
+// sorts the table, which costs nothing when the table is as the last call (or SortSchedules)
+// left it.
 void ExecuteSchedules(ProgramState& state);
 
 // SortSchedules: stable sort of the rows by DirTo (where "0" counts as "Z", after every digit),

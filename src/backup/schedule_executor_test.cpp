@@ -156,7 +156,9 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
                                           "202403041",
                                           "2024o304",
                                           "+2024030",
-                                          std::string("2024\0" "304", 8)};
+                                          std::string("2024\0"
+                                                      "304",
+                                                      8)};
   // Names with a task folder (Latin and Cyrillic), an empty one (13 characters) and one too short.
   const std::vector<std::string> names = {"20240226_Docs.rar", "20240304_Docs.rar",
                                           "20240101_Фото.rar", "20240301_.rar", "a.rar"};
@@ -215,7 +217,7 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
 
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   std::mt19937 random(20240304);
-  int with_error = 0, with_several_handled = 0, with_nothing_due = 0;
+  int with_kept = 0, with_several_handled = 0, with_nothing_due = 0;
   for (int n = 0; n < 3000; ++n) {
     // Mostly small tables; now and then a larger one with long blocks of equal keys.
     Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
@@ -241,12 +243,15 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
     auto handled = std::count_if(
         expected.log.begin(), expected.log.end(),
         [](const std::string& l) { return l.find("Выполняем задачу") != std::string::npos; });
-    with_error += expected.error.has_value();
+    with_kept += std::any_of(expected.log.begin(), expected.log.end(), [](const std::string& l) {
+      return l.find("Не могу создать директорию") != std::string::npos;
+    });
     with_several_handled += handled >= 2;
     with_nothing_due += handled == 0 && !expected.error;
   }
-  // The cases reach every outcome: folder errors, several records in one call, nothing due.
-  EXPECT_GT(with_error, 100);
+  // The cases reach every outcome: records kept for a folder error, several records in one call,
+  // nothing due.
+  EXPECT_GT(with_kept, 100);
   EXPECT_GT(with_several_handled, 1000);
   EXPECT_GT(with_nothing_due, 500);
 }
@@ -390,28 +395,32 @@ TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
   EXPECT_TRUE(state.RenameGrid.IsEmpty());
 }
 
-TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderStopsWithTheRecordKept) {
+// A move whose folder cannot be made (here the yearly copy folder is missing) is logged and
+// kept for a later run; everything else due is carried out, the deletion that sorts after it
+// included.
+TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
   std::string monthly = main_root + "Monthly/Docs/20230304_Docs.rar";
   std::string daily = main_root + "Daily/Docs/20240201_Docs.rar";
   testing::WriteFile(monthly, "x");
   testing::WriteFile(daily, "y");
   state.RenameGrid.Assign({{"1", "0", "20240201_Docs.rar", "20240304"},
-                           {"4", "5", "20230304_Docs.rar", "20240304"},
+                           {"4", "5", "20230304_Docs.rar", "20240303"},
                            {"1", "0", "20240301_Docs.rar", "20240401"}});
 
-  try {
-    ExecuteSchedules(state);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Не могу создать директорию: " + main_root + "Yearly/Docs/");
-  }
+  ExecuteSchedules(state);
+
   EXPECT_TRUE(Exists(monthly));
-  EXPECT_TRUE(Exists(daily));  // the deletion sorts after the move and was not reached
-  EXPECT_TRUE(state.log.MemoLog.empty());
+  EXPECT_FALSE(Exists(daily));
+  EXPECT_EQ(LogTexts().front(),
+            "ОШИБКА! Не могу создать директорию: " + main_root + "Yearly/Docs/");
   EXPECT_EQ(state.RenameGrid.Records(),
-            (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240304"},
-                                         {"1", "0", "20240201_Docs.rar", "20240304"},
+            (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240303"},
                                          {"1", "0", "20240301_Docs.rar", "20240401"}}));
+  // The next call tries it again, once.
+  state.log.MemoLog.clear();
+  ExecuteSchedules(state);
+  EXPECT_EQ(LogTexts(), std::vector<std::string>{
+                            "ОШИБКА! Не могу создать директорию: " + main_root + "Yearly/Docs/"});
 }
 
 }  // namespace

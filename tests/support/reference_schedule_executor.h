@@ -1,17 +1,18 @@
 #pragma once
 // The schedule executor written out literally, row by row, as the yardstick for the real one:
 // sort the whole table before every row examined, carry out a due row, remove it by copying
-// the last row over it, and start again at row 0. Quadratic and slow on purpose; tests compare
+// the last row over it, and start again at row 0; a row kept because its folder cannot be made
+// is passed over for the rest of the call. Quadratic and slow on purpose; tests compare
 // ExecuteSchedules against it, and a benchmark measures how much faster the real one is.
 // It shares no code with the executor beyond the table and the log.
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/program_state.h"
 #include "platform/date_time.h"
-#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -39,11 +40,30 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
   const ProgramSettings& settings = state.settings;
   ScheduleTable& table = state.RenameGrid;
   const std::string separator(1, platform::kPathSeparator);
+  // Per row, whether it was kept in this call; the marks travel with the rows through the sorts
+  // and the removals.
+  std::vector<bool> kept(static_cast<size_t>(table.RowCount()), false);
 
   int row = 0;
   while (row < table.RowCount()) {
-    ReferenceSortSchedules(table);
+    if (table.RowCount() > 1) {
+      std::vector<std::pair<ScheduleRecord, bool>> marked;
+      for (int r = 0; r < table.RowCount(); ++r) marked.push_back({table.Record(r), kept[r]});
+      std::stable_sort(marked.begin(), marked.end(), [](const auto& a, const auto& b) {
+        return ReferenceSortsBefore(a.first, b.first);
+      });
+      std::vector<ScheduleRecord> rows;
+      for (int r = 0; r < table.RowCount(); ++r) {
+        rows.push_back(marked[r].first);
+        kept[r] = marked[r].second;
+      }
+      table.Assign(rows);
+    }
     ScheduleRecord record = table.Record(row);
+    if (kept[row]) {
+      ++row;
+      continue;
+    }
 
     bool eight_digits =
         record.Date.size() == 8 && std::all_of(record.Date.begin(), record.Date.end(),
@@ -83,7 +103,10 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
     } else {
       if (!state.system.DirectoryExists(target_folder)) {
         if (!state.system.CreateDirectory(target_folder)) {
-          throw Error("Не могу создать директорию: " + target_folder);
+          state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target_folder);
+          kept[row] = true;
+          ++row;
+          continue;
         }
       }
       state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
@@ -106,7 +129,9 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
       table.SetRecord(0, ScheduleRecord{});
     } else {
       table.SetRecord(row, table.Record(table.RowCount() - 1));
+      kept[row] = kept.back();
       table.SetRowCount(table.RowCount() - 1);
+      kept.pop_back();
     }
     row = 0;
   }
