@@ -1,10 +1,6 @@
 #include "report/mail_report.h"
 
-#include <exception>
-
-#include "platform/error.h"
 #include "platform/text_codec.h"
-#include "report/smtp_client.h"
 
 namespace rezerv {
 
@@ -16,19 +12,15 @@ constexpr std::string_view kPagerCharset = "koi8-r";
 constexpr std::string_view kReportCharset = "windows-1251";
 constexpr std::string_view kErrorMark = "ОШИБКА!";
 
-// Sends the client's PostMessage; a refusal or failure becomes a log line.
-void Send(ProgramState& state, SmtpClient& client) {
-  try {
-    client.SendMail();
-  } catch (const Error& error) {
-    std::string recipients;
-    for (const std::string& address : client.PostMessage.ToAddress) {
-      if (!recipients.empty()) recipients += "; ";
-      recipients += address;
-    }
-    state.WriteLog(1, "ОШИБКА! Не удалось отправить почтовое сообщение на адрес " + recipients +
-                          ": " + error.what());
+// The log line of a message that was not sent.
+void LogNotSent(ProgramState& state, const MailMessage& message, const std::string& reason) {
+  std::string recipients;
+  for (const std::string& address : message.ToAddress) {
+    if (!recipients.empty()) recipients += "; ";
+    recipients += address;
   }
+  state.WriteLog(
+      1, "ОШИБКА! Не удалось отправить почтовое сообщение на адрес " + recipients + ": " + reason);
 }
 
 }  // namespace
@@ -65,13 +57,13 @@ bool BuildMailBody(ProgramState& state, std::vector<std::string>& target) {
   return !target.empty();
 }
 
-void NMSMTP1Connect(ProgramState& state, SmtpClient& client) {
+void NMSMTP1Connect(ProgramState& state, const SmtpServer& server) {
   const platform::DateTime report_time = state.system.Now();
   const ProgramSettings& settings = state.settings;
-  MailMessage& message = client.PostMessage;
+  std::vector<MailMessage> messages;
 
   if (!state.PagerMemo.empty()) {
-    message = MailMessage{};
+    MailMessage& message = messages.emplace_back();
     message.FromAddress = settings.MailFrom;
     message.FromName = kPagerFromName;
     message.ToAddress = {settings.MailPager};
@@ -79,11 +71,10 @@ void NMSMTP1Connect(ProgramState& state, SmtpClient& client) {
     message.Body.front() = PagerPrefix(report_time) + message.Body.front();
     message.Charset = kPagerCharset;
     message.Date = report_time;
-    Send(state, client);
   }
 
   if (BuildMailBody(state, state.MailMemo)) {
-    message = MailMessage{};
+    MailMessage& message = messages.emplace_back();
     message.FromAddress = settings.MailFrom;
     message.FromName = kReportFromName;
     message.ToAddress = SplitMailTo(settings.MailTo);
@@ -93,35 +84,30 @@ void NMSMTP1Connect(ProgramState& state, SmtpClient& client) {
     }
     message.Charset = kReportCharset;
     message.Date = report_time;
-    Send(state, client);
   }
 
-  if (client.Connected()) client.Disconnect();
+  const MailOutcome outcome = SendMail(server, messages);
+  if (!outcome.Connected) {
+    NMSMTP1ConnectionFailed(state);
+    return;
+  }
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (!outcome.Results[i].Sent) LogNotSent(state, messages[i], outcome.Results[i].Reply);
+  }
 }
 
 void NMSMTP1ConnectionFailed(ProgramState& state) {
   state.WriteLog(1, "ОШИБКА! Немогу подключиться к SMTP серверу для отправки почты");
 }
 
-void StartMailReport(ProgramState& state) {
-  SmtpClient client;
-  StartMailReport(state, client);
-}
-
-void StartMailReport(ProgramState& state, SmtpClient& client) {
+void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits) {
   if (state.settings.SMTPServer.empty()) return;
   if (state.context.InteractiveMode) return;
-  client.Host = state.settings.SMTPServer;
-  client.Port = state.settings.SMTPPort;
-  client.OnConnect = [&state, &client] { NMSMTP1Connect(state, client); };
-  client.OnConnectionFailed = [&state] { NMSMTP1ConnectionFailed(state); };
-  try {
-    client.Connect();
-  } catch (const Error&) {
-    // The connection failed: NMSMTP1ConnectionFailed has logged it; the closing steps go on.
-  } catch (const std::exception& error) {
-    state.WriteLog(1, std::string("ОШИБКА! ") + error.what());
-  }
+  SmtpServer server;
+  server.Host = state.settings.SMTPServer;
+  server.Port = state.settings.SMTPPort;
+  server.Limits = limits;
+  NMSMTP1Connect(state, server);
 }
 
 }  // namespace rezerv

@@ -7,22 +7,21 @@
 
 #include "core/program_state.h"
 #include "platform/date_time.h"
+#include "report/smtp_client.h"
 
 namespace rezerv {
 
-class SmtpClient;
+// StartMailReport: nothing in interactive mode or without SMTPServer; otherwise NMSMTP1Connect
+// with the server of the settings. Never throws but std::bad_alloc: every failure is logged.
+// Tests shorten the time limits.
+void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits = {});
 
-// StartMailReport: nothing in interactive mode or without SMTPServer; otherwise one SMTP
-// connection, the pager copy and the main report. Never throws: every failure is logged.
-void StartMailReport(ProgramState& state);
-// The same with a given client (tests shorten its time limits).
-void StartMailReport(ProgramState& state, SmtpClient& client);
-
-// OnConnect of the client: reads the report time, sends the pager copy (when PagerMemo has a
-// line) and the main report (when BuildMailBody selects a line), then disconnects. A message
-// that is refused or cannot be sent is logged, and the other one is still tried.
-void NMSMTP1Connect(ProgramState& state, SmtpClient& client);
-// OnConnectionFailed of the client: logs that the server cannot be reached.
+// The sending step: reads the report time, composes the pager copy (when PagerMemo has a line)
+// and the main report (when BuildMailBody selects a line), and sends them over one connection.
+// A message that is refused or cannot be sent is logged, and the other one is still tried; a
+// server that cannot be reached goes to NMSMTP1ConnectionFailed.
+void NMSMTP1Connect(ProgramState& state, const SmtpServer& server);
+// Logs that the server cannot be reached.
 void NMSMTP1ConnectionFailed(ProgramState& state);
 
 // Fills target with the lines of the current log block of MemoLog (from the last opening line;

@@ -10,7 +10,6 @@
 
 #include "core/event_log.h"
 #include "platform/text_codec.h"
-#include "report/smtp_client.h"
 #include "support/smtp/smtp_test_server.h"
 #include "support/test_system.h"
 
@@ -61,8 +60,6 @@ class MailReportTest : public ::testing::Test {
     settings.MailPager = "pager@example.ru";
     state_.PagerMemo = {platform::EncodeKoi8rLossy("Резервное копирование выполнено!")};
     state_.log.MemoLog = {Line(kBlockOpening), Line("Задача «Документы» выполнена успешно")};
-    client_.ConnectTimeLimit = std::chrono::seconds(1);
-    client_.MessageTimeLimit = std::chrono::seconds(1);
   }
 
   SmtpTestServer& StartServer(SmtpServerOptions options = {}) {
@@ -82,7 +79,7 @@ class MailReportTest : public ::testing::Test {
   testing::TestSystem system_;
   TempDir dir_;
   ProgramState state_;
-  SmtpClient client_;
+  const SmtpTimeLimits limits_{std::chrono::seconds(1), std::chrono::seconds(1)};
   std::optional<SmtpTestServer> server_;
 };
 
@@ -213,7 +210,7 @@ TEST_F(MailReportTest, SendsOnlyMessagesThatHaveLines) {
     if (c.pager_lines)
       state_.PagerMemo = {platform::EncodeKoi8rLossy("ОШИБКА! Задача не выполнена")};
     state_.settings.MailReportDetails = c.details;
-    StartMailReport(state_, client_);
+    StartMailReport(state_, limits_);
     std::vector<std::vector<std::string>> recipients;
     for (const ReceivedMessage& message : server.Messages()) recipients.push_back(message.rcpt_to);
     EXPECT_EQ(recipients, c.recipients);
@@ -223,7 +220,7 @@ TEST_F(MailReportTest, SendsOnlyMessagesThatHaveLines) {
 TEST_F(MailReportTest, EmptyMailFromGoesAsNullSender) {
   SmtpTestServer& server = StartServer();
   state_.settings.MailFrom = "";
-  StartMailReport(state_, client_);
+  StartMailReport(state_, limits_);
   const std::vector<ReceivedMessage> messages = server.Messages();
   ASSERT_THAT(messages, SizeIs(2));
   EXPECT_EQ(messages[0].mail_from, "");
@@ -258,7 +255,7 @@ TEST_F(MailReportTest, UnreachableOrStalledServerIsLogged) {
       state_.settings.SMTPPort = server->port();
     }
     const size_t before = state_.log.MemoLog.size();
-    StartMailReport(state_, client_);
+    StartMailReport(state_, limits_);
     EXPECT_THAT(TextsLoggedSince(before), ElementsAreArray(c.logged));
   }
 }
@@ -297,7 +294,7 @@ TEST_F(MailReportTest, RefusedMessageIsLoggedAndTheOtherStillSent) {
     state_.settings.SMTPPort = server.port();
     state_.settings.MailPager = c.mail_pager;
     const size_t before = state_.log.MemoLog.size();
-    StartMailReport(state_, client_);
+    StartMailReport(state_, limits_);
     EXPECT_THAT(TextsLoggedSince(before), ElementsAre(StartsWith(c.logged)));
     std::vector<std::vector<std::string>> recipients;
     for (const ReceivedMessage& message : server.Messages()) recipients.push_back(message.rcpt_to);
@@ -311,7 +308,7 @@ TEST_F(MailReportTest, InteractiveModeOrNoServerSendsAndLogsNothing) {
     state_.context.InteractiveMode = interactive;
     state_.settings.SMTPServer = interactive ? "127.0.0.1" : "";
     const std::vector<std::string> log_before = state_.log.MemoLog;
-    StartMailReport(state_, client_);
+    StartMailReport(state_, limits_);
     EXPECT_EQ(state_.log.MemoLog, log_before) << "interactive " << interactive;
   }
   EXPECT_EQ(server.ConnectionCount(), 0);

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
-
-#include "platform/error.h"
 
 namespace rezerv {
 
@@ -114,12 +113,17 @@ std::vector<std::string> Recipients(const MailMessage& message) {
 }
 
 // Addresses go into SMTP commands and headers as they are: a control character would end the
-// line early.
-void CheckAddress(const std::string& address) {
-  if (std::any_of(address.begin(), address.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
-    throw Error("недопустимый адрес \"" + address + "\"");
+// line early. The reason for the first such address; empty when there is none.
+std::string BadAddress(const std::string& from, const std::vector<std::string>& to) {
+  auto bad = [](const std::string& address) {
+    return std::any_of(address.begin(), address.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  };
+  if (bad(from)) return "недопустимый адрес \"" + from + "\"";
+  for (const std::string& address : to) {
+    if (bad(address)) return "недопустимый адрес \"" + address + "\"";
   }
+  return "";
 }
 
 std::string ComposeMessage(const MailMessage& message, const std::vector<std::string>& to) {
@@ -161,34 +165,77 @@ std::string ComposeMessage(const MailMessage& message, const std::vector<std::st
   return text;
 }
 
-}  // namespace
-
-// One curl easy handle for the client's life: libcurl keeps the connection it opened in the
-// handle's cache and reuses it for the next transfer to the same server.
-struct SmtpClient::Session {
-  CURL* curl = nullptr;
-  char error[CURL_ERROR_SIZE] = {};
-  // The server's last reply line, and its last refusal, in the current transfer.
-  std::string last_reply;
-  std::string refusal;
-  std::string upload;
-  size_t uploaded = 0;
-
-  Session() {
+// One connection: a curl easy handle, which keeps the connection it opened in its cache and
+// reuses it for the next transfer to the same server.
+class Connection {
+ public:
+  explicit Connection(const SmtpServer& server) : server_(server) {
     static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (global == CURLE_OK) curl = curl_easy_init();
+    if (global == CURLE_OK) curl_ = curl_easy_init();
   }
-  ~Session() {
-    if (curl != nullptr) curl_easy_cleanup(curl);
+  ~Connection() {
+    if (curl_ == nullptr) return;
+    // Closing says QUIT and waits for the answer: a server that has stopped answering gets a
+    // second, not another full message limit.
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, 1000L);
+    curl_easy_cleanup(curl_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens the conversation (greeting, EHLO) with a NOOP; the reason when it failed.
+  std::string Open() {
+    std::string reason = Prepare(server_.Limits.connect);
+    if (!reason.empty()) return reason;
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_MAIL_FROM, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "NOOP");
+    return Perform();
   }
 
+  // Sends one message; the reason when it was not taken, empty when it was.
+  std::string Send(const MailMessage& message) {
+    const std::vector<std::string> recipients = Recipients(message);
+    if (recipients.empty()) return "не указан адрес получателя";
+    if (std::string bad = BadAddress(message.FromAddress, recipients); !bad.empty()) return bad;
+    std::string reason = Prepare(server_.Limits.message);
+    if (!reason.empty()) return reason;
+
+    curl_slist* rcpt = nullptr;
+    for (const std::string& address : recipients) {
+      curl_slist* longer = curl_slist_append(rcpt, address.c_str());
+      if (longer == nullptr) {
+        curl_slist_free_all(rcpt);
+        throw std::bad_alloc();
+      }
+      rcpt = longer;
+    }
+    upload_ = ComposeMessage(message, recipients);
+    uploaded_ = 0;
+    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    // libcurl puts the address in angle brackets: an empty one becomes the null sender <>.
+    curl_easy_setopt(curl_, CURLOPT_MAIL_FROM, message.FromAddress.c_str());
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, rcpt);
+    reason = Perform();
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, nullptr);
+    curl_slist_free_all(rcpt);
+    return reason;
+  }
+
+  // The server's last reply line in the last transfer.
+  const std::string& LastReply() const { return last_reply_; }
+
+ private:
   static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
   static size_t Read(char* buffer, size_t size, size_t count, void* self_pointer) {
-    Session& self = *static_cast<Session*>(self_pointer);
-    const size_t n = std::min(size * count, self.upload.size() - self.uploaded);
-    std::memcpy(buffer, self.upload.data() + self.uploaded, n);
-    self.uploaded += n;
+    Connection& self = *static_cast<Connection*>(self_pointer);
+    const size_t n = std::min(size * count, self.upload_.size() - self.uploaded_);
+    std::memcpy(buffer, self.upload_.data() + self.uploaded_, n);
+    self.uploaded_ += n;
     return n;
   }
 
@@ -196,25 +243,25 @@ struct SmtpClient::Session {
   // refusal libcurl says QUIT, and the farewell would hide the refusal.
   static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* self_pointer) {
     if (type != CURLINFO_HEADER_IN) return 0;
-    Session& self = *static_cast<Session*>(self_pointer);
+    Connection& self = *static_cast<Connection*>(self_pointer);
     std::string_view text(data, size);
     while (!text.empty()) {
       const size_t end = std::min(text.find_first_of("\r\n"), text.size());
       const std::string_view line = text.substr(0, end);
       text.remove_prefix(std::min(text.size(), end + 1));
       if (line.empty()) continue;
-      const bool refusal = line[0] == '4' || line[0] == '5';
-      if (refusal) self.refusal = line;
-      self.last_reply = line;
+      if (line[0] == '4' || line[0] == '5') self.refusal_ = line;
+      self.last_reply_ = line;
     }
     return 0;
   }
 
   // The options every transfer shares. Returns the reason when the address cannot be used.
-  // total_limit bounds the whole transfer and each reply in it, the QUIT at the end included.
-  std::string Prepare(const std::string& host, int port, std::chrono::milliseconds connect_limit,
-                      std::chrono::milliseconds total_limit) {
-    if (curl == nullptr) return "libcurl cannot be initialised";
+  // total_limit bounds the whole transfer and each reply in it.
+  std::string Prepare(std::chrono::milliseconds total_limit) {
+    if (curl_ == nullptr) return "libcurl cannot be initialised";
+    const std::string& host = server_.Host;
+    const int port = server_.Port;
     CURLU* url = curl_url();
     CURLUcode url_result = curl_url_set(url, CURLUPART_SCHEME, "smtp", 0);
     if (url_result == CURLUE_OK) url_result = curl_url_set(url, CURLUPART_HOST, host.c_str(), 0);
@@ -227,119 +274,75 @@ struct SmtpClient::Session {
     if (url_result != CURLUE_OK) {
       return std::string(curl_url_strerror(url_result)) + ": " + host + ":" + std::to_string(port);
     }
-    curl_easy_setopt(curl, CURLOPT_URL, text);
+    curl_easy_setopt(curl_, CURLOPT_URL, text);
     curl_free(text);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Session::Discard);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Session::Read);
-    curl_easy_setopt(curl, CURLOPT_READDATA, this);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // feeds Debug; nothing is printed
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Session::Debug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_limit.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(total_limit.count()));
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Connection::Discard);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &Connection::Read);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);  // feeds Debug; nothing is printed
+    curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &Connection::Debug);
+    curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(server_.Limits.connect.count()));
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(total_limit.count()));
     const auto reply_seconds = std::chrono::ceil<std::chrono::seconds>(total_limit);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                      static_cast<long>(std::max<int64_t>(1, reply_seconds.count())));
     return "";
   }
 
   // Runs the prepared transfer; the reason when it failed, empty when it succeeded.
   std::string Perform() {
-    error[0] = '\0';
-    last_reply.clear();
-    refusal.clear();
-    const CURLcode result = curl_easy_perform(curl);
+    error_[0] = '\0';
+    last_reply_.clear();
+    refusal_.clear();
+    const CURLcode result = curl_easy_perform(curl_);
     if (result == CURLE_OK) return "";
-    std::string reason = error[0] != '\0' ? error : curl_easy_strerror(result);
-    if (!refusal.empty()) {
-      reason += " (ответ сервера: " + refusal + ")";
-    } else if (!last_reply.empty()) {
-      reason += " (последний ответ сервера: " + last_reply + ")";
+    std::string reason = error_[0] != '\0' ? error_ : curl_easy_strerror(result);
+    if (!refusal_.empty()) {
+      reason += " (ответ сервера: " + refusal_ + ")";
+    } else if (!last_reply_.empty()) {
+      reason += " (последний ответ сервера: " + last_reply_ + ")";
     }
     return reason;
   }
+
+  const SmtpServer& server_;
+  CURL* curl_ = nullptr;
+  char error_[CURL_ERROR_SIZE] = {};
+  // The server's last reply line, and its last refusal, in the current transfer.
+  std::string last_reply_;
+  std::string refusal_;
+  std::string upload_;
+  size_t uploaded_ = 0;
 };
 
-SmtpClient::SmtpClient() = default;
-SmtpClient::~SmtpClient() = default;
+}  // namespace
 
-void SmtpClient::Connect() {
-  if (!session_) session_ = std::make_unique<Session>();
-  // A NOOP after the greeting and EHLO: libcurl opens the connection and keeps it for the
-  // messages.
-  std::string reason = session_->Prepare(Host, Port, ConnectTimeLimit, ConnectTimeLimit);
-  if (reason.empty()) {
-    CURL* curl = session_->curl;
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, nullptr);
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
-    reason = session_->Perform();
+MailOutcome SendMail(const SmtpServer& server, const std::vector<MailMessage>& messages) {
+  MailOutcome outcome;
+  auto connection = std::make_unique<Connection>(server);
+  outcome.ConnectError = connection->Open();
+  if (!outcome.ConnectError.empty()) {
+    outcome.ConnectError = "нет соединения с SMTP сервером " + server.Host + ":" +
+                           std::to_string(server.Port) + ": " + outcome.ConnectError;
+    return outcome;
   }
-  if (!reason.empty()) {
-    if (OnConnectionFailed) OnConnectionFailed();
-    throw Error("нет соединения с SMTP сервером " + Host + ":" + std::to_string(Port) + ": " +
-                reason);
+  outcome.Connected = true;
+  for (const MailMessage& message : messages) {
+    if (!connection) connection = std::make_unique<Connection>(server);
+    MailResult& result = outcome.Results.emplace_back();
+    const std::string reason = connection->Send(message);
+    result.Sent = reason.empty();
+    result.Reply = result.Sent ? connection->LastReply() : reason;
+    // libcurl may keep a connection that failed waiting for a reply; the next message must not
+    // take up a conversation in an unknown state.
+    if (!result.Sent) connection.reset();
   }
-  if (OnConnect) OnConnect();
-}
-
-void SmtpClient::SendMail() {
-  const std::vector<std::string> recipients = Recipients(PostMessage);
-  if (recipients.empty()) throw Error("не указан адрес получателя");
-  CheckAddress(PostMessage.FromAddress);
-  for (const std::string& address : recipients) CheckAddress(address);
-
-  if (!session_) session_ = std::make_unique<Session>();
-  std::string reason = session_->Prepare(Host, Port, ConnectTimeLimit, MessageTimeLimit);
-  if (!reason.empty()) throw Error(reason);
-
-  curl_slist* rcpt = nullptr;
-  for (const std::string& address : recipients) {
-    curl_slist* longer = curl_slist_append(rcpt, address.c_str());
-    if (longer == nullptr) {
-      curl_slist_free_all(rcpt);
-      throw std::bad_alloc();
-    }
-    rcpt = longer;
-  }
-  session_->upload = ComposeMessage(PostMessage, recipients);
-  session_->uploaded = 0;
-  CURL* curl = session_->curl;
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  // libcurl puts the address in angle brackets: an empty one becomes the null sender <>.
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, PostMessage.FromAddress.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-  reason = session_->Perform();
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, nullptr);
-  curl_slist_free_all(rcpt);
-  if (!reason.empty()) {
-    // libcurl may keep a connection that timed out waiting for the last reply; the next message
-    // must not take up a conversation in an unknown state.
-    Disconnect();
-    throw Error(reason);
-  }
-}
-
-void SmtpClient::Disconnect() {
-  // Closing says QUIT and waits for the answer: a server that has stopped answering gets a
-  // second, not another full message limit.
-  if (session_ && session_->curl != nullptr) {
-    curl_easy_setopt(session_->curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    curl_easy_setopt(session_->curl, CURLOPT_TIMEOUT_MS, 1000L);
-  }
-  session_.reset();
-}
-
-bool SmtpClient::Connected() {
-  if (!session_ || session_->curl == nullptr) return false;
-  curl_socket_t socket = CURL_SOCKET_BAD;
-  return curl_easy_getinfo(session_->curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-         socket != CURL_SOCKET_BAD;
+  return outcome;
 }
 
 }  // namespace rezerv
