@@ -1,5 +1,7 @@
 #include "report/mail_report.h"
 
+#include <algorithm>
+
 #include "platform/text_codec.h"
 
 namespace rezerv {
@@ -12,10 +14,11 @@ constexpr std::string_view kPagerCharset = "koi8-r";
 constexpr std::string_view kReportCharset = "windows-1251";
 constexpr std::string_view kErrorMark = "ОШИБКА!";
 
-// The log line of a message that was not sent.
-void LogNotSent(ProgramState& state, const MailMessage& message, const std::string& reason) {
+// The log line of a message that did not reach the given addresses.
+void LogNotSent(ProgramState& state, const std::vector<std::string>& addresses,
+                const std::string& reason) {
   std::string recipients;
-  for (const std::string& address : message.ToAddress) {
+  for (const std::string& address : addresses) {
     if (!recipients.empty()) recipients += "; ";
     recipients += address;
   }
@@ -23,7 +26,30 @@ void LogNotSent(ProgramState& state, const MailMessage& message, const std::stri
       1, "ОШИБКА! Не удалось отправить почтовое сообщение на адрес " + recipients + ": " + reason);
 }
 
+// Each refused recipient with the server's answer; the message as a whole when it was not sent
+// for another reason too.
+void LogResult(ProgramState& state, const MailMessage& message, const MailResult& result) {
+  for (const RefusedRecipient& refused : result.Refused) {
+    LogNotSent(state, {refused.Address}, refused.Reply);
+  }
+  if (!result.Sent && result.Refused.size() < message.ToAddress.size()) {
+    LogNotSent(state, message.ToAddress, result.Reply);
+  }
+}
+
 }  // namespace
+
+SmtpServer SmtpServerOf(const ProgramSettings& settings, const SmtpTimeLimits& limits) {
+  SmtpServer server;
+  server.Host = settings.SMTPServer;
+  server.Port = settings.SMTPPort;
+  server.Security = static_cast<SmtpSecurity>(std::clamp(settings.SMTPSecurity, 0, 2));
+  server.User = settings.SMTPUser;
+  server.Password = settings.SMTPPassword;
+  server.CaFile = settings.SMTPCAFile;
+  server.Limits = limits;
+  return server;
+}
 
 std::vector<std::string> SplitMailTo(std::string_view mail_to) {
   return platform::SplitTrimmed(mail_to, ';');
@@ -62,10 +88,11 @@ void NMSMTP1Connect(ProgramState& state, const SmtpServer& server) {
   const ProgramSettings& settings = state.settings;
   std::vector<MailMessage> messages;
 
-  if (!state.PagerMemo.empty()) {
+  // An empty address means no such copy: nothing is sent and nothing logged.
+  if (!state.PagerMemo.empty() && !platform::Trim(settings.MailPager).empty()) {
     MailMessage& message = messages.emplace_back();
     message.FromAddress = settings.MailFrom;
-    message.FromName = kPagerFromName;
+    message.FromName = platform::EncodeKoi8rLossy(kPagerFromName);
     message.ToAddress = {settings.MailPager};
     message.Body = state.PagerMemo;
     message.Body.front() = PagerPrefix(report_time) + message.Body.front();
@@ -73,12 +100,13 @@ void NMSMTP1Connect(ProgramState& state, const SmtpServer& server) {
     message.Date = report_time;
   }
 
-  if (BuildMailBody(state, state.MailMemo)) {
+  std::vector<std::string> report_to = SplitMailTo(settings.MailTo);
+  if (BuildMailBody(state, state.MailMemo) && !report_to.empty()) {
     MailMessage& message = messages.emplace_back();
     message.FromAddress = settings.MailFrom;
-    message.FromName = kReportFromName;
-    message.ToAddress = SplitMailTo(settings.MailTo);
-    message.Subject = ReportSubject(report_time);
+    message.FromName = platform::EncodeWindows1251Lossy(kReportFromName);
+    message.ToAddress = std::move(report_to);
+    message.Subject = platform::EncodeWindows1251Lossy(ReportSubject(report_time));
     for (const std::string& line : state.MailMemo) {
       message.Body.push_back(platform::EncodeWindows1251Lossy(line));
     }
@@ -87,13 +115,11 @@ void NMSMTP1Connect(ProgramState& state, const SmtpServer& server) {
   }
 
   const MailOutcome outcome = SendMail(server, messages);
-  if (!outcome.Connected) {
+  if (outcome.Unreachable) {
     NMSMTP1ConnectionFailed(state);
     return;
   }
-  for (size_t i = 0; i < messages.size(); ++i) {
-    if (!outcome.Results[i].Sent) LogNotSent(state, messages[i], outcome.Results[i].Reply);
-  }
+  for (size_t i = 0; i < messages.size(); ++i) LogResult(state, messages[i], outcome.Results[i]);
 }
 
 void NMSMTP1ConnectionFailed(ProgramState& state) {
@@ -103,11 +129,7 @@ void NMSMTP1ConnectionFailed(ProgramState& state) {
 void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits) {
   if (state.settings.SMTPServer.empty()) return;
   if (state.context.InteractiveMode) return;
-  SmtpServer server;
-  server.Host = state.settings.SMTPServer;
-  server.Port = state.settings.SMTPPort;
-  server.Limits = limits;
-  NMSMTP1Connect(state, server);
+  NMSMTP1Connect(state, SmtpServerOf(state.settings, limits));
 }
 
 }  // namespace rezerv

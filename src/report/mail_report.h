@@ -18,8 +18,10 @@ void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits = {});
 
 // The sending step: reads the report time, composes the pager copy (when PagerMemo has a line)
 // and the main report (when BuildMailBody selects a line), and sends them over one connection.
-// A message that is refused or cannot be sent is logged, and the other one is still tried; a
-// server that cannot be reached goes to NMSMTP1ConnectionFailed.
+// An empty MailPager or MailTo means no such message, and nothing is logged about it. Each
+// recipient the server refuses is logged with its answer; a message that is refused or cannot
+// be sent is logged, and the other one is still tried; a server that cannot be reached goes to
+// NMSMTP1ConnectionFailed.
 void NMSMTP1Connect(ProgramState& state, const SmtpServer& server);
 // Logs that the server cannot be reached.
 void NMSMTP1ConnectionFailed(ProgramState& state);
@@ -28,6 +30,10 @@ void NMSMTP1ConnectionFailed(ProgramState& state);
 // every line when there is none), with MailReportDetails 1 only those holding "ОШИБКА!". True
 // when target holds a line.
 bool BuildMailBody(ProgramState& state, std::vector<std::string>& target);
+
+// The server of the settings: SMTPServer, SMTPPort, SMTPSecurity (a value outside 0 to 2 counts
+// as the nearest one), SMTPUser, SMTPPassword and SMTPCAFile.
+SmtpServer SmtpServerOf(const ProgramSettings& settings, const SmtpTimeLimits& limits = {});
 
 // The recipients of MailTo: the pieces between semicolons, trimmed, empty ones dropped.
 std::vector<std::string> SplitMailTo(std::string_view mail_to);
