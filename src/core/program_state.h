@@ -66,8 +66,7 @@ const std::string& CopyFolderText(const ProgramSettings& settings, std::string_v
 
 class ProgramState {
  public:
-  explicit ProgramState(platform::System& os)
-      : system(os), TaskGrid(kTaskColumnCount), log(os) {}
+  explicit ProgramState(platform::System& os) : system(os), TaskGrid(kTaskColumnCount), log(os) {}
 
   platform::System& system;
   RunContext context;
