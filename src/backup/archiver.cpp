@@ -80,7 +80,7 @@ void WriteExclusionList(ProgramState& state, const std::string& task_name,
   for (Keyed& k : keyed) lines.push_back(std::move(k.mask));
   // The archiver reads its list in the system's own encoding.
   state.system.WriteFileAtomic(ExclusionListPath(state, task_name),
-                               platform::EncodeLocalText(platform::JoinLinesCrlf(lines)));
+                               platform::EncodeLocalText(platform::JoinLinesCrlf(lines)), 0600);
 }
 
 void DeleteExclusionList(ProgramState& state, const std::string& task_name) {

@@ -60,18 +60,18 @@ std::optional<std::string> ChooseRoot(ProgramState& state) {
                           "! Пытаемся сделать копию в первичный каталог " + *secondary);
   }
   if (ExistsOrCreated(state, *secondary)) return *secondary;
-  state.WriteLog(1, std::string(*secondary == s.BackupPath
-                                    ? "ОШИБКА! Невозможно создать первичный каталог "
-                                    : "ОШИБКА! Невозможно создать резервный каталог ") +
-                        *secondary + " выполнения заданий не возможно!");
+  state.WriteLog(
+      1, std::string(*secondary == s.BackupPath ? "ОШИБКА! Невозможно создать первичный каталог "
+                                                : "ОШИБКА! Невозможно создать резервный каталог ") +
+             *secondary + " выполнения заданий не возможно!");
   return std::nullopt;
 }
 
 void MakeCopyFolders(ProgramState& state, const std::string& root) {
   const ProgramSettings& s = state.settings;
   state.WriteLog(0, "Начинаем проверка внутренней структуры каталога " + root);
-  for (const std::string* sub : {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath,
-                                 &s.YearlyPath}) {
+  for (const std::string* sub :
+       {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath, &s.YearlyPath}) {
     if (!ExistsOrCreated(state, root + *sub)) {
       state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + root + *sub);
     }
@@ -79,8 +79,14 @@ void MakeCopyFolders(ProgramState& state, const std::string& root) {
   state.WriteLog(0, "Проверка структуры каталога завершена.");
 }
 
-// Archives one due task; false when its target folder cannot be made (the run stops then).
-bool ProcessTask(ProgramState& state, const std::string& root, int row) {
+// What became of one task row.
+enum class TaskOutcome {
+  kDone,     // archived, or not due today
+  kFailed,   // due, and no usable archive was made
+  kStopRun,  // its target folder cannot be made: the task loop ends
+};
+
+TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
   StringTable& tasks = state.TaskGrid;
   const std::string name = tasks.Cell(kTaskName, row);
   // The counts must be numbers even on a day the task is not due.
@@ -90,62 +96,69 @@ bool ProcessTask(ProgramState& state, const std::string& root, int row) {
 
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
-  if (tasks.Cell(WeekdayColumn(platform::Weekday(t)), row) != "1") return true;
+  if (tasks.Cell(WeekdayColumn(platform::Weekday(t)), row) != "1") return TaskOutcome::kDone;
 
   WriteExclusionList(state, name, tasks.Cell(kExceptions, row));
   bool daily = true;
   for (int w = 1; w <= 7; ++w) daily = daily && tasks.Cell(WeekdayColumn(w), row) != "0";
   const int folder_code = daily ? 1 : 2;
-  const std::string target =
-      root + (daily ? state.settings.DailyPath : state.settings.PeriodicalyPath) + name +
-      platform::kPathSeparator;
+  const std::string target = root +
+                             (daily ? state.settings.DailyPath : state.settings.PeriodicalyPath) +
+                             name + platform::kPathSeparator;
   state.WriteLog(0, "Запуск резервного копирования в каталог: " + target);
   if (!ExistsOrCreated(state, target)) {
-    state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target +
-                          " выполнения задания НЕ возможно!");
-    return false;
+    state.WriteLog(
+        1, "ОШИБКА! Не могу создать директорию: " + target + " выполнения задания НЕ возможно!");
+    return TaskOutcome::kStopRun;
   }
-  if (ArchiveTask(state, row, target, date_stamp, t) && state.settings.ActivateSort) {
+  const bool archived = ArchiveTask(state, row, target, date_stamp, t);
+  if (archived && state.settings.ActivateSort) {
     PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder_code, t);
   }
   DeleteExclusionList(state, name);
-  return true;
+  return archived ? TaskOutcome::kDone : TaskOutcome::kFailed;
 }
 
 }  // namespace
 
-void RunTasks(ProgramState& state) {
+bool RunTasks(ProgramState& state) {
   const ProgramSettings& s = state.settings;
   StringTable& tasks = state.TaskGrid;
 
   if (!state.system.FileExists(state.context.ProgramDir + std::string(platform::kArchiverName))) {
-    state.WriteLog(1, "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
-                      "программы резервного копирования! Выполнение задач невозможно!");
-    return;
+    state.WriteLog(1,
+                   "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
+                   "программы резервного копирования! Выполнение задач невозможно!");
+    return false;
   }
   if (s.NumberOfTasks == 0) {
     state.WriteLog(1, "ОШИБКА! Список задач пуст!");
-    return;
+    return true;
   }
   bool any_on = false;
   for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !IsSwitchedOff(tasks, row);
   if (!any_on) {
     state.WriteLog(1, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
-    return;
+    return true;
   }
 
   std::optional<std::string> root = ChooseRoot(state);
-  if (!root) return;
+  if (!root) return false;
   MakeCopyFolders(state, *root);
 
+  bool done = true;
   for (int row = 0; row < tasks.RowCount(); ++row) {
-    if (!IsSwitchedOff(tasks, row) && !ProcessTask(state, *root, row)) break;
+    const TaskOutcome outcome =
+        IsSwitchedOff(tasks, row) ? TaskOutcome::kDone : ProcessTask(state, *root, row);
+    done = done && outcome == TaskOutcome::kDone;
+    if (outcome == TaskOutcome::kStopRun) break;
     ExecuteSchedules(state);
   }
 
   if (state.PagerMemo.empty()) {
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy("Резервное копирование выполнено!"));
   }
+  return done;
 }
 
 }  // namespace rezerv

@@ -10,6 +10,9 @@ namespace rezerv {
 // and carries out the planned operations that are due. The working directory must be
 // ProgramDir. Throws Error for a count that is not a number; every other problem is logged and
 // the run goes on or ends as it must.
-void RunTasks(ProgramState& state);
+// Returns whether the run did its job: false when the archiver is missing, when no root can be
+// used, or when a due task was not archived (it failed, was refused, or its folder could not be
+// made); true otherwise, also for an empty task list and for all tasks switched off.
+bool RunTasks(ProgramState& state);
 
 }  // namespace rezerv

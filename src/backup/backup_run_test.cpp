@@ -92,18 +92,18 @@ const char kNoArchiver[] =
 TEST_F(BackupRunTest, NothingRunsWithoutArchiverTasksOrASwitchedOnTask) {
   // A record due today, which a run that reached its task loop would carry out.
   state_.RenameGrid.Add({"1", "0", "20240301_Docs.rar", "20240304"});
-  RunTasks(state_);
+  EXPECT_FALSE(RunTasks(state_));  // a run without its archiver did not do its job
   EXPECT_THAT(Messages(), ElementsAre(kNoArchiver));
 
   InstallArchiver(false);
   state_.log.MemoLog.clear();
-  RunTasks(state_);
+  EXPECT_TRUE(RunTasks(state_));  // nothing was to be done
   EXPECT_THAT(Messages(), ElementsAre("ОШИБКА! Список задач пуст!"));
 
   AddTask("Off", "1111111", "0");
   AddTask("AlsoOff", "1111111", " 0\t");
   state_.log.MemoLog.clear();
-  RunTasks(state_);
+  EXPECT_TRUE(RunTasks(state_));
   EXPECT_THAT(Messages(), ElementsAre("Попытка выполнения задач. ОШИБКА! Все задачи выключены!"));
 
   EXPECT_THAT(state_.PagerMemo, IsEmpty());
@@ -270,7 +270,7 @@ TEST_F(BackupRunTest, FailedTasksLeavePagerLinesAndNoSuccessLine) {
   AddTask("Gone1");
   AddTask("Gone2");
   for (int row = 0; row < 2; ++row) state_.TaskGrid.SetCell(kDirectory, row, "\"/no/such/folder\"");
-  RunTasks(state_);
+  EXPECT_FALSE(RunTasks(state_));
   ASSERT_EQ(state_.PagerMemo.size(), 2u);
   EXPECT_EQ(state_.PagerMemo[1],
             platform::EncodeKoi8rLossy("ОШИБКА! Задача:Gone2 НЕ ВЫПОЛНЕНА! Файл не создан!"));

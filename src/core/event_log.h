@@ -43,7 +43,7 @@ class EventLog {
   void Load(const std::string& path, int32_t row_count);
   // The two closing lines, both level 1.
   void WriteClosingLines(int32_t report_type);
-  // Replaces the file with MemoLog, CR LF after each line, atomically. Throws Error.
+  // Replaces the file with MemoLog, CR LF after each line, atomically, mode 0600. Throws Error.
   void Save(const std::string& path);
 
  private:

@@ -8,6 +8,7 @@
 #include "core/free_space.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/text_codec.h"
 #include "report/mail_report.h"
 
 namespace rezerv {
@@ -40,16 +41,61 @@ void LoadConfiguration(ProgramState& state) {
 
 namespace {
 
-// The batch run: an error that ends RunTasks is logged, and the closing steps still run.
-void RunBatch(ProgramState& state) {
+// The message of the exception being handled; empty for a thrown object that is no exception.
+std::string CurrentErrorMessage() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return {};
+  }
+}
+
+// The batch run: an error that ends RunTasks is logged and put into the pager lines, and the
+// closing steps still run. Returns whether the run did its job.
+bool RunBatch(ProgramState& state) {
   try {
     if (!state.system.SetCurrentDirectory(state.context.ProgramDir)) {
       throw Error("Не удалось сделать рабочим каталог " + state.context.ProgramDir);
     }
-    RunTasks(state);
-  } catch (const Error& error) {
-    state.WriteLog(1, std::string("ОШИБКА! ") + error.what());
+    return RunTasks(state);
+  } catch (const std::exception& error) {
+    const std::string line = std::string("ОШИБКА! ") + error.what();
+    state.WriteLog(1, line);
+    state.PagerMemo.push_back(platform::EncodeKoi8rLossy(line));
+    return false;
   }
+}
+
+// Tells of an error that ended the start or a closing step: in an error box when there are
+// windows, else on standard error and in the system log.
+void ReportError(platform::System& system, Frontend* frontend, const std::string& message) {
+  if (frontend) {
+    frontend->ShowFatalError(message);
+  } else {
+    std::fprintf(stderr, "rezerv: %s\n", message.c_str());
+    system.SystemLogError(message);
+  }
+}
+
+// The closing steps, each run even when an earlier one failed: the mail report, the
+// configuration file, the log file. Returns false when any of them failed; each failure has
+// been reported.
+bool Close(ProgramState& state, Frontend* frontend) {
+  bool ok = true;
+  auto step = [&](auto&& run) {
+    try {
+      run();
+    } catch (...) {
+      ok = false;
+      ReportError(state.system, frontend, CurrentErrorMessage());
+    }
+  };
+  step([&] { StartMailReport(state); });
+  step([&] { SaveConfiguration(state); });
+  step([&] { state.log.Save(state.context.LogFilePath()); });
+  return ok;
 }
 
 }  // namespace
@@ -58,6 +104,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend) {
   ProgramState state(system);
   std::unique_ptr<Frontend> frontend;
+  bool run_done = true;
   try {
     const bool has_arguments = argv.size() > 1;
     for (size_t i = 1; i < argv.size(); ++i) {
@@ -75,28 +122,14 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     if (state.context.InteractiveMode) {
       if (frontend) frontend->Run();
     } else {
-      RunBatch(state);
+      run_done = RunBatch(state);
     }
-    StartMailReport(state);
-    SaveConfiguration(state);
-    state.log.Save(state.context.LogFilePath());
-    return 0;
   } catch (...) {
-    std::string message;
-    try {
-      throw;
-    } catch (const std::exception& error) {
-      message = error.what();
-    } catch (...) {
-    }
-    if (frontend) {
-      frontend->ShowFatalError(message);
-    } else {
-      std::fprintf(stderr, "rezerv: %s\n", message.c_str());
-      system.SystemLogError(message);
-    }
-    return 1;
+    ReportError(system, frontend.get(), CurrentErrorMessage());
+    return kExitError;
   }
+  if (!Close(state, frontend.get())) return kExitError;
+  return run_done ? kExitDone : kExitNotDone;
 }
 
 }  // namespace rezerv

@@ -36,11 +36,19 @@ void LoadConfiguration(ProgramState& state);
 // The start-up free-space check (uses BackupPath, DiskQuota, ShowFreeSpaceOnStartup).
 void CheckStartupFreeSpace(ProgramState& state);
 
+// Exit codes of the process.
+inline constexpr int kExitDone = 0;     // every due task archived, or interactive mode
+inline constexpr int kExitError = 1;    // an error ended the start or a closing step failed
+inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (RunTasks)
+
 // The whole process. argv is the program's name followed by its arguments. Any argument at all,
-// an empty one included, gives interactive mode; the arguments are never interpreted. Returns
-// the exit code: 0, or 1 when an error ended the start (then the mail, the configuration file and
-// the log file are skipped and the files keep their previous contents; in batch mode the message
-// goes to standard error and the system log, in interactive mode to the frontend's error box).
+// an empty one included, gives interactive mode; the arguments are never interpreted.
+// An error that ends the start skips everything after it (then the mail, the configuration file
+// and the log file are skipped and the files keep their previous contents). The closing steps
+// (mail report, configuration file, log file) each run even when an earlier one failed.
+// Errors go to the frontend's error box when there are windows, else to standard error and the
+// system log. Returns kExitError after any such error, else kExitNotDone when the batch run did
+// not do its job, else kExitDone.
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend);
 

@@ -87,6 +87,14 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
 
   const ProgramRun run = Run();
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  // Copy folders, archives and state files are this user's alone.
+  for (const auto& [relative, mode] : std::vector<std::pair<std::string, fs::perms>>{
+           {"backup/Weekly", fs::perms::owner_all},
+           {"backup/Weekly/Docs", fs::perms::owner_all},
+           {"backup/Daily/Docs/" + stamp_ + "_Docs.rar", fs::perms::owner_read | fs::perms::owner_write},
+           {"program/Backup.log", fs::perms::owner_read | fs::perms::owner_write}}) {
+    EXPECT_EQ(fs::status(path(relative)).permissions(), mode) << relative;
+  }
 
   // The archive tree.
   auto docs = ReadStandInArchive(path("backup/Daily/Docs/" + stamp_ + "_Docs.rar"));
@@ -150,7 +158,7 @@ TEST_F(BatchRunTest, ARunThatCannotArchiveStillEndsWithItsFilesWritten) {
   // No archiver in the program folder.
   WriteConfig(Settings(1, 0) + Task(1, "Docs", "Docs", "all"));
   const ProgramRun run = Run();
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 2);  // the run did not do its job
   const std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 3u);
   EXPECT_THAT(log[log.size() - 3], HasSubstr("ОШИБКА! Не найден файл архиватора RAR.EXE!"));
@@ -162,7 +170,7 @@ TEST_F(BatchRunTest, ACountThatIsNotANumberIsLoggedAndTheFilesAreStillWritten) {
   WriteConfig(Settings(2, 0) + Task(1, "Docs", "Docs", "all") +
               Task(2, "Broken", "Mail", "all", "", "много"));
   const ProgramRun run = Run();
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 2);  // an error ended the run
   std::vector<std::string> messages;
   for (const auto& line : LogLines()) messages.push_back(line.size() > 24 ? line.substr(24) : "");
   EXPECT_THAT(messages, Contains("ОШИБКА! 'много' не является целым числом"));

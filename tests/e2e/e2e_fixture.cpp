@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,10 @@ ProgramRun ProgramFolder::RunUnder(const std::vector<std::string>& launcher,
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
     setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    if (file_size_limit_) {
+      const rlimit limit{*file_size_limit_, *file_size_limit_};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     std::vector<char*> argv;
     for (const auto& arg : launcher) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(const_cast<char*>(exe.c_str()));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ class ProgramFolder : public ::testing::Test {
   std::string RawFile(const std::string& name) const { return ReadFile(program_dir() + name); }
 
   TempDir root_;
+  // When set, the started program runs under this file size limit (RLIMIT_FSIZE, bytes).
+  std::optional<uint64_t> file_size_limit_;
 };
 
 // The value of Key in [Section] of decoded configuration lines; empty when missing.

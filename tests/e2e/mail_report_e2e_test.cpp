@@ -74,7 +74,7 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
 TEST_F(MailReportE2eTest, ARunWithoutArchiverMailsOnlyTheReport) {
   SmtpTestServer server(path("mail"));
   WriteConfig(Config(server.port()));
-  ASSERT_EQ(Run().exit_code, 0);
+  ASSERT_EQ(Run().exit_code, 2);  // the run did not do its job
   const std::vector<ReceivedMessage> mail = server.Messages();
   ASSERT_EQ(mail.size(), 1u);
   const std::vector<std::string> lines =

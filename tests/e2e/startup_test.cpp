@@ -47,7 +47,7 @@ class StartupTest : public ProgramFolder {
 TEST_F(StartupTest, BatchStartFromAnotherFolderRewritesBothFiles) {
   WriteConfig(Settings() + Task());
   const ProgramRun run = Run();
-  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.exit_code, 2) << run.standard_error;  // the run could not archive
 
   const std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 4u);
@@ -110,6 +110,43 @@ TEST_F(StartupTest, ABadNumberEndsTheStartAndLeavesBothFilesAlone) {
   EXPECT_THAT(run.standard_error, HasSubstr("много"));
   EXPECT_EQ(RawFile("Backup.cfg"), config_before);
   EXPECT_EQ(RawFile("Backup.log"), "old log\r\n");
+}
+
+// A file size limit makes one of the two files too large to write: that is a write error on
+// standard error and exit code 1, not the end of the process, and the other file is still saved.
+TEST_F(StartupTest, AFileThatCannotBeWrittenStillLetsTheOtherBeSaved) {
+  struct Case {
+    const char* name;
+    std::string long_value;  // two keys with it make the configuration file too large
+    std::string old_log;     // a long log makes the log file too large
+    std::string failed_file;
+  };
+  const Case cases[] = {
+      {"log too large", "", std::string(6000, 'x') + "\r\n", "Backup.log"},
+      {"configuration too large", std::string(2040, 'e'), "", "Backup.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string task = Task();
+    task.insert(task.find("TaskOnOff="),
+                "Exceptions=" + c.long_value + "\nTaskLastRun=" + c.long_value + "\n");
+    WriteConfig(Settings() + task);
+    WriteFile(program_dir() + "Backup.log", c.old_log);
+    const std::string config_before = RawFile("Backup.cfg");
+    file_size_limit_ = 4096;
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.standard_error, HasSubstr(program_dir() + c.failed_file));
+    if (c.failed_file == "Backup.log") {
+      EXPECT_EQ(RawFile("Backup.log"), c.old_log);
+      EXPECT_EQ(IniValue(ConfigLines(), "Settings", "YearlyPath"), "Yearly/");  // rewritten
+    } else {
+      EXPECT_EQ(RawFile("Backup.cfg"), config_before);
+      const std::vector<std::string> log = LogLines();
+      ASSERT_GE(log.size(), 2u);
+      EXPECT_THAT(log[log.size() - 2], EndsWith("Завершение работы программы ---"));
+    }
+  }
 }
 
 }  // namespace
