@@ -1,5 +1,6 @@
 #include "support/mem_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -46,6 +47,19 @@ MemSystem::MemSystem() {
 
 std::string MemSystem::Resolve(const std::string& path) const {
   if (path.empty()) return std::string();
+  // Most paths are absolute and plain but for trailing separators: cut those, build nothing.
+  if (path.front() == '/') {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    bool plain = true;
+    for (size_t start = 1; plain && start < end;) {
+      size_t slash = std::min(path.find('/', start), end);
+      std::string_view part(path.data() + start, slash - start);
+      plain = !part.empty() && part != "." && part != "..";
+      start = slash + 1;
+    }
+    if (plain) return path.substr(0, end);
+  }
   const std::string full = path.front() == '/' ? path : current_ + path;
   std::string out;
   out.reserve(full.size());
@@ -113,11 +127,14 @@ std::optional<std::string> MemSystem::Contents(const std::string& path) const {
 std::vector<std::string> MemSystem::Files() const {
   std::vector<std::string> paths;
   for (const auto& [path, bytes] : files_) paths.push_back(path);
+  std::sort(paths.begin(), paths.end());
   return paths;
 }
 
 std::vector<std::string> MemSystem::Folders() const {
-  return std::vector<std::string>(folders_.begin(), folders_.end());
+  std::vector<std::string> paths(folders_.begin(), folders_.end());
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 void MemSystem::SetDrive(const std::string& mount, std::optional<uint64_t> free_bytes) {
@@ -166,10 +183,10 @@ Status MemSystem::CreatePrivateDirectory(const std::string& path) {
 
 bool MemSystem::IsEmptyFolder(const std::string& resolved) const {
   const std::string prefix = InsidePrefix(resolved);
-  auto folder = folders_.upper_bound(prefix);
-  auto file = files_.lower_bound(prefix);
-  return (folder == folders_.end() || !folder->starts_with(prefix)) &&
-         (file == files_.end() || !file->first.starts_with(prefix));
+  return std::none_of(folders_.begin(), folders_.end(),
+                      [&](const std::string& f) { return f.starts_with(prefix); }) &&
+         std::none_of(files_.begin(), files_.end(),
+                      [&](const auto& file) { return file.first.starts_with(prefix); });
 }
 
 Status MemSystem::RemoveDirectory(const std::string& path) {
@@ -255,13 +272,14 @@ std::vector<platform::DirEntry> MemSystem::ListDirectory(const std::string& path
     if (rest.empty() || rest.find('/') != std::string_view::npos) return std::nullopt;
     return std::string(rest);
   };
-  for (auto it = folders_.upper_bound(prefix); it != folders_.end() && it->starts_with(prefix);
-       ++it) {
-    if (auto name = child(*it)) entries.push_back({*name, true});
+  // Every path is looked at: listings are rare and the trees of tests small.
+  for (const std::string& folder : folders_) {
+    if (!folder.starts_with(prefix)) continue;
+    if (auto name = child(folder)) entries.push_back({*name, true});
   }
-  for (auto it = files_.lower_bound(prefix); it != files_.end() && it->first.starts_with(prefix);
-       ++it) {
-    if (auto name = child(it->first)) entries.push_back({*name, false});
+  for (const auto& [file, bytes] : files_) {
+    if (!file.starts_with(prefix)) continue;
+    if (auto name = child(file)) entries.push_back({*name, false});
   }
   return entries;
 }

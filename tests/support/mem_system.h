@@ -20,9 +20,10 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/system.h"
@@ -115,8 +116,8 @@ class MemSystem : public platform::System {
   void Note(std::string_view call, const std::string& path, bool ok);
   void Note(std::string_view call, const std::string& from, const std::string& to, bool ok);
 
-  std::set<std::string> folders_;
-  std::map<std::string, std::string> files_;
+  std::unordered_set<std::string> folders_;
+  std::unordered_map<std::string, std::string> files_;
   std::map<std::string, std::optional<uint64_t>> drives_;  // mount point with separator
   std::map<std::string, std::string> environment_;
   std::string current_ = "/";
