@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <mntent.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,11 +10,13 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -91,6 +94,25 @@ void SyncFolderOf(const std::string& path) {
     ::fsync(fd);
     ::close(fd);
   }
+}
+
+// File systems without storage of their own: nothing to back up to or from.
+bool IsPseudoFileSystem(std::string_view type, std::string_view mount_point) {
+  static constexpr std::string_view kPseudoTypes[] = {
+      "autofs",     "binfmt_misc", "bpf",      "cgroup",   "cgroup2", "configfs",
+      "debugfs",    "devpts",      "devtmpfs", "efivarfs", "fusectl", "hugetlbfs",
+      "mqueue",     "nsfs",        "proc",     "pstore",   "ramfs",   "rpc_pipefs",
+      "securityfs", "sysfs",       "tmpfs",    "tracefs"};
+  for (std::string_view pseudo : kPseudoTypes) {
+    if (type == pseudo) return true;
+  }
+  for (std::string_view system_tree : {"/proc", "/sys", "/dev", "/run"}) {
+    if (mount_point == system_tree ||
+        (mount_point.starts_with(system_tree) && mount_point[system_tree.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 class PosixSystem final : public System {
@@ -205,7 +227,8 @@ class PosixSystem final : public System {
     }
     std::string bytes;
     struct stat st;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
+      bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[1 << 16];
     for (;;) {
       ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -284,6 +307,27 @@ class PosixSystem final : public System {
     struct statvfs vfs;
     if (::statvfs(drive.c_str(), &vfs) != 0) return std::nullopt;
     return static_cast<uint64_t>(vfs.f_bfree) * static_cast<uint64_t>(vfs.f_frsize);
+  }
+
+  std::vector<std::string> MountedDrives() override {
+    std::set<std::string> others;
+    if (FILE* table = ::setmntent("/proc/self/mounts", "re")) {
+      struct mntent entry;
+      char buffer[4096];
+      while (::getmntent_r(table, &entry, buffer, sizeof buffer) != nullptr) {
+        std::string_view mount_point = entry.mnt_dir;
+        if (IsPseudoFileSystem(entry.mnt_type, mount_point)) continue;
+        if (mount_point != "/" && mount_point.starts_with('/')) {
+          others.insert(std::string(mount_point) + "/");
+        }
+      }
+      ::endmntent(table);
+    }
+    std::vector<std::string> drives;
+    // "/" is always there, even when the mount table cannot be read.
+    drives.push_back("/");
+    drives.insert(drives.end(), others.begin(), others.end());
+    return drives;
   }
 
   std::optional<int> RunProcess(const std::string& program,

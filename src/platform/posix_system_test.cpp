@@ -132,8 +132,8 @@ TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {
 
 TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
   const std::string out = dir_ / "out";
-  EXPECT_EQ(system_->RunProcess("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh",
-                                            "a b \"c\"", out}),
+  EXPECT_EQ(system_->RunProcess(
+                "/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh", "a b \"c\"", out}),
             3);
   EXPECT_EQ(ReadFile(out), "a b \"c\"");  // one argument, never split by a shell
   EXPECT_EQ(system_->RunProcess(dir_ / "missing", {}), std::nullopt);
@@ -147,6 +147,18 @@ TEST_F(PosixSystemTest, WorkingDirectoryAndExecutable) {
   EXPECT_TRUE(system_->CurrentDirectory().ends_with("/"));
   ASSERT_TRUE(system_->SetCurrentDirectory(before));
   EXPECT_TRUE(system_->ExecutablePath().ends_with("platform_tests"));
+}
+
+TEST_F(PosixSystemTest, MountedDrivesStartWithTheRootAndLeaveOutPseudoFileSystems) {
+  const std::vector<std::string> drives = system_->MountedDrives();
+  ASSERT_FALSE(drives.empty());
+  EXPECT_EQ(drives.front(), "/");
+  EXPECT_TRUE(std::is_sorted(drives.begin() + 1, drives.end()));
+  EXPECT_EQ(std::adjacent_find(drives.begin(), drives.end()), drives.end());
+  for (const std::string& drive : drives) {
+    EXPECT_TRUE(drive.ends_with('/')) << drive;
+    EXPECT_FALSE(drive.starts_with("/proc/") || drive.starts_with("/sys/")) << drive;
+  }
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ class System {
   virtual ~System() = default;
 
   // --- Files and folders -----------------------------------------------------------------
-  virtual bool FileExists(const std::string& path) = 0;       // a regular file (or link to one)
-  virtual bool DirectoryExists(const std::string& path) = 0;  // a folder; trailing separator allowed
+  virtual bool FileExists(const std::string& path) = 0;  // a regular file (or link to one)
+  virtual bool DirectoryExists(
+      const std::string& path) = 0;  // a folder; trailing separator allowed
   // Creates one folder level; fails when the parent is missing or the name exists.
   virtual bool CreateDirectory(const std::string& path) = 0;
   // Creates one folder level that only this user may enter (mode 0700 on POSIX).
@@ -84,6 +85,10 @@ class System {
   // Total free bytes of the file system of that drive (not the share left to this user);
   // std::nullopt when the system cannot tell.
   virtual std::optional<uint64_t> FreeSpace(const std::string& drive) = 0;
+  // The drives a folder may be chosen on, each with its trailing separator: on POSIX the mount
+  // points of the mounted file systems without the pseudo file systems (proc, sysfs, tmpfs, ...),
+  // each listed once, "/" first and the others sorted; on Windows the drive letters.
+  virtual std::vector<std::string> MountedDrives() = 0;
 
   // --- Processes -----------------------------------------------------------------------------
   // Starts program with the argument vector (args excludes the program itself), never through
@@ -140,6 +145,7 @@ class SystemWrapper : public System {
   }
   std::optional<std::string> DriveOf(const std::string& p) override { return target_.DriveOf(p); }
   std::optional<uint64_t> FreeSpace(const std::string& d) override { return target_.FreeSpace(d); }
+  std::vector<std::string> MountedDrives() override { return target_.MountedDrives(); }
   std::optional<int> RunProcess(const std::string& program,
                                 const std::vector<std::string>& args) override {
     return target_.RunProcess(program, args);
