@@ -48,7 +48,8 @@ bool ExtensionTable::IsKnown(std::string_view extension, std::string_view root,
   const std::vector<size_t>* rows = RowsOf(key.view());
   if (rows == nullptr) return false;
   left_out = rows_[rows->back()].left_out;
-  return std::any_of(rows->begin(), rows->end(), [&](size_t row) { return rows_[row].root == root; });
+  return std::any_of(rows->begin(), rows->end(),
+                     [&](size_t row) { return rows_[row].root == root; });
 }
 
 void ExtensionTable::Append(std::string_view root, std::string extension, bool left_out) {
@@ -115,7 +116,8 @@ std::vector<ListedExtension> ExtensionTable::List() const {
   std::vector<Sorted> sorted;
   sorted.reserve(index_.size());
   for (const auto& [extension, rows] : index_) {
-    sorted.push_back({platform::AnsiLowerCase(extension), {extension, !rows_[rows.front()].left_out}});
+    sorted.push_back(
+        {platform::AnsiLowerCase(extension), {extension, !rows_[rows.front()].left_out}});
   }
   std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
     return a.key != b.key ? a.key < b.key : a.entry.extension < b.entry.extension;

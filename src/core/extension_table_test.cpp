@@ -22,8 +22,8 @@ TEST(ExtensionTableTest, FoundTypesGetOneRowPerRootAndInheritTheirState) {
   table.AddFound("/a", "txt");
   table.AddFound("/a", "doc");
   table.AddFound("/a", "");
-  EXPECT_THAT(table.rows(), ElementsAre(ExtensionRow{"/a", "doc", false},
-                                        ExtensionRow{"/a", "txt", false}));
+  EXPECT_THAT(table.rows(),
+              ElementsAre(ExtensionRow{"/a", "doc", false}, ExtensionRow{"/a", "txt", false}));
 
   // Unticking doc, then a second folder with doc files: its row is left out too, the list shows
   // doc once, unticked.
@@ -143,8 +143,8 @@ TEST(ExtensionTableTest, FileExtensionIsTheTrimmedTextAfterTheLastDot) {
     const char* extension;
   };
   const Case cases[] = {
-      {"a.DOC", "DOC"},  {"archive.tar.gz", "gz"}, {"Makefile", ""},
-      {"name.", ""},     {"a. txt ", "txt"},       {"отчёт.Документ", "Документ"},
+      {"a.DOC", "DOC"}, {"archive.tar.gz", "gz"}, {"Makefile", ""},
+      {"name.", ""},    {"a. txt ", "txt"},       {"отчёт.Документ", "Документ"},
   };
   for (const Case& c : cases) EXPECT_EQ(FileExtension(c.name), c.extension) << c.name;
 }

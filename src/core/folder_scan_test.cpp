@@ -43,10 +43,10 @@ std::set<std::string> Extensions(const ExtensionTable& table, const std::string&
 TEST(FolderScanTest, ListsTheTypesOfTheWholeTreeOnce) {
   TempDir dir;
   const std::string root = dir / "docs";
-  for (const char* file : {"a.DOC", "b.doc", "c.txt", "Makefile", ".profile", "archive.tar.gz",
-                           "sub/deeper/report.Pdf", "sub/.hidden/secret.key", ".git/config.lock",
-                           "sub/semi;colon.a;b", "sub/line\nbreak.x\ny", "sub/odd.\xff",
-                           "locked/inside.bin"}) {
+  for (const char* file :
+       {"a.DOC", "b.doc", "c.txt", "Makefile", ".profile", "archive.tar.gz",
+        "sub/deeper/report.Pdf", "sub/.hidden/secret.key", ".git/config.lock", "sub/semi;colon.a;b",
+        "sub/line\nbreak.x\ny", "sub/odd.\xff", "locked/inside.bin"}) {
     WriteFile(dir / ("docs/" + std::string(file)), "");
   }
   MakeDirs(dir / "docs/empty");

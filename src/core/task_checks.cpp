@@ -12,7 +12,8 @@ namespace {
 
 bool CannotStandInFileName(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
+  return byte < 0x20 || byte == 0x7F ||
+         std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -47,8 +48,9 @@ std::optional<std::string> TaskNameProblem(std::string_view name, const StringTa
 std::optional<std::string> KeepCountProblem(std::string_view text, int minimum,
                                             std::string_view label) {
   const std::string_view digits = platform::Trim(text);
-  const bool whole = !digits.empty() && digits.size() <= 6 &&
-                     std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool whole =
+      !digits.empty() && digits.size() <= 6 &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (whole) {
     const int n = std::stoi(std::string(digits));
     if (n >= minimum && n <= kMaxKeepCount) return std::nullopt;

@@ -24,7 +24,8 @@ std::string WithSeparator(std::string_view name);
 // True when the text ends with the separator.
 bool EndsWithSeparator(std::string_view path);
 
-// The folder part of a file path, with its trailing separator ("/opt/rezerv/rezerv" -> "/opt/rezerv/").
+// The folder part of a file path, with its trailing separator ("/opt/rezerv/rezerv" ->
+// "/opt/rezerv/").
 std::string FolderOf(std::string_view file_path);
 
 }  // namespace rezerv::platform

@@ -18,7 +18,7 @@
 namespace rezerv::platform {
 
 struct DirEntry {
-  std::string name;  // without folder; "." and ".." are never listed
+  std::string name;           // without folder; "." and ".." are never listed
   bool is_directory = false;  // a folder, or a symbolic link to one
   bool is_symlink = false;    // a symbolic link (to anything, or dangling)
 };
