@@ -1,6 +1,5 @@
 #include "program/program.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "backup/backup_run.h"
@@ -74,7 +73,7 @@ void ReportError(platform::System& system, Frontend* frontend, const std::string
   if (frontend) {
     frontend->ShowFatalError(message);
   } else {
-    std::fprintf(stderr, "rezerv: %s\n", message.c_str());
+    system.WriteStandardError("rezerv: " + message + "\n");
     system.SystemLogError(message);
   }
 }

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_system.h"
+#include "support/mem_system.h"
 
 namespace rezerv {
 namespace {
 
-using testing::TestSystem;
+using testing::MemSystem;
 
 class StartupFreeSpaceTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class StartupFreeSpaceTest : public ::testing::Test {
     for (const auto& line : state_.log.MemoTmp) texts.push_back(line.substr(24));
     return texts;
   }
-  TestSystem system_;
+  MemSystem system_;
   ProgramState state_{system_};
 };
 
@@ -67,10 +67,9 @@ TEST_F(StartupFreeSpaceTest, DotMeansTheProgramFolderAndAnUnknownSpaceIsSaidOnce
 // The windows are made for any argument, an empty one included, and are given the program's name
 // and nothing of the arguments.
 TEST(ModeChoiceTest, AnyArgumentMakesTheWindowsWhichNeverSeeTheArguments) {
-  testing::TempDir dir;
-  TestSystem system;
-  system.SetProgramDir(dir.path());
-  testing::WriteFile(dir / "Backup.cfg", "");
+  MemSystem system;
+  system.SetProgramDir("/opt/rezerv/");
+  system.AddFile("/opt/rezerv/Backup.cfg");
   struct Case {
     std::vector<std::string> argv;
     bool interactive;
@@ -92,6 +91,26 @@ TEST(ModeChoiceTest, AnyArgumentMakesTheWindowsWhichNeverSeeTheArguments) {
       EXPECT_TRUE(names.empty());
     }
   }
+}
+
+// A start in batch mode that a bad number in the configuration ends: the message goes to standard
+// error and the system log through the system, and no window is made.
+TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLog) {
+  MemSystem system;
+  system.SetProgramDir("/opt/rezerv/");
+  system.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\nDiskQuota=lots\n");
+  bool window_made = false;
+  int exit_code = RunProgram(system, {"/opt/rezerv/rezerv"}, [&window_made](ProgramState&, const std::string&) {
+    window_made = true;
+    return std::unique_ptr<Frontend>();
+  });
+  EXPECT_EQ(exit_code, 1);
+  EXPECT_FALSE(window_made);
+  ASSERT_EQ(system.system_log().size(), 1u);
+  EXPECT_NE(system.system_log()[0].find("lots"), std::string::npos) << system.system_log()[0];
+  EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");
+  EXPECT_EQ(system.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nDiskQuota=lots\n");
+  EXPECT_FALSE(system.HasFile("/opt/rezerv/Backup.log"));
 }
 
 }  // namespace
