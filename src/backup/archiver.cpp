@@ -24,9 +24,29 @@ std::string ArchiverLogName(const std::string& task_name) { return task_name + "
 
 // The pager line of a task whose archive was not made, all in KOI8-R: a character of the task
 // name that KOI8-R lacks becomes "?".
-void AddFailurePagerLine(ProgramState& state, const std::string& task_name) {
+void AddFailurePagerLine(ProgramState& state, const std::string& task_name,
+                         std::string_view what = " НЕ ВЫПОЛНЕНА! Файл не создан!") {
   state.PagerMemo.push_back(
-      platform::EncodeKoi8rLossy("ОШИБКА! Задача:" + task_name + " НЕ ВЫПОЛНЕНА! Файл не создан!"));
+      platform::EncodeKoi8rLossy("ОШИБКА! Задача:" + task_name + std::string(what)));
+}
+
+// Exit codes that the archiver gives only for a damaged result: fatal error, checksum error,
+// write error, out of memory, cannot create, stopped by the user.
+bool IsDamagedResultCode(int code) {
+  for (int damaged : {2, 3, 5, 8, 9, 255}) {
+    if (code == damaged) return true;
+  }
+  return false;
+}
+
+// How the archiver ended, for the log, when that end leaves no usable archive; empty otherwise.
+std::string DamagingEnd(const std::optional<platform::ProcessEnd>& end) {
+  if (!end) return {};
+  if (end->signaled) return "архиватор прерван сигналом " + std::to_string(end->code);
+  if (IsDamagedResultCode(end->code)) {
+    return "архиватор завершился с кодом ошибки " + std::to_string(end->code);
+  }
+  return {};
 }
 
 }  // namespace
@@ -100,9 +120,10 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
 
   // Given no source, the archiver would pack its working directory: the program folder, with
   // the configuration file. Such a task is not handed over; its missing archive is reported.
+  std::optional<platform::ProcessEnd> end;
   if (!ReadDirectoryFolders(state.TaskGrid.Cell(kDirectory, row)).empty()) {
-    state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
-                            ArchiverArguments(state, row, target_folder, date_stamp));
+    end = state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
+                                  ArchiverArguments(state, row, target_folder, date_stamp));
   }
   const bool errors = ScanArchiverLog(state, name);
 
@@ -111,6 +132,13 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
     state.WriteLog(1,
                    "ОШИБКА! При выполнении задачи: " + name + " файл " + archive + " не создан!");
     AddFailurePagerLine(state, name);
+    return false;
+  }
+  // A truncated or damaged archive is no copy: the task fails, and the file stays for a look.
+  if (const std::string damage = DamagingEnd(end); !damage.empty()) {
+    state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + damage + "! Файл " +
+                          archive + " поврежден и оставлен для проверки!");
+    AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив поврежден!");
     return false;
   }
   state.WriteLog(1, errors ? "Задача: " + name + " выполнена С ОШИБКАМИ, но файл создан!"

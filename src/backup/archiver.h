@@ -54,12 +54,15 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& date_stamp);
 
 // Archives the task of that row into target_folder: runs ProgramDir + the archiver and waits
-// for it (its exit code is not used), scans its error log, then logs the outcome. When the
-// archive exists: the result lines (success, or "С ОШИБКАМИ" when the archiver logged errors),
-// its path and size, and TaskLastRun = T as "dd.mm.yyyy". Otherwise the error line and the
-// failure line of the pager. A task whose stored password could not be decrypted, or whose
-// Directory names no folder, is not handed to the archiver and fails that way. The password
-// never reaches the log or any file. Returns whether the archive file exists.
+// for it, scans its error log, then logs the outcome. An archiver ended by a signal, or with an
+// exit code given only for a damaged result (2, 3, 5, 8, 9, 255), fails the task even when the
+// archive exists: the error line names how it ended, the pager line says the archive is
+// damaged, and the file is left in place. Otherwise, when the archive exists: the result lines
+// (success, or "С ОШИБКАМИ" when the archiver logged errors), its path and size, and TaskLastRun =
+// T as "dd.mm.yyyy". Otherwise the error line and the failure line of the pager. A task whose
+// stored password could not be decrypted, or whose Directory names no folder, is not handed to the
+// archiver and fails that way. The password never reaches the log or any file. Returns whether a
+// usable archive was made.
 bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                  const std::string& date_stamp, const platform::DateTime& t);
 

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/mem_system.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -29,7 +30,8 @@ std::string LogLine(std::string_view text) { return std::string(kStamp) + std::s
 // The fixed clock, and a count of the processes started (each still really run).
 class RecordingSystem : public TestSystem {
  public:
-  std::optional<int> RunProcess(const std::string& program, const Args& args) override {
+  std::optional<platform::ProcessEnd> RunProcess(const std::string& program,
+                                                 const Args& args) override {
     ++runs;
     return TestSystem::RunProcess(program, args);
   }
@@ -275,6 +277,56 @@ TEST_F(ArchiverTest, ArchiverErrorsWithAnArchiveCountAsDone) {
   EXPECT_EQ(state_.log.MemoLog[1], LogLine("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
   EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
   EXPECT_TRUE(state_.PagerMemo.empty());
+}
+
+// An archiver that is killed, or ends with a code rar gives only for a damaged result, leaves an
+// archive that is no copy: the task fails like a missing archive and the file stays. Warnings
+// (1) and files that could not be opened (6) leave a usable archive.
+TEST(ArchiverEndTest, AKilledOrFailedArchiverFailsTheTaskAndKeepsTheFile) {
+  using platform::ProcessEnd;
+  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  struct Case {
+    ProcessEnd end;
+    std::string how;  // empty: the task counts as done
+  };
+  const Case cases[] = {
+      {ProcessEnd::Signaled(9), "архиватор прерван сигналом 9"},
+      {ProcessEnd::Signaled(25), "архиватор прерван сигналом 25"},
+      {ProcessEnd::Exited(2), "архиватор завершился с кодом ошибки 2"},
+      {ProcessEnd::Exited(3), "архиватор завершился с кодом ошибки 3"},
+      {ProcessEnd::Exited(5), "архиватор завершился с кодом ошибки 5"},
+      {ProcessEnd::Exited(8), "архиватор завершился с кодом ошибки 8"},
+      {ProcessEnd::Exited(9), "архиватор завершился с кодом ошибки 9"},
+      {ProcessEnd::Exited(255), "архиватор завершился с кодом ошибки 255"},
+      {ProcessEnd::Exited(0), ""},
+      {ProcessEnd::Exited(1), ""},
+      {ProcessEnd::Exited(6), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end.code);
+    testing::MemSystem system;
+    system.SetProcessHandler([&](const testing::MemSystem::ProcessCall&) {
+      system.AddFile(archive, "part of an archive");
+      return std::optional<ProcessEnd>(c.end);
+    });
+    ProgramState state(system);
+    state.context.ProgramDir = "/opt/rezerv/";
+    AddTask(state, "Docs", "\"/data/Docs\"");
+    const bool done = ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now());
+    EXPECT_EQ(done, c.how.empty());
+    EXPECT_TRUE(system.HasFile(archive));
+    if (c.how.empty()) {
+      EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
+      EXPECT_TRUE(state.PagerMemo.empty());
+      continue;
+    }
+    EXPECT_EQ(state.log.MemoLog.back(),
+              LogLine("ОШИБКА! При выполнении задачи: Docs " + c.how + "! Файл " + archive +
+                      " поврежден и оставлен для проверки!"));
+    EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "");
+    EXPECT_THAT(state.PagerMemo, ElementsAre(platform::EncodeKoi8rLossy(
+                                     "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив поврежден!")));
+  }
 }
 
 TEST_F(ArchiverTest, NoArchiveIsAnErrorAndAPagerLine) {

@@ -346,8 +346,8 @@ class PosixSystem final : public System {
     return drives;
   }
 
-  std::optional<int> RunProcess(const std::string& program,
-                                const std::vector<std::string>& args) override {
+  std::optional<ProcessEnd> RunProcess(const std::string& program,
+                                       const std::vector<std::string>& args) override {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -370,9 +370,8 @@ class PosixSystem final : public System {
     while (::waitpid(pid, &status, 0) < 0) {
       if (errno != EINTR) return std::nullopt;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    // A child killed by a signal, as the shell reports it.
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFSIGNALED(status)) return ProcessEnd::Signaled(WTERMSIG(status));
+    return ProcessEnd::Exited(WEXITSTATUS(status));
   }
 
   DateTime Now() override {

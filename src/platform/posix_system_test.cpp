@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -144,9 +145,19 @@ TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
   const std::string out = dir_ / "out";
   EXPECT_EQ(system_->RunProcess(
                 "/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh", "a b \"c\"", out}),
-            3);
+            platform::ProcessEnd::Exited(3));
   EXPECT_EQ(ReadFile(out), "a b \"c\"");  // one argument, never split by a shell
   EXPECT_EQ(system_->RunProcess(dir_ / "missing", {}), std::nullopt);
+  // A signal is told from an exit code, also from the code a shell would report for it.
+  EXPECT_EQ(system_->RunProcess("/bin/sh", {"-c", "kill -9 $$"}),
+            platform::ProcessEnd::Signaled(9));
+  EXPECT_EQ(system_->RunProcess("/bin/sh", {"-c", "exit 137"}), platform::ProcessEnd::Exited(137));
+  // A file size limit ends the child by its signal even though this process ignores it.
+  signal(SIGXFSZ, SIG_IGN);
+  EXPECT_EQ(system_->RunProcess(
+                "/bin/sh", {"-c", "ulimit -f 1; exec head -c 4096 /dev/zero > \"$0\"", dir_ / "big"}),
+            platform::ProcessEnd::Signaled(SIGXFSZ));
+  signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST_F(PosixSystemTest, WorkingDirectoryAndExecutable) {

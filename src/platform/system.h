@@ -32,6 +32,16 @@ struct FolderId {
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 
+// How a child process ended: with an exit code, or ended by a signal (killed, or over a limit).
+struct ProcessEnd {
+  static ProcessEnd Exited(int code) { return {false, code}; }
+  static ProcessEnd Signaled(int signal) { return {true, signal}; }
+
+  bool signaled = false;
+  int code = 0;  // the exit code; the signal's number when signaled
+  friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -94,10 +104,11 @@ class System {
   // --- Processes -----------------------------------------------------------------------------
   // Starts program with the argument vector (args excludes the program itself), never through
   // a shell; the child inherits environment, working directory and standard handles. Waits for
-  // it without a time limit and without polling. Returns its exit code, or std::nullopt when it
-  // could not be started.
-  virtual std::optional<int> RunProcess(const std::string& program,
-                                        const std::vector<std::string>& args) = 0;
+  // it without a time limit and without polling. Returns how it ended, or std::nullopt when it
+  // could not be started. The child starts with the default action for every signal this
+  // process ignores.
+  virtual std::optional<ProcessEnd> RunProcess(const std::string& program,
+                                               const std::vector<std::string>& args) = 0;
 
   // --- Clock and system log --------------------------------------------------------------
   virtual DateTime Now() = 0;  // local time
@@ -151,8 +162,8 @@ class SystemWrapper : public System {
   std::optional<std::string> DriveOf(const std::string& p) override { return target_.DriveOf(p); }
   std::optional<uint64_t> FreeSpace(const std::string& d) override { return target_.FreeSpace(d); }
   std::vector<std::string> MountedDrives() override { return target_.MountedDrives(); }
-  std::optional<int> RunProcess(const std::string& program,
-                                const std::vector<std::string>& args) override {
+  std::optional<ProcessEnd> RunProcess(const std::string& program,
+                                       const std::vector<std::string>& args) override {
     return target_.RunProcess(program, args);
   }
   DateTime Now() override { return target_.Now(); }

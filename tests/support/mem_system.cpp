@@ -142,7 +142,7 @@ void MemSystem::SetDrive(const std::string& mount, std::optional<uint64_t> free_
   drives_[InsidePrefix(Resolve(mount))] = free_bytes;
 }
 
-void MemSystem::SetProcessResult(std::optional<int> exit_code) { process_result_ = exit_code; }
+void MemSystem::SetProcessResult(std::optional<platform::ProcessEnd> end) { process_result_ = end; }
 
 // --- Files and folders ----------------------------------------------------------------------
 
@@ -367,8 +367,8 @@ std::vector<std::string> MemSystem::MountedDrives() {
 
 // --- Processes ------------------------------------------------------------------------------
 
-std::optional<int> MemSystem::RunProcess(const std::string& program,
-                                         const std::vector<std::string>& args) {
+std::optional<platform::ProcessEnd> MemSystem::RunProcess(const std::string& program,
+                                                          const std::vector<std::string>& args) {
   processes_.push_back({program, args});
   if (process_handler_) return process_handler_(ProcessCall{program, args});
   if (!process_result_) Unprepared("RunProcess(" + program + ")", "no result was set");

@@ -67,8 +67,8 @@ class MemSystem : public platform::System {
     std::vector<std::string> args;
     friend bool operator==(const ProcessCall&, const ProcessCall&) = default;
   };
-  using ProcessHandler = std::function<std::optional<int>(const ProcessCall&)>;
-  void SetProcessResult(std::optional<int> exit_code);
+  using ProcessHandler = std::function<std::optional<platform::ProcessEnd>(const ProcessCall&)>;
+  void SetProcessResult(std::optional<platform::ProcessEnd> end);
   void SetProcessHandler(ProcessHandler handler) { process_handler_ = std::move(handler); }
   const std::vector<ProcessCall>& processes() const { return processes_; }
 
@@ -102,8 +102,8 @@ class MemSystem : public platform::System {
   std::optional<std::string> DriveOf(const std::string& path) override;
   std::optional<uint64_t> FreeSpace(const std::string& drive) override;
   std::vector<std::string> MountedDrives() override;
-  std::optional<int> RunProcess(const std::string& program,
-                                const std::vector<std::string>& args) override;
+  std::optional<platform::ProcessEnd> RunProcess(const std::string& program,
+                                                 const std::vector<std::string>& args) override;
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
   void WriteStandardError(const std::string& text) override { standard_error_ += text; }
@@ -126,7 +126,7 @@ class MemSystem : public platform::System {
   std::string current_ = "/";
   std::string program_dir_;
   platform::DateTime now_{2024, 3, 4, 10, 0, 0};
-  std::optional<std::optional<int>> process_result_;
+  std::optional<std::optional<platform::ProcessEnd>> process_result_;
   ProcessHandler process_handler_;
   std::vector<ProcessCall> processes_;
   std::vector<std::string> system_log_;

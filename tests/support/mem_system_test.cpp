@@ -129,12 +129,13 @@ TEST(MemSystemTest, DrivesClockEnvironmentAndOutputsAreTheTestsOwn) {
 
 TEST(MemSystemTest, RecordsChildProcessesWithTheResultTheTestGives) {
   MemSystem system;
-  system.SetProcessResult(3);
-  EXPECT_EQ(system.RunProcess("/p/rar", {"a", "x.rar"}), 3);
-  system.SetProcessHandler([&system](const MemSystem::ProcessCall& call) -> std::optional<int> {
-    system.AddFile("/p/" + call.args.at(1));
-    return std::nullopt;
-  });
+  system.SetProcessResult(platform::ProcessEnd::Exited(3));
+  EXPECT_EQ(system.RunProcess("/p/rar", {"a", "x.rar"}), platform::ProcessEnd::Exited(3));
+  system.SetProcessHandler(
+      [&system](const MemSystem::ProcessCall& call) -> std::optional<platform::ProcessEnd> {
+        system.AddFile("/p/" + call.args.at(1));
+        return std::nullopt;
+      });
   EXPECT_EQ(system.RunProcess("/p/rar", {"a", "y.rar"}), std::nullopt);
   EXPECT_TRUE(system.HasFile("/p/y.rar"));
   EXPECT_EQ(system.processes(), (std::vector<MemSystem::ProcessCall>{{"/p/rar", {"a", "x.rar"}},

@@ -14,7 +14,8 @@ namespace rezerv::testing {
 namespace {
 
 int RunRar(const std::vector<std::string>& args) {
-  return RealSystem().RunProcess(STAND_IN_RAR, args).value_or(-1);
+  const auto end = RealSystem().RunProcess(STAND_IN_RAR, args);
+  return end && !end->signaled ? end->code : -1;
 }
 
 TEST(WildcardMatch, MatchesNamesCaseSensitively) {
