@@ -12,6 +12,27 @@ bool EndsWithSeparator(std::string_view path) {
   return !path.empty() && path.back() == kPathSeparator;
 }
 
+bool IsTemporaryFileName(std::string_view name) {
+  const size_t tail = kTemporaryMark.size() + kTemporaryDigits;
+  if (name.size() <= tail ||
+      name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) {
+    return false;
+  }
+  for (char c : name.substr(name.size() - kTemporaryDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool IsAbsolutePath(std::string_view path) {
+#ifdef _WIN32
+  return (path.size() >= 3 && path[1] == ':' && path[2] == kPathSeparator) ||
+         path.starts_with("\\\\");
+#else
+  return path.starts_with(kPathSeparator);
+#endif
+}
+
 std::string FolderOf(std::string_view file_path) {
   size_t cut = file_path.rfind(kPathSeparator);
   if (cut == std::string_view::npos) return std::string();

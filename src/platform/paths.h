@@ -24,6 +24,16 @@ std::string WithSeparator(std::string_view name);
 // True when the text ends with the separator.
 bool EndsWithSeparator(std::string_view path);
 
+// The names of the temporary files that atomic writes, copies and renames make beside their
+// target: the target's name, kTemporaryMark and 16 lowercase hexadecimal digits
+// ("Backup.cfg.tmp-0123456789abcdef"). A process that dies in between leaves one behind.
+inline constexpr std::string_view kTemporaryMark = ".tmp-";
+inline constexpr size_t kTemporaryDigits = 16;
+bool IsTemporaryFileName(std::string_view name);
+
+// True for a path that does not depend on the working directory.
+bool IsAbsolutePath(std::string_view path);
+
 // The folder part of a file path, with its trailing separator ("/opt/rezerv/rezerv" ->
 // "/opt/rezerv/").
 std::string FolderOf(std::string_view file_path);

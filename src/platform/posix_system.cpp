@@ -5,6 +5,7 @@
 #include <mntent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -85,8 +86,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 std::string TemporaryNameBeside(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
   char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random()));
-  return target + suffix;
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+  return target + std::string(kTemporaryMark) + suffix;
 }
 
 // Opens a new temporary file beside target; -1 on failure. Sets name.
@@ -127,6 +128,18 @@ bool IsPseudoFileSystem(std::string_view type, std::string_view mount_point) {
   }
   return false;
 }
+
+// A lock held through an open descriptor; closing it releases the lock.
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 class PosixSystem final : public System {
  public:
@@ -372,6 +385,25 @@ class PosixSystem final : public System {
     }
     if (WIFSIGNALED(status)) return ProcessEnd::Signaled(WTERMSIG(status));
     return ProcessEnd::Exited(WEXITSTATUS(status));
+  }
+
+  LockAttempt LockFile(const std::string& path) override {
+    LockAttempt attempt;
+    Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+      attempt.status = Status::Error(ErrnoText());
+      return attempt;
+    }
+    int result;
+    while ((result = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+      attempt.busy = errno == EWOULDBLOCK;
+      attempt.status = Status::Error(ErrnoText());
+      return attempt;
+    }
+    attempt.lock = std::make_unique<PosixFileLock>(fd.release());
+    return attempt;
   }
 
   DateTime Now() override {

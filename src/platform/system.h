@@ -42,6 +42,20 @@ struct ProcessEnd {
   friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
 };
 
+// An exclusive lock on a file, held until the object is destroyed; the system releases it when
+// the process dies, however it dies.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// The outcome of System::LockFile.
+struct LockAttempt {
+  std::unique_ptr<FileLock> lock;  // set when the lock was taken
+  bool busy = false;               // another process holds it
+  Status status = Status::OK();    // why the file could not be opened or locked, otherwise
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -110,6 +124,10 @@ class System {
   virtual std::optional<ProcessEnd> RunProcess(const std::string& program,
                                                const std::vector<std::string>& args) = 0;
 
+  // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
+  // (flock on POSIX).
+  virtual LockAttempt LockFile(const std::string& path) = 0;
+
   // --- Clock and system log --------------------------------------------------------------
   virtual DateTime Now() = 0;  // local time
   // Writes one error line to the system log (syslog; the event log on Windows).
@@ -167,6 +185,7 @@ class SystemWrapper : public System {
     return target_.RunProcess(program, args);
   }
   DateTime Now() override { return target_.Now(); }
+  LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }
   void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
   void WriteStandardError(const std::string& t) override { target_.WriteStandardError(t); }
 

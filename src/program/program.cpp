@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
+#include "program/leftovers.h"
 #include "report/mail_report.h"
 
 namespace rezerv {
@@ -103,6 +104,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend) {
   ProgramState state(system);
   std::unique_ptr<Frontend> frontend;
+  std::unique_ptr<platform::FileLock> lock;  // released last, after the closing steps
   bool run_done = true;
   try {
     const bool has_arguments = argv.size() > 1;
@@ -117,7 +119,21 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
       frontend = make_frontend(state, argv.empty() ? std::string() : argv.front());
     }
 
+    // One process at a time per program folder, from before the configuration is read to the
+    // end; a start that finds the folder taken touches no file.
+    platform::LockAttempt attempt = system.LockFile(state.context.ProgramDir + kLockFileName);
+    if (!attempt.lock) {
+      ReportError(system, frontend.get(),
+                  attempt.busy ? "Программа резервного копирования уже работает с каталогом " +
+                                     state.context.ProgramDir
+                               : "ОШИБКА! Не удалось заблокировать каталог программы " +
+                                     state.context.ProgramDir + ": " + attempt.status.reason());
+      return kExitError;
+    }
+    lock = std::move(attempt.lock);
+
     LoadConfiguration(state);
+    RemoveLeftovers(state);
     if (state.context.InteractiveMode) {
       if (frontend) frontend->Run();
     } else {

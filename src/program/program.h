@@ -36,6 +36,9 @@ void LoadConfiguration(ProgramState& state);
 // The start-up free-space check (uses BackupPath, DiskQuota, ShowFreeSpaceOnStartup).
 void CheckStartupFreeSpace(ProgramState& state);
 
+// The file in ProgramDir whose lock a running process holds.
+inline constexpr char kLockFileName[] = "Backup.lock";
+
 // Exit codes of the process.
 inline constexpr int kExitDone = 0;     // every due task archived, or interactive mode
 inline constexpr int kExitError = 1;    // an error ended the start or a closing step failed
@@ -43,6 +46,11 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 
 // The whole process. argv is the program's name followed by its arguments. Any argument at all,
 // an empty one included, gives interactive mode; the arguments are never interpreted.
+// Before the configuration is read the process takes the lock of ProgramDir + kLockFileName and
+// holds it to the end; when another process holds it, the start reports "Программа резервного
+// копирования уже работает с каталогом " + ProgramDir and ends with kExitError, touching no
+// file. Under the lock, after the configuration and the log are loaded, the temporary files of
+// an interrupted run are removed (RemoveLeftovers).
 // An error that ends the start skips everything after it (then the mail, the configuration file
 // and the log file are skipped and the files keep their previous contents). The closing steps
 // (mail report, configuration file, log file) each run even when an earlier one failed.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "program/leftovers.h"
 #include "support/mem_system.h"
 
 namespace rezerv {
@@ -100,10 +103,11 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   system.SetProgramDir("/opt/rezerv/");
   system.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\nDiskQuota=lots\n");
   bool window_made = false;
-  int exit_code = RunProgram(system, {"/opt/rezerv/rezerv"}, [&window_made](ProgramState&, const std::string&) {
-    window_made = true;
-    return std::unique_ptr<Frontend>();
-  });
+  int exit_code =
+      RunProgram(system, {"/opt/rezerv/rezerv"}, [&window_made](ProgramState&, const std::string&) {
+        window_made = true;
+        return std::unique_ptr<Frontend>();
+      });
   EXPECT_EQ(exit_code, 1);
   EXPECT_FALSE(window_made);
   ASSERT_EQ(system.system_log().size(), 1u);
@@ -111,6 +115,117 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");
   EXPECT_EQ(system.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nDiskQuota=lots\n");
   EXPECT_FALSE(system.HasFile("/opt/rezerv/Backup.log"));
+}
+
+// Records what it is asked to show, and calls on_run when its windows would run.
+class RecordingFrontend final : public Frontend {
+ public:
+  explicit RecordingFrontend(std::vector<std::string>& shown, std::function<void()> on_run = {})
+      : shown_(shown), on_run_(std::move(on_run)) {}
+  void Run() override {
+    if (on_run_) on_run_();
+  }
+  void ShowFatalError(const std::string& message) override { shown_.push_back(message); }
+
+ private:
+  std::vector<std::string>& shown_;
+  std::function<void()> on_run_;
+};
+
+// A second start while the program folder is locked touches no file: batch mode says so on
+// standard error and in the system log, interactive mode in an error box; both end with 1.
+TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
+  const std::string kBusy =
+      "Программа резервного копирования уже работает с каталогом /opt/rezerv/";
+  for (bool interactive : {false, true}) {
+    SCOPED_TRACE(interactive);
+    MemSystem system;
+    system.SetProgramDir("/opt/rezerv/");
+    system.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\n");
+    system.AddFile("/opt/rezerv/Backup.log", "old\r\n");
+    system.AddFile("/opt/rezerv/Backup.cfg.tmp-0123456789abcdef", "of the running process");
+    system.AddFile("/opt/rezerv/Backup.lock");
+    system.SetLockedElsewhere("/opt/rezerv/Backup.lock", true);
+    const std::vector<std::string> before = system.Files();
+    std::vector<std::string> shown;
+    std::vector<std::string> argv = {"/opt/rezerv/rezerv"};
+    if (interactive) argv.push_back("x");
+    const int exit_code = RunProgram(system, argv, [&](ProgramState&, const std::string&) {
+      return std::make_unique<RecordingFrontend>(shown);
+    });
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(system.Files(), before);
+    EXPECT_EQ(system.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\n");
+    EXPECT_EQ(system.Contents("/opt/rezerv/Backup.log"), "old\r\n");
+    if (interactive) {
+      EXPECT_EQ(shown, std::vector<std::string>{kBusy});
+      EXPECT_TRUE(system.standard_error().empty());
+    } else {
+      EXPECT_EQ(system.standard_error(), "rezerv: " + kBusy + "\n");
+      EXPECT_EQ(system.system_log(), std::vector<std::string>{kBusy});
+    }
+  }
+}
+
+// A start that gets the lock holds it while its windows run and lets it go at the end; the next
+// start gets it again.
+TEST(RunProgramTest, TheLockIsHeldForTheWholeRunAndReleasedAtTheEnd) {
+  MemSystem system;
+  system.SetProgramDir("/opt/rezerv/");
+  system.AddFile("/opt/rezerv/Backup.cfg", "");
+  std::vector<std::string> shown;
+  std::vector<bool> locked_while_running;
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_EQ(
+        RunProgram(system, {"/opt/rezerv/rezerv", ""},
+                   [&](ProgramState&, const std::string&) {
+                     return std::make_unique<RecordingFrontend>(shown, [&] {
+                       locked_while_running.push_back(system.IsLocked("/opt/rezerv/Backup.lock"));
+                     });
+                   }),
+        0);
+    EXPECT_FALSE(system.IsLocked("/opt/rezerv/Backup.lock"));
+  }
+  EXPECT_EQ(locked_while_running, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(shown.empty());
+}
+
+// The temporary files of an interrupted save or move are removed from the program folder and
+// from the copy folders of both roots; other files, look-alikes included, stay.
+TEST(LeftoversTest, RemovesTheTemporaryFilesOfAnInterruptedRun) {
+  MemSystem system;
+  ProgramState state(system);
+  state.context.ProgramDir = "/opt/rezerv/";
+  state.settings.BackupPath = "./";
+  state.settings.ReservedPath = "/mnt/reserve/";
+  const std::vector<std::string> removed = {
+      "/opt/rezerv/Backup.cfg.tmp-0123456789abcdef",
+      "/opt/rezerv/Docs.tmp.tmp-00000000000000ff",
+      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar.tmp-fedcba9876543210",
+      "/opt/rezerv/Daily/20240101_.rar.tmp-0123456789abcdef",
+      "/mnt/reserve/Yearly/Docs/20230101_Docs.rar.tmp-0123456789abcdef",
+  };
+  const std::vector<std::string> kept = {
+      "/opt/rezerv/Backup.cfg",
+      "/opt/rezerv/Docs.tmp",
+      "/opt/rezerv/notes.tmp-draft",
+      "/opt/rezerv/x.tmp-0123456789ABCDEF",
+      "/opt/rezerv/.tmp-0123456789abcdef",
+      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar",
+      "/opt/rezerv/Weekly/Docs/deeper/a.rar.tmp-0123456789abcdef",
+      "/mnt/other/Daily/Docs/a.rar.tmp-0123456789abcdef",
+  };
+  for (const std::string& file : removed) system.AddFile(file, "x");
+  for (const std::string& file : kept) system.AddFile(file, "x");
+  RemoveLeftovers(state);
+  for (const std::string& file : removed) EXPECT_FALSE(system.HasFile(file)) << file;
+  for (const std::string& file : kept) EXPECT_TRUE(system.HasFile(file)) << file;
+  ASSERT_EQ(state.log.MemoLog.size(), removed.size());
+  for (const std::string& line : state.log.MemoLog) {
+    EXPECT_NE(line.find("ВНИМАНИЕ! Удален временный файл прерванной работы программы: /"),
+              std::string::npos)
+        << line;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Starting and ending the process: the choice of mode, the log block, the rewritten files.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 #include "e2e_fixture.h"
 
@@ -147,6 +152,30 @@ TEST_F(StartupTest, AFileThatCannotBeWrittenStillLetsTheOtherBeSaved) {
       EXPECT_THAT(log[log.size() - 2], EndsWith("Завершение работы программы ---"));
     }
   }
+}
+
+// A start while another process works with the folder (here the test holds its lock) changes
+// nothing and says why; once the lock is free the next start runs.
+TEST_F(StartupTest, ASecondStartWhileOneIsRunningTouchesNoFile) {
+  WriteConfig(Settings() + Task());
+  WriteFile(program_dir() + "Backup.log", "old log\r\n");
+  WriteFile(program_dir() + "Backup.cfg.tmp-0123456789abcdef", "being written by the first");
+  const std::string config_before = RawFile("Backup.cfg");
+  const int fd = open((program_dir() + "Backup.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_THAT(run.standard_error,
+              HasSubstr("Программа резервного копирования уже работает с каталогом " +
+                        program_dir()));
+  EXPECT_EQ(RawFile("Backup.cfg"), config_before);
+  EXPECT_EQ(RawFile("Backup.log"), "old log\r\n");
+  EXPECT_EQ(RawFile("Backup.cfg.tmp-0123456789abcdef"), "being written by the first");
+  close(fd);
+  EXPECT_EQ(Run().exit_code, 2);  // it ran: without an archiver in the folder
+  EXPECT_THAT(RawFile("Backup.log"), HasSubstr("Backup.cfg.tmp-0123456789abcdef"));
+  EXPECT_FALSE(std::filesystem::exists(program_dir() + "Backup.cfg.tmp-0123456789abcdef"));
 }
 
 }  // namespace

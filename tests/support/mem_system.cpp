@@ -19,6 +19,7 @@ const char* const kIsFolder = "Is a directory";
 const char* const kNotFolder = "Not a directory";
 const char* const kNotEmpty = "Directory not empty";
 const char* const kBusy = "Device or resource busy";
+const char* const kWouldBlock = "Resource temporarily unavailable";
 const char* const kNotPermitted = "Operation not permitted";
 
 [[noreturn]] void Unprepared(const std::string& call, const std::string& why) {
@@ -373,6 +374,53 @@ std::optional<platform::ProcessEnd> MemSystem::RunProcess(const std::string& pro
   if (process_handler_) return process_handler_(ProcessCall{program, args});
   if (!process_result_) Unprepared("RunProcess(" + program + ")", "no result was set");
   return *process_result_;
+}
+
+// --- Locks ----------------------------------------------------------------------------------
+
+namespace {
+
+class MemFileLock final : public platform::FileLock {
+ public:
+  MemFileLock(std::unordered_set<std::string>& locked, std::string path)
+      : locked_(locked), path_(std::move(path)) {}
+  ~MemFileLock() override { locked_.erase(path_); }
+
+ private:
+  std::unordered_set<std::string>& locked_;
+  std::string path_;
+};
+
+}  // namespace
+
+void MemSystem::SetLockedElsewhere(const std::string& path, bool locked) {
+  if (locked) {
+    locked_.insert(Resolve(path));
+  } else {
+    locked_.erase(Resolve(path));
+  }
+}
+
+bool MemSystem::IsLocked(const std::string& path) const { return locked_.contains(Resolve(path)); }
+
+platform::LockAttempt MemSystem::LockFile(const std::string& path) {
+  platform::LockAttempt attempt;
+  const std::string resolved = Resolve(path);
+  if (!files_.contains(resolved)) {
+    if (!folders_.contains(ParentOf(resolved))) {
+      attempt.status = Status::Error(kNoSuchFile);
+      return attempt;
+    }
+    files_[resolved];
+  }
+  if (locked_.contains(resolved)) {
+    attempt.busy = true;
+    attempt.status = Status::Error(kWouldBlock);
+    return attempt;
+  }
+  locked_.insert(resolved);
+  attempt.lock = std::make_unique<MemFileLock>(locked_, resolved);
+  return attempt;
 }
 
 }  // namespace rezerv::testing

@@ -72,6 +72,10 @@ class MemSystem : public platform::System {
   void SetProcessHandler(ProcessHandler handler) { process_handler_ = std::move(handler); }
   const std::vector<ProcessCall>& processes() const { return processes_; }
 
+  // Makes LockFile find path locked by another process, or free again.
+  void SetLockedElsewhere(const std::string& path, bool locked);
+  bool IsLocked(const std::string& path) const;
+
   const std::vector<std::string>& system_log() const { return system_log_; }
   const std::string& standard_error() const { return standard_error_; }
 
@@ -104,6 +108,7 @@ class MemSystem : public platform::System {
   std::vector<std::string> MountedDrives() override;
   std::optional<platform::ProcessEnd> RunProcess(const std::string& program,
                                                  const std::vector<std::string>& args) override;
+  platform::LockAttempt LockFile(const std::string& path) override;
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
   void WriteStandardError(const std::string& text) override { standard_error_ += text; }
@@ -129,6 +134,7 @@ class MemSystem : public platform::System {
   std::optional<std::optional<platform::ProcessEnd>> process_result_;
   ProcessHandler process_handler_;
   std::vector<ProcessCall> processes_;
+  std::unordered_set<std::string> locked_;  // resolved paths
   std::vector<std::string> system_log_;
   std::string standard_error_;
   bool keep_journal_ = false;
