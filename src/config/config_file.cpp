@@ -234,8 +234,10 @@ void ReadConfiguration(ProgramState& state) {
     return;
   }
   const size_t file_size = bytes->size();
-  const IniDocument ini(platform::DecodeTextFile(*bytes));
+  const platform::TextEncoding encoding = platform::DetectTextEncoding(*bytes);
+  const IniDocument ini(platform::DecodeTextFile(*bytes, encoding));
   bytes.reset();
+  state.context.ConfigEncoding = encoding;
 
   if (const IniDocument::Section* section = ini.FindSection(kSettings)) {
     ProgramSettings settings = state.settings;
@@ -264,7 +266,8 @@ void SaveConfiguration(ProgramState& state) {
   WriteSettings(out, state.settings);
   WriteTasks(out, state);
   WriteSchedules(out, state.RenameGrid);
-  state.system.WriteFileAtomic(state.context.ConfigFilePath(), platform::EncodeTextFile(out.Text()),
+  state.system.WriteFileAtomic(state.context.ConfigFilePath(),
+                               platform::EncodeTextFile(out.Text(), state.context.ConfigEncoding),
                                0600);
 }
 

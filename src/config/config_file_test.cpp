@@ -428,6 +428,48 @@ TEST_F(ConfigFileTest, TextWithoutWindows1251FormIsSavedAsUtf8WithBom) {
   EXPECT_EQ(again->TaskGrid.Cell(kDirectory, 0), "\"/srv/✓\"");
 }
 
+// A file is read in the encoding it is in and saved in it; a new file is Windows-1251.
+TEST_F(ConfigFileTest, TheFileKeepsTheEncodingItWasReadIn) {
+  const std::string text = Settings({{"NumberOfTasks", "1"}, {"BackupPath", "/srv/Копии/"}}) +
+                           Task(1, "Бухгалтерия", "TaskPassword=пароль-в-открытую\r\n");
+  struct Case {
+    const char* name;
+    std::string bytes;  // as the file is found
+    std::string mark;   // what the saved file begins with
+    bool windows1251;   // saved as Windows-1251
+  };
+  const Case cases[] = {
+      {"Windows-1251", *platform::EncodeWindows1251(text), "[Settings]", true},
+      {"UTF-8 as a Linux editor writes it", text, "[Settings]", false},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + text, "\xEF\xBB\xBF[Settings]", false},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(Path(), c.bytes);
+    auto state = Load();
+    EXPECT_EQ(state->settings.BackupPath, "/srv/Копии/") << c.name;
+    EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 0), "Бухгалтерия") << c.name;
+    EXPECT_EQ(state->TaskGrid.Cell(kTaskPassword, 0), "пароль-в-открытую") << c.name;
+    SaveConfiguration(*state);
+    const std::string saved = testing::ReadFile(Path());
+    EXPECT_TRUE(saved.starts_with(c.mark)) << c.name;
+    const std::string name_line = "TaskName=Бухгалтерия\r\n";
+    EXPECT_NE(saved.find(c.windows1251 ? *platform::EncodeWindows1251(name_line) : name_line),
+              std::string::npos)
+        << c.name;
+    // The password was sealed as typed: it opens to the same text.
+    auto again = Load();
+    EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 0), "пароль-в-открытую") << c.name;
+    EXPECT_EQ(again->context.ConfigEncoding, state->context.ConfigEncoding) << c.name;
+  }
+
+  std::filesystem::remove(Path());
+  auto fresh = Load();
+  fresh->settings.BackupPath = "/srv/Новые/";
+  SaveConfiguration(*fresh);
+  EXPECT_NE(testing::ReadFile(Path()).find(*platform::EncodeWindows1251("BackupPath=/srv/Новые/")),
+            std::string::npos);
+}
+
 TEST_F(ConfigFileTest, AShrunkTableLeavesNoStaleSections) {
   std::string text = Settings({{"NumberOfTasks", "5"}, {"NumberOfSchedules", "2"}});
   for (int n = 1; n <= 5; ++n) text += Task(n, "T" + std::to_string(n));

@@ -13,16 +13,19 @@
 #include "core/task_record.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/text_codec.h"
 
 namespace rezerv {
 
 // Values fixed for the process.
 struct RunContext {
-  std::string CommandLine;                 // arguments joined by blanks; only emptiness matters
+  std::string CommandLine;  // arguments joined by blanks; only emptiness matters
   std::string ConfigFileName = "Backup.cfg";
   std::string LogFileName = "Backup.log";
-  std::string ProgramDir;                  // folder of the executable, trailing separator
+  std::string ProgramDir;  // folder of the executable, trailing separator
   bool InteractiveMode = false;
+  // The encoding the configuration file was read in, and is saved in.
+  platform::TextEncoding ConfigEncoding = platform::TextEncoding::kWindows1251;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
   std::string LogFilePath() const { return ProgramDir + LogFileName; }
@@ -71,8 +74,9 @@ class ProgramState {
   StringTable TaskGrid;
   ScheduleTable RenameGrid;
   EventLog log;
-  std::vector<std::string> MailMemo;   // body of the main report
-  std::vector<std::string> PagerMemo;  // pager lines: raw bytes, KOI8-R texts with the task name in Windows-1251
+  std::vector<std::string> MailMemo;  // body of the main report
+  std::vector<std::string>
+      PagerMemo;  // pager lines: raw bytes, KOI8-R texts with the task name in Windows-1251
 
   void WriteLog(int level, std::string_view text) { log.Write(settings.ReportType, level, text); }
   void WriteStartupLog(std::string_view text) { log.WriteStartup(text); }
