@@ -35,13 +35,15 @@ TEST_F(StartupFreeSpaceTest, ComparesTheFreeMegabytesWithTheQuota) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {4, false,
+      {4,
+       false,
        {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
         "квоты 4 Мбайт!"}},
       {3, false, {}},  // equal is enough
       {0, false, {}},
       {3, true, {"На диске /opt/ свободно: 3145733 байт (3 Мбайт)"}},
-      {4, true,
+      {4,
+       true,
        {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
         "квоты 4 Мбайт!"}},
   };
@@ -60,6 +62,20 @@ TEST_F(StartupFreeSpaceTest, DotMeansTheProgramFolderAndAnUnknownSpaceIsSaidOnce
   state_.settings.BackupPath = "/mnt/backup/";
   EXPECT_EQ(Check(), std::vector<std::string>{
                          "ВНИМАНИЕ! Не удалось определить свободное место на диске /mnt/backup/"});
+}
+
+// A relative root lies below ProgramDir during a run, and is measured there, not below the
+// folder the program was started from.
+TEST_F(StartupFreeSpaceTest, ARelativeRootIsMeasuredBelowTheProgramFolder) {
+  system_.SetDrive("/opt/rezerv/Копии/", uint64_t{7} * 1048576);
+  state_.settings.DiskQuota = 0;
+  state_.settings.ShowFreeSpaceOnStartup = true;
+  state_.settings.BackupPath = "Копии/";
+  EXPECT_EQ(Check(), std::vector<std::string>{
+                         "На диске /opt/rezerv/Копии/ свободно: 7340032 байт (7 Мбайт)"});
+  state_.settings.BackupPath = "Копии/Ежедневные/";
+  EXPECT_EQ(Check(), std::vector<std::string>{
+                         "На диске /opt/rezerv/Копии/ свободно: 7340032 байт (7 Мбайт)"});
 }
 
 }  // namespace

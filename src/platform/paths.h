@@ -21,7 +21,12 @@ std::string WithSeparator(std::string_view name);
 // True when the text ends with the separator.
 bool EndsWithSeparator(std::string_view path);
 
-// The folder part of a file path, with its trailing separator ("/opt/rezerv/rezerv" -> "/opt/rezerv/").
+// True for a path that names its place from the root of the file system ("/srv/backup/"); a
+// relative path ("Копии/", "./", "") names a place below the working directory.
+bool IsAbsolutePath(std::string_view path);
+
+// The folder part of a file path, with its trailing separator ("/opt/rezerv/rezerv" ->
+// "/opt/rezerv/").
 std::string FolderOf(std::string_view file_path);
 
 }  // namespace rezerv::platform
