@@ -74,15 +74,39 @@ std::vector<const IniDocument::Section*> NumberedSections(const IniDocument& ini
   return found;
 }
 
-// Reads the keys of [Settings] in their reading order. Throws Error for a whole-number key that
-// is missing or not a number.
+// A conversion error of a [Settings] key, naming the section and the key: "[Settings] Key: ...".
+[[noreturn]] void SettingError(std::string_view key, std::string_view what) {
+  throw Error("[" + std::string(kSettings) + "] " + std::string(key) + ": " + std::string(what));
+}
+
+// Converts the value of a whole-number key; a conversion error names the key.
+template <typename Convert>
+auto ConvertSetting(const IniDocument::Section& section, std::string_view key, Convert convert) {
+  try {
+    return convert(section.Value(key));
+  } catch (const Error& error) {
+    SettingError(key, error.what());
+  }
+}
+
+// Reads the keys of [Settings] in their reading order. Throws Error, naming the key, for a
+// whole-number key that is missing or not a number, and for an archiver option outside the
+// range the archiver knows.
 void ReadSettings(const IniDocument::Section& section, ProgramSettings& s) {
   auto text = [&](std::string_view key) { return std::string(section.Value(key)); };
-  auto whole = [&](std::string_view key) { return StrToInt(section.Value(key)); };
+  auto whole = [&](std::string_view key) { return ConvertSetting(section, key, StrToInt); };
   auto strict = [&](std::string_view key) { return section.Value(key) == "1"; };
   auto lenient = [&](std::string_view key, bool& flag) {
     std::string_view value = section.Value(key);
     if (!value.empty()) flag = value == "1";
+  };
+  auto ranged = [&](std::string_view key, int32_t low, int32_t high) {
+    const int32_t value = whole(key);
+    if (value < low || value > high) {
+      SettingError(key, "значение " + std::to_string(value) + " вне допустимых пределов " +
+                            std::to_string(low) + ".." + std::to_string(high));
+    }
+    return value;
   };
 
   s.BackupPath = text("BackupPath");
@@ -92,12 +116,12 @@ void ReadSettings(const IniDocument::Section& section, ProgramSettings& s) {
   s.WeeklyPath = text("WeeklyPath");
   s.MonthlyPath = text("MonthlyPath");
   if (auto yearly = section.Find("YearlyPath")) s.YearlyPath = std::string(*yearly);
-  s.DiskQuota = StrToUInt(section.Value("DiskQuota"));
+  s.DiskQuota = ConvertSetting(section, "DiskQuota", StrToUInt);
   s.NumberOfTasks = whole("NumberOfTasks");
   s.ReportType = whole("ReportType");
   s.LogFileRowCount = whole("LogFileRowCount");
   s.NumberOfSchedules = whole("NumberOfSchedules");
-  s.RAR_CompressMetod = whole("RAR_CompressMetod");
+  s.RAR_CompressMetod = ranged("RAR_CompressMetod", 0, 5);
   s.RAR_ShowMessage = strict("RAR_ShowMessage");
   s.RAR_UseNTFSstream = strict("RAR_UseNTFSstream");
   s.ActivateSort = strict("ActivateSort");

@@ -209,7 +209,7 @@ TEST_F(ConfigFileTest, SettingsForms) {
                         {"ActivateSort", "yes"},
                         {"ShowArchErrorOnLog", kDrop},
                         {"ShowFreeSpaceOnStartup", "1"},
-                        {"DiskQuota", "4294967295"},
+                        {"DiskQuota", "+4294967295"},
                         {"LogFileRowCount", "-7"},
                         {"SMTPPort", " +26"}}));
   const ProgramSettings s = Load()->settings;
@@ -238,17 +238,46 @@ TEST_F(ConfigFileTest, SettingsForms) {
   }
 }
 
+// The error names the section and the key, and the settings stay at their defaults.
 TEST_F(ConfigFileTest, AWholeNumberThatIsNotANumberThrowsAndChangesNothing) {
-  const std::map<std::string, std::string> cases[] = {
-      {{"DiskQuota", "много"}},       {{"DiskQuota", "-1"}},          {{"DiskQuota", "4294967296"}},
-      {{"LogFileRowCount", kDrop}},   {{"NumberOfTasks", "1.5"}},     {{"SMTPPort", ""}},
-      {{"MailReportDetails", "0x1"}}, {{"ReportType", "2147483648"}},
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* message;
   };
-  for (const auto& change : cases) {
-    WriteConfig(Settings(change) + Task(1, "A"));
+  const Case cases[] = {
+      {"DiskQuota", "много", "[Settings] DiskQuota: 'много' не является целым числом"},
+      {"DiskQuota", "-1", "[Settings] DiskQuota: '-1' не является целым числом"},
+      {"DiskQuota", "4294967296", "[Settings] DiskQuota: '4294967296' не является целым числом"},
+      {"LogFileRowCount", kDrop, "[Settings] LogFileRowCount: '' не является целым числом"},
+      {"NumberOfTasks", "1.5", "[Settings] NumberOfTasks: '1.5' не является целым числом"},
+      {"SMTPPort", "", "[Settings] SMTPPort: '' не является целым числом"},
+      {"MailReportDetails", "0x1", "[Settings] MailReportDetails: '0x1' не является целым числом"},
+      {"ReportType", "2147483648", "[Settings] ReportType: '2147483648' не является целым числом"},
+      // The archiver knows the compression levels 0 to 5 only.
+      {"RAR_CompressMetod", "6",
+       "[Settings] RAR_CompressMetod: значение 6 вне допустимых пределов 0..5"},
+      {"RAR_CompressMetod", "-1",
+       "[Settings] RAR_CompressMetod: значение -1 вне допустимых пределов 0..5"},
+      {"RAR_CompressMetod", "-2147483648",
+       "[Settings] RAR_CompressMetod: значение -2147483648 вне допустимых пределов 0..5"},
+      {"RAR_CompressMetod", "3a", "[Settings] RAR_CompressMetod: '3a' не является целым числом"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(Settings({{c.key, c.value}}) + Task(1, "A"));
     auto state = NewState();
-    EXPECT_THROW(ReadConfiguration(*state), Error) << change.begin()->first;
-    EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{})) << change.begin()->first;
+    try {
+      ReadConfiguration(*state);
+      ADD_FAILURE() << c.key << "=" << c.value << " was read";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{})) << c.key;
+  }
+  // The edges of the compression range are read.
+  for (const char* level : {"0", "5"}) {
+    WriteConfig(Settings({{"RAR_CompressMetod", level}}));
+    EXPECT_EQ(Load()->settings.RAR_CompressMetod, std::stoi(level));
   }
 }
 
