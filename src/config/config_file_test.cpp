@@ -140,6 +140,11 @@ TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
 TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
   const std::string kNoTasks = "Задачи не описаны!";
   const std::string kNoSchedules = "Запланированные события отсутствуют!";
+  // The warning that names the sections the next save drops.
+  auto left_out = [](const std::string& count, const std::string& names) {
+    return "ВНИМАНИЕ! Разделы, которые не читаются при " + count +
+           ", будут удалены при сохранении: " + names;
+  };
   const std::string schedule =
       "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=f.rar\r\nDate=20240101\r\n";
   struct Case {
@@ -156,10 +161,14 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
        {""},
        1},
       {"settings only, rotation off", Settings(), {kNoTasks}, {""}, 1},
-      {"[Task1] with NumberOfTasks=0", Settings() + Task(1, "A"), {}, {""}, 1},
+      {"[Task1] with NumberOfTasks=0",
+       Settings() + Task(1, "A"),
+       {left_out("NumberOfTasks=0", "[Task1]")},
+       {""},
+       1},
       {"no [Task1], NumberOfTasks=2",
        Settings({{"NumberOfTasks", "2"}}) + Task(2, "B"),
-       {kNoTasks},
+       {kNoTasks, left_out("NumberOfTasks=2", "[Task2]")},
        {""},
        1},
       {"[Task1] holding no key",
@@ -169,13 +178,13 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
        1},
       {"[Task01] is not [Task1]",
        Settings({{"NumberOfTasks", "1"}}) + "[Task01]\r\nTaskName=Z\r\n",
-       {kNoTasks},
+       {kNoTasks, left_out("NumberOfTasks=1", "[Task01]")},
        {""},
        1},
       {"two tasks, the first [Task2] counts, [TASK3] beyond the count",
        Settings({{"NumberOfTasks", "2"}}) + Task(1, "A") + Task(2, "B") + Task(2, "C") +
-           Task(3, "D"),
-       {},
+           "[ TASK3 ]\r\nTaskName=D\r\n",
+       {left_out("NumberOfTasks=2", "[Task2], [TASK3]")},
        {"A", "B"},
        1},
       {"[Schedule1] with NumberOfSchedules=0",
@@ -183,7 +192,13 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
        {kNoTasks},
        {""},
        1},
-      {"no [Settings]", Task(1, "A") + schedule, {}, {""}, 1},
+      {"no [Settings]", Task(1, "A") + schedule, {left_out("NumberOfTasks=0", "[Task1]")}, {""}, 1},
+      {"schedules beyond the count",
+       Settings({{"NumberOfSchedules", "1"}, {"ActivateSort", "1"}}) + schedule +
+           "[Schedule2]\r\nDirFrom=1\r\n[Schedule3]\r\nDirFrom=1\r\n",
+       {kNoTasks, left_out("NumberOfSchedules=1", "[Schedule2], [Schedule3]")},
+       {""},
+       1},
   };
   for (const Case& c : cases) {
     WriteConfig(c.text);
@@ -291,11 +306,45 @@ TEST_F(ConfigFileTest, MoreTasksThanSectionsGivesEmptyRows) {
   EXPECT_EQ(state->TaskGrid.Row(1), empty_row);
 }
 
+// Counts of rows: a negative one is damage; one that asks for more than 1,000 rows without a
+// section is damage too, and the error names the key and both numbers.
 TEST_F(ConfigFileTest, ARowCountTheFileCannotHoldIsRefused) {
-  WriteConfig(Settings({{"NumberOfTasks", "2000000000"}}) + Task(1, "A"));
-  EXPECT_THROW(Load(), Error);
-  WriteConfig(Settings({{"NumberOfSchedules", "2000000000"}}) + "[Schedule1]\r\nDirFrom=1\r\n");
-  EXPECT_THROW(Load(), Error);
+  const std::string schedule = "[Schedule1]\r\nDirFrom=1\r\n";
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Settings({{"NumberOfTasks", "-1"}}) + Task(1, "A"),
+       "[Settings] NumberOfTasks: отрицательное число строк -1"},
+      {Settings({{"NumberOfSchedules", "-2147483648"}}) + schedule,
+       "[Settings] NumberOfSchedules: отрицательное число строк -2147483648"},
+      {Settings({{"NumberOfTasks", "-5"}}),
+       "[Settings] NumberOfTasks: отрицательное число строк -5"},
+      {Settings({{"NumberOfTasks", "1000000"}}) + Task(1, "A") + Task(2, "B") + Task(7, "C"),
+       "[Settings] NumberOfTasks: значение 1000000, а разделов [Task<N>] в файле 3; больше 1000 "
+       "пустых строк быть не может, файл повреждён"},
+      {Settings({{"NumberOfTasks", "1002"}}) + Task(1, "A") + Task(1, "A again"),
+       "[Settings] NumberOfTasks: значение 1002, а разделов [Task<N>] в файле 1; больше 1000 "
+       "пустых строк быть не может, файл повреждён"},
+      {Settings({{"NumberOfSchedules", "2000000000"}}) + schedule,
+       "[Settings] NumberOfSchedules: значение 2000000000, а разделов [Schedule<N>] в файле 1; "
+       "больше 1000 пустых строк быть не может, файл повреждён"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(c.text);
+    try {
+      Load();
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+  // 1,000 rows without a section are still given, as empty rows.
+  WriteConfig(Settings({{"NumberOfTasks", "1001"}}) + Task(1, "A"));
+  auto state = Load();
+  EXPECT_EQ(state->TaskGrid.RowCount(), 1001);
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 1000), "");
   // Without the sections the counts size nothing and are only kept.
   WriteConfig(Settings({{"NumberOfTasks", "2000000000"}, {"NumberOfSchedules", "2000000000"}}));
   EXPECT_EQ(Load()->settings.NumberOfTasks, 2000000000);

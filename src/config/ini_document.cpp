@@ -77,7 +77,7 @@ void IniDocument::Parse() {
     const std::string_view line = platform::Trim(NextLine(rest));
     if (line.starts_with('[')) {
       const std::string_view inside = line.substr(1);
-      name = inside.substr(0, inside.find(']'));
+      name = platform::Trim(inside.substr(0, inside.find(']')));
       in_section = true;
       open = false;
       continue;
@@ -93,6 +93,7 @@ void IniDocument::Parse() {
       Section& section = sections_.emplace_back();
       section.document_ = this;
       section.name_ = FoldName(name);
+      section.written_name_ = name;
       section.begin_ = position;
       open = true;
     }
