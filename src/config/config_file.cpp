@@ -314,6 +314,9 @@ void ReadConfiguration(ProgramState& state) {
   const IniDocument ini(platform::DecodeTextFile(*bytes, encoding));
   bytes.reset();
   state.context.ConfigEncoding = encoding;
+  if (std::optional<std::string> damaged = FindValueWithNul(ini)) {
+    throw Error(*damaged + ": значение содержит нулевой байт, конфигурационный файл повреждён");
+  }
 
   if (const IniDocument::Section* section = ini.FindSection(kSettings)) {
     ProgramSettings settings = state.settings;

@@ -350,6 +350,90 @@ TEST_F(ConfigFileTest, ARowCountTheFileCannotHoldIsRefused) {
   EXPECT_EQ(Load()->settings.NumberOfTasks, 2000000000);
 }
 
+// A NUL inside a value would cut a name at the system call: the file is refused as damaged.
+TEST_F(ConfigFileTest, ANulInsideAValueIsDamage) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* message;  // empty: the file is read
+  };
+  const Case cases[] = {
+      {Settings({{"NumberOfTasks", "1"}}) + "[task1]\r\nTaskName=../a\0/b\r\n"s,
+       "[task1] TaskName: значение содержит нулевой байт, конфигурационный файл повреждён"},
+      {Settings({{"BackupPath", "/srv/\0x/"s}}),
+       "[Settings] BackupPath: значение содержит нулевой байт, конфигурационный файл повреждён"},
+      {Settings() + "[Unknown]\r\nKey=a\0b\r\n"s,
+       "[Unknown] Key: значение содержит нулевой байт, конфигурационный файл повреждён"},
+      // At the ends of a value a NUL is trimmed like a blank; in a line without a key it holds
+      // nothing.
+      {Settings({{"MailTo", "a@example.org\0\0"s}}) + "\0\0\0\r\n"s, ""},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(Path(), c.text);
+    if (*c.message == '\0') {
+      EXPECT_EQ(Load()->settings.MailTo, "a@example.org");
+      continue;
+    }
+    try {
+      Load();
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+// A CR or LF written into a value would come back as lines of their own, keys and sections
+// included; a NUL would cut it. Such a value is refused before anything is written. Other
+// control characters come back as they were and are written.
+TEST_F(ConfigFileTest, AValueThatWouldSplitIsNotWritten) {
+  using namespace std::string_literals;
+  const std::string old_bytes = *platform::EncodeWindows1251(Settings() + "; старый файл\r\n");
+  struct Case {
+    const char* name;
+    void (*change)(ProgramState&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"CR LF in a task name",
+       [](ProgramState& s) { s.TaskGrid.SetCell(kTaskName, 0, "A\r\n[Task2]\r\nTaskName=B"); },
+       "[Task1] TaskName: значение содержит перевод строки или нулевой байт. Конфигурационный "
+       "файл не записан!"},
+      {"LF in a setting", [](ProgramState& s) { s.settings.MailTo = "a@b\nSMTPServer=evil"; },
+       "[Settings] MailTo: значение содержит перевод строки или нулевой байт. Конфигурационный "
+       "файл не записан!"},
+      {"CR in a schedule record",
+       [](ProgramState& s) {
+         s.RenameGrid.Add({"1", "0", "x.rar\r", "20240101"});
+       },
+       "[Schedule1] FileName: значение содержит перевод строки или нулевой байт. "
+       "Конфигурационный файл не записан!"},
+      {"NUL in a folder", [](ProgramState& s) { s.settings.DailyPath = "Daily\0/"s; },
+       "[Settings] DailyPath: значение содержит перевод строки или нулевой байт. "
+       "Конфигурационный файл не записан!"},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(Path(), old_bytes);
+    auto state = NewState();
+    state->TaskGrid.AddRow({"Задача", "\"/srv\""});
+    state->settings.NumberOfTasks = 1;
+    c.change(*state);
+    try {
+      SaveConfiguration(*state);
+      ADD_FAILURE() << c.name << ": written";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.name;
+    }
+    EXPECT_EQ(testing::ReadFile(Path()), old_bytes) << c.name;
+  }
+
+  auto state = NewState();
+  state->TaskGrid.AddRow({"Таб\tи\x01знак", "\"/srv\""});
+  state->settings.NumberOfTasks = 1;
+  SaveConfiguration(*state);
+  EXPECT_EQ(Load()->TaskGrid.Cell(kTaskName, 0), "Таб\tи\x01знак");
+}
+
 TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
   const std::string long_folder(3000, 'd');
   WriteConfig(Settings({{"NumberOfTasks", "3"}}) +

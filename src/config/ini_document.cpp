@@ -1,5 +1,6 @@
 #include "config/ini_document.h"
 
+#include "platform/error.h"
 #include "platform/text_codec.h"
 
 namespace rezerv {
@@ -115,11 +116,28 @@ std::string_view IniDocument::Value(std::string_view section, std::string_view k
 }
 
 void IniWriter::Section(std::string_view name) {
+  section_ = name;
   text_.append(1, '[').append(name).append("]\r\n");
 }
 
 void IniWriter::Key(std::string_view name, std::string_view value) {
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+    throw Error("[" + section_ + "] " + std::string(name) +
+                ": значение содержит перевод строки или нулевой байт. Конфигурационный файл не "
+                "записан!");
+  }
   text_.append(name).append(1, '=').append(value).append("\r\n");
+}
+
+std::optional<std::string> FindValueWithNul(const IniDocument& ini) {
+  for (const IniDocument::Section& section : ini.Sections()) {
+    for (size_t i = 0; i < section.KeyCount(); ++i) {
+      if (section.ValueAt(i).find('\0') != std::string_view::npos) {
+        return "[" + std::string(section.Name()) + "] " + std::string(section.KeyAt(i));
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace rezerv

@@ -90,11 +90,20 @@ class IniDocument {
 class IniWriter {
  public:
   void Section(std::string_view name);
+  // Throws Error naming the section and the key for a value that holds a CR, an LF or a NUL:
+  // written, it would come back as other lines, with keys and sections of its own, or cut. The
+  // text built so far is then incomplete and must not be written.
   void Key(std::string_view name, std::string_view value);
   const std::string& Text() const { return text_; }
 
  private:
   std::string text_;
+  std::string section_;
 };
+
+// The first value of a document that holds a NUL, as "[Section] Key"; std::nullopt when none
+// does. A NUL inside a value is damage: a name cut there at a system call is another name than
+// the one the program logs.
+std::optional<std::string> FindValueWithNul(const IniDocument& ini);
 
 }  // namespace rezerv
