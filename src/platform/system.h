@@ -52,7 +52,8 @@ class System {
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
   // Replaces a file atomically: writes a temporary file in the same folder with the given
   // permission bits, flushes it and renames it over the old one. Throws Error on failure, and
-  // the old file stays as it was.
+  // the old file stays as it was. When path is a symbolic link (or a chain of them), the link
+  // stays and its target is replaced in the same way, the temporary file beside the target.
   virtual void WriteFileAtomic(const std::string& path, std::string_view bytes,
                                unsigned mode = 0644) = 0;
 
