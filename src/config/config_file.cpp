@@ -11,6 +11,7 @@
 #include "config/ini_document.h"
 #include "config/password_vault.h"
 #include "core/conversion.h"
+#include "core/path_part.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 
@@ -234,6 +235,17 @@ void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Sec
     }
   }
   state.RenameGrid.Assign(std::move(rows));
+  // A record whose file would lie outside the copy folders is never carried out; it stays, and
+  // is named here once per start.
+  for (int r = 0; r < state.RenameGrid.RowCount(); ++r) {
+    const ScheduleRecord& record = state.RenameGrid.Record(r);
+    if (record == ScheduleRecord{}) continue;
+    if (std::optional<std::string> fault = ScheduleRecordFault(record)) {
+      state.WriteStartupLog("ОШИБКА! Запланированная операция [" +
+                            Numbered(kSchedulePrefix, r + 1) + "] не будет выполнена: " + *fault +
+                            ". Запись остаётся в списке.");
+    }
+  }
 }
 
 void WriteSettings(IniWriter& out, const ProgramSettings& s) {

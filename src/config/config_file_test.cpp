@@ -434,6 +434,29 @@ TEST_F(ConfigFileTest, AValueThatWouldSplitIsNotWritten) {
   EXPECT_EQ(Load()->TaskGrid.Cell(kTaskName, 0), "Таб\tи\x01знак");
 }
 
+// A record whose file lies outside the copy folders is named at start and kept as it is.
+TEST_F(ConfigFileTest, RefusedScheduleRecordsAreNamedAndKept) {
+  WriteConfig(
+      Settings({{"NumberOfSchedules", "4"}}) +
+      "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=../../v/k.txt\r\nDate=20240304\r\n"
+      "[Schedule2]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+      "[Schedule4]\r\nDirFrom=9\r\nDirTo=0\r\nFileName=20240304_A.rar\r\nDate=20240101\r\n");
+  auto state = Load();
+  EXPECT_EQ(Messages(*state),
+            (std::vector<std::string>{
+                "Задачи не описаны!",
+                "ОШИБКА! Запланированная операция [Schedule1] не будет выполнена: имя файла "
+                "\"../../v/k.txt\" содержит \"/\". Запись остаётся в списке.",
+                "ОШИБКА! Запланированная операция [Schedule4] не будет выполнена: DirFrom=\"9\" "
+                "не является кодом каталога копий. Запись остаётся в списке."}));
+  SaveConfiguration(*state);
+  const std::string saved = SavedText();
+  EXPECT_NE(saved.find("[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=../../v/k.txt\r\n"
+                       "Date=20240304\r\n"),
+            std::string::npos);
+  EXPECT_NE(saved.find("[Schedule4]\r\nDirFrom=9\r\n"), std::string::npos);
+}
+
 TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
   const std::string long_folder(3000, 'd');
   WriteConfig(Settings({{"NumberOfTasks", "3"}}) +
