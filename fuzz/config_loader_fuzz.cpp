@@ -81,7 +81,11 @@ constexpr std::string_view kSettingsKeys[] = {"BackupPath",
                                               "MailTo",
                                               "MailFrom",
                                               "MailPager",
-                                              "MailReportDetails"};
+                                              "MailReportDetails",
+                                              "SMTPSecurity",
+                                              "SMTPUser",
+                                              "SMTPPassword",
+                                              "SMTPCAFile"};
 constexpr std::string_view kTaskKeys[] = {"TaskName",
                                           "Directory",
                                           "Exceptions",
