@@ -58,7 +58,7 @@ void EventLog::WriteClosingLines(int32_t report_type) {
 }
 
 void EventLog::Save(const std::string& path) {
-  system_.WriteFileAtomic(path, platform::EncodeTextFileLines(MemoLog, encoding_), 0644);
+  system_.WriteFileAtomic(path, platform::EncodeTextFileLines(MemoLog, encoding_), 0600);
 }
 
 }  // namespace rezerv

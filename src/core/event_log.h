@@ -46,7 +46,7 @@ class EventLog {
   // The two closing lines, both level 1.
   void WriteClosingLines(int32_t report_type);
   // Replaces the file with MemoLog, CR LF after each line, atomically, in the encoding the
-  // loaded file was in (Windows-1251 for a new one). Throws Error.
+  // loaded file was in (Windows-1251 for a new one), mode 0600. Throws Error.
   void Save(const std::string& path);
 
  private:

@@ -392,6 +392,8 @@ class PosixSystem final : public System {
 
   // A closed or full standard error leaves nowhere else to tell: the failure is dropped.
   void WriteStandardError(const std::string& text) override { WriteAll(STDERR_FILENO, text); }
+
+  void MakeNewFilesPrivate() override { ::umask(077); }
 };
 
 }  // namespace

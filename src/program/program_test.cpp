@@ -91,6 +91,7 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   });
   EXPECT_EQ(exit_code, 1);
   EXPECT_FALSE(window_made);
+  EXPECT_TRUE(system.new_files_private()) << "the umask is set before anything is read";
   ASSERT_EQ(system.system_log().size(), 1u);
   EXPECT_NE(system.system_log()[0].find("lots"), std::string::npos) << system.system_log()[0];
   EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");
