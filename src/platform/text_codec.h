@@ -55,8 +55,8 @@ std::string EncodeLocalText(std::string_view utf8);
 // Reads such a text; on POSIX a text that is not valid UTF-8 is taken as Windows-1251.
 std::string DecodeLocalText(std::string_view bytes);
 
-// True when the text is well-formed UTF-8: no stray or missing continuation byte, no overlong
-// form, no surrogate, nothing above U+10FFFF.
+// True when the text is well-formed UTF-8 (file names on POSIX need not be): no stray or missing
+// continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
 // The system's lower-casing of the Windows-1251 letters: Latin A-Z and Cyrillic А-Я, Ё; other
@@ -71,6 +71,7 @@ std::string_view TrimRight(std::string_view text);
 // Cuts a list at every separator and trims each piece (Trim); pieces that are empty after
 // trimming are dropped. "a; b;;c " gives {"a", "b", "c"}.
 std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
+
 
 // Number of characters (code points) of a UTF-8 text.
 size_t CharCount(std::string_view utf8);
