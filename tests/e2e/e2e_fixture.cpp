@@ -86,7 +86,8 @@ std::string IniValue(const std::vector<std::string>& lines, const std::string& s
   return "";
 }
 
-std::vector<std::string> IniKeys(const std::vector<std::string>& lines, const std::string& section) {
+std::vector<std::string> IniKeys(const std::vector<std::string>& lines,
+                                 const std::string& section) {
   std::vector<std::string> keys;
   bool inside = false;
   for (const auto& line : lines) {
