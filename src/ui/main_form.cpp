@@ -160,6 +160,7 @@ QWidget* TMainForm::BuildFooter() {
                           QStringLiteral("Выход из программы"), pictures::kClose);
 
   connect(RunJob, &QPushButton::clicked, this, &TMainForm::RunJobClick);
+  connect(Settings, &QPushButton::clicked, this, &TMainForm::SettingsClick);
   connect(ViewLog, &QPushButton::clicked, this, &TMainForm::ViewLogClick);
   connect(Exit, &QPushButton::clicked, this, &TMainForm::ExitClick);
 
@@ -332,6 +333,11 @@ void TMainForm::RunJobClick() {
     run_(ui_.state);
   }
   RefreshTaskList();
+}
+
+void TMainForm::SettingsClick() {
+  forms_.setup.Fill();
+  ui_.modal.ShowModal(forms_.setup);
 }
 
 void TMainForm::ViewLogClick() { forms_.log_view.ShowLog(); }

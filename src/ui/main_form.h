@@ -57,6 +57,7 @@ class TMainForm : public QWidget {
   void UpSpeedButton1Click();
   void DownSpeedButton2Click();
   void RunJobClick();
+  void SettingsClick();
   void ViewLogClick();
   void PlanedWorksClick();
   void AboutClick();
