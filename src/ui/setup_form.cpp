@@ -399,7 +399,7 @@ void TSetupForm::RootFieldExit(QLineEdit* field) {
 }
 
 // Edit1Exit and Edit8Exit: only when the focus moves on within the dialog, not to "Отмена", and
-// never while another check or an apply is under way.
+// never while another check is under way.
 void TSetupForm::FocusChanged(QWidget* old, QWidget* now) {
   if (checking_exit_ || (old != Edit1 && old != Edit8)) return;
   if (now == nullptr || now == BitBtn3 || !isAncestorOf(now)) return;
@@ -420,7 +420,6 @@ void TSetupForm::PickFolder(QLineEdit* field) {
 }
 
 bool TSetupForm::SaveSettingsClick() {
-  const QScopedValueRollback no_exit_checks(checking_exit_, true);
   ProgramState& state = ui_.state;
   const SettingsInput input = ReadInput();
   if (const std::optional<SettingsRefusal> refusal = CheckSettingsInput(input)) {

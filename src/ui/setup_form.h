@@ -60,7 +60,7 @@ class TSetupForm : public QDialog {
 
   UiContext& ui_;
   Forms& forms_;
-  bool checking_exit_ = false;  // a leaving check or an apply is under way: no other check
+  bool checking_exit_ = false;  // a leaving check is under way: no second one
 
   QTabWidget* PageControl1 = nullptr;
   QWidget* location_page_ = nullptr;

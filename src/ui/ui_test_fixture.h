@@ -42,8 +42,10 @@ class UiTestSystem : public TestSystem {
     return set_succeeds;
   }
   std::string CurrentDirectory() override { return current_; }
+  std::vector<std::string> MountedDrives() override { return drives; }
 
   bool set_succeeds = true;
+  std::vector<std::string> drives = {"/"};
 
  private:
   std::string current_ = "/";
