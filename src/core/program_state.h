@@ -62,8 +62,8 @@ const std::string& CopyFolderText(const ProgramSettings& settings, std::string_v
 
 class ProgramState {
  public:
-  explicit ProgramState(platform::System& system)
-      : system(system), TaskGrid(kTaskColumnCount), log(system) {}
+  explicit ProgramState(platform::System& os)
+      : system(os), TaskGrid(kTaskColumnCount), log(os) {}
 
   platform::System& system;
   RunContext context;
