@@ -8,6 +8,7 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+#include "config/settings_input.h"
 #include "platform/paths.h"
 #include "ui/forms.h"
 #include "ui/header_strip.h"

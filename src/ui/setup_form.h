@@ -15,12 +15,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "config/settings_input.h"
 #include "ui/ui_context.h"
 
 namespace rezerv {
 
 struct Forms;
+struct SettingsInput;
+enum class SettingsField;
 
 class TSetupForm : public QDialog {
   Q_OBJECT
