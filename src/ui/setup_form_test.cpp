@@ -439,7 +439,11 @@ TEST_F(SetupFormTest, PickerButtonsStartAtTheMainRootAndTakeTheChoice) {
 
 TEST_F(SetupFormTest, FirstOpeningShowsSortingAndThePageStays) {
   Open([&] {
-    EXPECT_EQ(Field<QTabWidget>("PageControl1").tabText(2).toStdString(), "Сортировка");
+    QTabWidget& pages = Field<QTabWidget>("PageControl1");
+    std::vector<std::string> names;
+    for (int page = 0; page < pages.count(); ++page)
+      names.push_back(pages.tabText(page).toStdString());
+    EXPECT_THAT(names, ElementsAre("Расположение копий", "Оповещение", "Сортировка", "Разное"));
     EXPECT_EQ(Field<QTabWidget>("PageControl1").currentIndex(), 2);
     ShowPage(1);
   });
