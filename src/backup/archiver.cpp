@@ -41,12 +41,11 @@ std::string ArchivePath(const std::string& target_folder, const std::string& dat
 
 std::string ArchiverLogName(const std::string& task_name) { return task_name + ".rarlog"; }
 
-// The pager line of a task whose archive was not made: KOI8-R texts around the name in
-// Windows-1251.
+// The pager line of a task whose archive was not made, all in KOI8-R: a character of the task
+// name that KOI8-R lacks becomes "?".
 void AddFailurePagerLine(ProgramState& state, const std::string& task_name) {
-  state.PagerMemo.push_back(platform::EncodeKoi8rLossy("ОШИБКА! Задача:") +
-                            platform::EncodeWindows1251Lossy(task_name) +
-                            platform::EncodeKoi8rLossy(" НЕ ВЫПОЛНЕНА! Файл не создан!"));
+  state.PagerMemo.push_back(
+      platform::EncodeKoi8rLossy("ОШИБКА! Задача:" + task_name + " НЕ ВЫПОЛНЕНА! Файл не создан!"));
 }
 
 }  // namespace

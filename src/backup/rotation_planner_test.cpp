@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "support/test_system.h"
+#include "support/mem_system.h"
 
 namespace rezerv {
 namespace {
@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, const Planned& p) {
 
 class RotationPlannerTest : public ::testing::Test {
  protected:
-  testing::TestSystem system;
+  testing::MemSystem system;
   ProgramState state{system};
 
   int AddTask(const Task& task) {

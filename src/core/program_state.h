@@ -18,10 +18,10 @@ namespace rezerv {
 
 // Values fixed for the process.
 struct RunContext {
-  std::string CommandLine;                 // arguments joined by blanks; only emptiness matters
+  std::string CommandLine;  // arguments joined by blanks; only emptiness matters
   std::string ConfigFileName = "Backup.cfg";
   std::string LogFileName = "Backup.log";
-  std::string ProgramDir;                  // folder of the executable, trailing separator
+  std::string ProgramDir;  // folder of the executable, trailing separator
   bool InteractiveMode = false;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
@@ -54,6 +54,10 @@ struct ProgramSettings {
   std::string MailFrom;
   std::string MailPager;
   int32_t MailReportDetails = 0;  // 0: whole block; 1: error lines only
+  int32_t SMTPSecurity = 0;       // 0: none; 1: STARTTLS required; 2: TLS from the first byte
+  std::string SMTPUser;           // empty: no login
+  std::string SMTPPassword;       // in the clear in memory only; stored sealed, never logged
+  std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
 };
 
 // The sub-path setting a copy-folder code names ("1" DailyPath ... "5" YearlyPath); empty text
@@ -62,8 +66,7 @@ const std::string& CopyFolderText(const ProgramSettings& settings, std::string_v
 
 class ProgramState {
  public:
-  explicit ProgramState(platform::System& os)
-      : system(os), TaskGrid(kTaskColumnCount), log(os) {}
+  explicit ProgramState(platform::System& os) : system(os), TaskGrid(kTaskColumnCount), log(os) {}
 
   platform::System& system;
   RunContext context;
@@ -72,7 +75,7 @@ class ProgramState {
   ScheduleTable RenameGrid;
   EventLog log;
   std::vector<std::string> MailMemo;   // body of the main report
-  std::vector<std::string> PagerMemo;  // pager lines: raw bytes, KOI8-R texts with the task name in Windows-1251
+  std::vector<std::string> PagerMemo;  // pager lines: KOI8-R bytes
 
   void WriteLog(int level, std::string_view text) { log.Write(settings.ReportType, level, text); }
   void WriteStartupLog(std::string_view text) { log.WriteStartup(text); }

@@ -15,6 +15,9 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
+// "OK", or the reason of the failure.
+std::string Reason(const Status& status) { return status.ToString(); }
+
 class PosixSystemTest : public ::testing::Test {
  protected:
   std::unique_ptr<System> system_ = CreateSystem();
@@ -29,38 +32,45 @@ class PosixSystemTest : public ::testing::Test {
 TEST_F(PosixSystemTest, CopyRefusesAnExistingTargetAndLeavesNoTemporaryFile) {
   WriteFile(dir_ / "a.rar", "new");
   WriteFile(dir_ / "b.rar", "old");
-  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "b.rar"));
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "b.rar")), "File exists");
   EXPECT_EQ(ReadFile(dir_ / "b.rar"), "old");
-  EXPECT_TRUE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "c.rar"));
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "c.rar")), "OK");
   EXPECT_EQ(ReadFile(dir_ / "c.rar"), "new");
-  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "missing", dir_ / "d.rar"));
-  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "no/such/folder/a.rar"));
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "missing", dir_ / "d.rar")),
+            "No such file or directory");
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "no/such/folder/a.rar")),
+            "No such file or directory");
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_.path(), dir_ / "e.rar")), "Is a directory");
   EXPECT_EQ(EntryCount(), 3u);
 }
 
 TEST_F(PosixSystemTest, RenameRefusesAnExistingTarget) {
   WriteFile(dir_ / "a", "a");
   WriteFile(dir_ / "b", "b");
-  EXPECT_FALSE(system_->RenameFile(dir_ / "a", dir_ / "b"));
+  EXPECT_EQ(Reason(system_->RenameFile(dir_ / "a", dir_ / "b")), "File exists");
   EXPECT_EQ(ReadFile(dir_ / "b"), "b");
-  EXPECT_TRUE(system_->RenameFile(dir_ / "a", dir_ / "c"));
+  EXPECT_EQ(Reason(system_->RenameFile(dir_ / "a", dir_ / "c")), "OK");
   EXPECT_FALSE(system_->FileExists(dir_ / "a"));
   EXPECT_EQ(ReadFile(dir_ / "c"), "a");
 }
 
 TEST_F(PosixSystemTest, FoldersAreCreatedOneLevelAtATime) {
-  EXPECT_FALSE(system_->CreateDirectory(dir_ / "x/y/"));
+  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x/y/")), "No such file or directory");
   EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/"));
   EXPECT_TRUE(system_->DirectoryExists(dir_ / "x/"));
   EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/y"));
-  EXPECT_FALSE(system_->CreateDirectory(dir_ / "x"));
-  EXPECT_FALSE(system_->RemoveDirectory(dir_ / "x"));  // not empty
+  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x")), "File exists");
+  EXPECT_EQ(Reason(system_->CreateDirectory("")), "No such file or directory");
+  EXPECT_EQ(Reason(system_->RemoveDirectory(dir_ / "x")), "Directory not empty");
+  EXPECT_EQ(Reason(system_->DeleteFile(dir_ / "x")), "Is a directory");
+  EXPECT_EQ(Reason(system_->DeleteFile(dir_ / "missing")), "No such file or directory");
   EXPECT_TRUE(system_->RemoveDirectory(dir_ / "x/y/"));
   EXPECT_TRUE(system_->CreatePrivateDirectory(dir_ / "p"));
   struct stat st;
   ASSERT_EQ(::stat((dir_ / "p").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_FALSE(system_->DirectoryExists(""));
+  EXPECT_EQ(Reason(system_->SetCurrentDirectory(dir_ / "missing")), "No such file or directory");
 }
 
 TEST_F(PosixSystemTest, AtomicWriteReplacesWithTheGivenMode) {

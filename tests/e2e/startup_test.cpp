@@ -19,7 +19,8 @@ const std::vector<std::string> kSettingsKeys = {
     "LogFileRowCount",  "ReportType",        "NumberOfTasks",     "NumberOfSchedules",
     "RAR_CompressMetod", "RAR_ShowMessage",  "RAR_UseNTFSstream", "ActivateSort",
     "ShowFreeSpaceOnStartup", "ShowArchErrorOnLog", "SMTPServer", "SMTPPort",
-    "MailTo",           "MailFrom",          "MailPager",         "MailReportDetails"};
+    "MailTo",           "MailFrom",          "MailPager",         "MailReportDetails",
+    "SMTPSecurity",     "SMTPUser",          "SMTPPassword",      "SMTPCAFile"};
 
 const std::vector<std::string> kTaskKeys = {
     "TaskName",          "Directory",          "Exceptions",          "Daily",
