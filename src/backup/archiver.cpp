@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/exception_entries.h"
+#include "core/source_folders.h"
 #include "core/task_record.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
@@ -13,26 +14,6 @@ namespace {
 
 // File types that are already compressed: stored as they are.
 constexpr std::string_view kStoredTypes = "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
-
-// The source folders of a Directory value: blanks outside double quotes separate them, and
-// the quotes themselves are not part of a folder. Empty names give nothing.
-std::vector<std::string> SourceFolders(std::string_view directory) {
-  std::vector<std::string> folders;
-  std::string folder;
-  bool quoted = false;
-  for (char c : directory) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ' ' && !quoted) {
-      if (!folder.empty()) folders.push_back(std::move(folder));
-      folder.clear();
-    } else {
-      folder += c;
-    }
-  }
-  if (!folder.empty()) folders.push_back(std::move(folder));
-  return folders;
-}
 
 std::string ArchivePath(const std::string& target_folder, const std::string& date_stamp,
                         const std::string& task_name) {
@@ -101,7 +82,7 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
   if (!s.RAR_ShowMessage) args.push_back("-inul");
   if (s.RAR_UseNTFSstream) args.push_back("-os");
   args.push_back("-ilog" + ArchiverLogName(name));
-  for (std::string& folder : SourceFolders(state.TaskGrid.Cell(kDirectory, row))) {
+  for (std::string& folder : ReadDirectoryFolders(state.TaskGrid.Cell(kDirectory, row))) {
     args.push_back(std::move(folder));
   }
   return args;
@@ -119,7 +100,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
 
   // Given no source, the archiver would pack its working directory: the program folder, with
   // the configuration file. Such a task is not handed over; its missing archive is reported.
-  if (!SourceFolders(state.TaskGrid.Cell(kDirectory, row)).empty()) {
+  if (!ReadDirectoryFolders(state.TaskGrid.Cell(kDirectory, row)).empty()) {
     state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
                             ArchiverArguments(state, row, target_folder, date_stamp));
   }

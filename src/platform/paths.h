@@ -10,9 +10,12 @@ namespace rezerv::platform {
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
 inline constexpr std::string_view kArchiverName = "rar.exe";
+// Whether two file names that differ only in letter case name two files.
+inline constexpr bool kCaseSensitiveNames = false;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::string_view kArchiverName = "rar";
+inline constexpr bool kCaseSensitiveNames = true;
 #endif
 
 // "name" + separator: the form of every folder setting ("Daily/").

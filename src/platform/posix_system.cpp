@@ -204,22 +204,32 @@ class PosixSystem final : public System {
     std::vector<DirEntry> entries;
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return entries;
-    std::string prefix = EndsWithSeparator(path) ? path : path + "/";
+    const int fd = ::dirfd(dir);
     while (dirent* entry = ::readdir(dir)) {
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      bool is_directory = false;
-      if (entry->d_type == DT_DIR) {
-        is_directory = true;
-      } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-        // Only here does the type need a stat of its own.
-        struct stat st;
-        is_directory = ::stat((prefix + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      DirEntry listed{std::string(name)};
+      unsigned char type = entry->d_type;
+      struct stat st;
+      if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
-      entries.push_back({std::string(name), is_directory});
+      if (type == DT_DIR) {
+        listed.is_directory = true;
+      } else if (type == DT_LNK) {
+        listed.is_symlink = true;
+        listed.is_directory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.push_back(std::move(listed));
     }
     ::closedir(dir);
     return entries;
+  }
+
+  std::optional<FolderId> FolderIdentity(const std::string& path) override {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
   std::optional<std::string> ReadFile(const std::string& path) override {

@@ -93,19 +93,41 @@ TEST_F(PosixSystemTest, ReadFileTellsMissingFromUnreadable) {
   EXPECT_THROW(system_->ReadFile(dir_.path()), Error);  // a folder
 }
 
-TEST_F(PosixSystemTest, ListDirectoryTellsFoldersFromFiles) {
+TEST_F(PosixSystemTest, ListDirectoryTellsFoldersFilesAndLinks) {
   WriteFile(dir_ / "f.txt", "");
   testing::MakeDirs(dir_ / "sub");
   std::filesystem::create_directory_symlink(dir_ / "sub", dir_ / "link");
+  std::filesystem::create_symlink(dir_ / "f.txt", dir_ / "file-link");
+  std::filesystem::create_symlink(dir_ / "missing", dir_ / "dangling");
   auto entries = system_->ListDirectory(dir_.path());
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, "f.txt");
-  EXPECT_FALSE(entries[0].is_directory);
-  EXPECT_EQ(entries[1].name, "link");
-  EXPECT_TRUE(entries[1].is_directory);
-  EXPECT_TRUE(entries[2].is_directory);
+  struct Seen {
+    std::string name;
+    bool is_directory;
+    bool is_symlink;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (const DirEntry& e : entries) seen.push_back({e.name, e.is_directory, e.is_symlink});
+  EXPECT_EQ(seen, (std::vector<Seen>{{"dangling", false, true},
+                                     {"f.txt", false, false},
+                                     {"file-link", false, true},
+                                     {"link", true, true},
+                                     {"sub", true, false}}));
+  EXPECT_TRUE(system_->ListDirectory(dir_ / "missing").empty());
+}
+
+TEST_F(PosixSystemTest, FolderIdentityIsTheSameThroughEveryPath) {
+  testing::MakeDirs(dir_ / "a/b");
+  WriteFile(dir_ / "f", "");
+  std::filesystem::create_directory_symlink(dir_ / "a", dir_ / "a/b/up");
+  const auto a = system_->FolderIdentity(dir_ / "a");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(system_->FolderIdentity(dir_ / "a/b/up/"), a);
+  EXPECT_NE(system_->FolderIdentity(dir_ / "a/b"), a);
+  EXPECT_EQ(system_->FolderIdentity(dir_ / "f"), std::nullopt);
+  EXPECT_EQ(system_->FolderIdentity(dir_ / "missing"), std::nullopt);
 }
 
 TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {

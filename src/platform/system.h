@@ -19,8 +19,17 @@
 namespace rezerv::platform {
 
 struct DirEntry {
-  std::string name;  // without folder; "." and ".." are never listed
-  bool is_directory = false;
+  std::string name;           // without folder; "." and ".." are never listed
+  bool is_directory = false;  // a folder, or a symbolic link to one
+  bool is_symlink = false;    // a symbolic link (to anything, or dangling)
+};
+
+// What tells one folder from every other: two paths name the same folder exactly when their
+// identities are equal (device and inode number on POSIX).
+struct FolderId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 
 class System {
@@ -45,8 +54,13 @@ class System {
   // Renames a file; refuses when the target exists.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
-  // Entries of one folder, in no particular order; empty when it cannot be read.
+  // Entries of one folder, in no particular order; empty when it cannot be read. The types come
+  // from the folder entries themselves where the file system records them; only entries of
+  // unrecorded type and symbolic links (for their target's type) are examined one by one.
   virtual std::vector<DirEntry> ListDirectory(const std::string& path) = 0;
+  // The identity of the folder a path names (a symbolic link is followed); std::nullopt when
+  // the path is not a folder that can be examined.
+  virtual std::optional<FolderId> FolderIdentity(const std::string& path) = 0;
 
   // Whole file contents; std::nullopt when the file does not exist. Throws Error when it exists
   // but cannot be read.
@@ -118,6 +132,9 @@ class SystemWrapper : public System {
   std::optional<uint64_t> FileSize(const std::string& p) override { return target_.FileSize(p); }
   std::vector<DirEntry> ListDirectory(const std::string& p) override {
     return target_.ListDirectory(p);
+  }
+  std::optional<FolderId> FolderIdentity(const std::string& p) override {
+    return target_.FolderIdentity(p);
   }
   std::optional<std::string> ReadFile(const std::string& p) override { return target_.ReadFile(p); }
   void WriteFileAtomic(const std::string& p, std::string_view b, unsigned mode) override {

@@ -275,7 +275,6 @@ std::string DecodeTextFile(std::string_view bytes) {
   return DecodeWindows1251(bytes);
 }
 
-namespace {
 bool IsValidUtf8(std::string_view text) {
   size_t pos = 0;
   char32_t c = 0;
@@ -284,7 +283,6 @@ bool IsValidUtf8(std::string_view text) {
   }
   return true;
 }
-}  // namespace
 
 std::string EncodeLocalText(std::string_view utf8) {
 #ifdef _WIN32

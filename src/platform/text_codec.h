@@ -52,6 +52,9 @@ std::string_view TrimRight(std::string_view text);
 // trimming are dropped. "a; b;;c " gives {"a", "b", "c"}.
 std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
 
+// Whether bytes are well-formed UTF-8 (file names on POSIX need not be).
+bool IsValidUtf8(std::string_view text);
+
 // Number of characters (code points) of a UTF-8 text.
 size_t CharCount(std::string_view utf8);
 // The first n characters of a UTF-8 text (the whole text when it is shorter).

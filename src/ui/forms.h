@@ -9,6 +9,7 @@
 #include "ui/move_task_form.h"
 #include "ui/sel_dir_form.h"
 #include "ui/setup_form.h"
+#include "ui/task_form.h"
 #include "ui/ui_context.h"
 
 namespace rezerv {
@@ -19,6 +20,7 @@ struct Forms {
   TMainForm main;
   TSetupForm setup;
   TLogViewForm log_view;
+  TTaskForm task;
   TMoveTaskForm move_task;
   TAboutForm about;
   TSelDir sel_dir;

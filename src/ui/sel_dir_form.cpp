@@ -33,7 +33,7 @@ std::string PathOf(const QTreeWidgetItem* item) {
 QTreeWidgetItem* NewFolderItem(const QString& text, const std::string& path) {
   auto* item = new QTreeWidgetItem(QStringList{text});
   item->setData(0, kPathRole, Text(path));
-  item->setIcon(0, QIcon(pictures::kFolder));
+  item->setIcon(0, QIcon(pictures::kDirectory));
   item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   return item;
 }
@@ -55,7 +55,7 @@ TSelDir::TSelDir(UiContext& ui) : QDialog(nullptr), ui_(ui) {
   resize(kSize);
 
   auto* header = new HeaderStrip(
-      pictures::kFolder, QStringLiteral("Выберите каталог для резервного копирования"), {}, this);
+      pictures::kDirectory, QStringLiteral("Выберите каталог для резервного копирования"), {}, this);
   auto* label = new QLabel(QStringLiteral("Выберите каталог:"), this);
 
   DirectoryListBox1 = new QTreeWidget(this);

@@ -117,10 +117,10 @@ TSetupForm::TSetupForm(UiContext& ui, Forms& forms) : QDialog(nullptr), ui_(ui),
 QWidget* TSetupForm::BuildLocationPage() {
   auto* page = new QWidget;
   Edit1 = NewEdit(page, "Edit1");
-  SpeedButton1 = NewFlatPictureButton(page, "SpeedButton1", {}, pictures::kFolder);
+  SpeedButton1 = NewFlatPictureButton(page, "SpeedButton1", {}, pictures::kDirectory);
   CheckBoxReserv = NewCheckBox(page, "CheckBoxReserv", "Резервный путь:");
   Edit8 = NewEdit(page, "Edit8");
-  SpeedButton2 = NewFlatPictureButton(page, "SpeedButton2", {}, pictures::kFolder);
+  SpeedButton2 = NewFlatPictureButton(page, "SpeedButton2", {}, pictures::kDirectory);
   Edit2 = NewEdit(page, "Edit2");
   Edit3 = NewEdit(page, "Edit3");
   Edit4 = NewEdit(page, "Edit4");
