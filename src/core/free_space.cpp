@@ -5,12 +5,9 @@
 namespace rezerv {
 
 DiskSpace MeasureDisk(ProgramState& state, const std::string& root_setting) {
-  std::string path = root_setting;
-  if (root_setting == platform::WithSeparator(".")) {
-    path = state.context.ProgramDir;
-  } else if (!platform::IsAbsolutePath(root_setting)) {
-    path = state.context.ProgramDir + root_setting;
-  }
+  const std::string path = root_setting == platform::WithSeparator(".")
+                               ? state.context.ProgramDir
+                               : platform::UnderFolder(state.context.ProgramDir, root_setting);
   DiskSpace disk{path, std::nullopt};
   if (std::optional<std::string> drive = state.system.DriveOf(path)) {
     disk.drive = *drive;
