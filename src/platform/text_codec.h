@@ -72,7 +72,6 @@ std::string_view TrimRight(std::string_view text);
 // trimming are dropped. "a; b;;c " gives {"a", "b", "c"}.
 std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
 
-
 // Number of characters (code points) of a UTF-8 text.
 size_t CharCount(std::string_view utf8);
 // The first n characters of a UTF-8 text (the whole text when it is shorter).
