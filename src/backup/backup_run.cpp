@@ -8,6 +8,8 @@
 #include "backup/schedule_executor.h"
 #include "core/conversion.h"
 #include "core/free_space.h"
+#include "core/path_part.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -79,6 +81,48 @@ void MakeCopyFolders(ProgramState& state, const std::string& root) {
   state.WriteLog(0, "Проверка структуры каталога завершена.");
 }
 
+// A task's cell as the configuration file names it: "[Task<N>] Key".
+std::string TaskKey(int row, std::string_view key) {
+  return "[Task" + std::to_string(row + 1) + "] " + std::string(key);
+}
+
+// A keep count of the task; a conversion error names the task's section and key.
+int32_t KeepCount(const StringTable& tasks, int row, int column, std::string_view key) {
+  try {
+    return StrToInt(tasks.Cell(column, row));
+  } catch (const Error& error) {
+    throw Error(TaskKey(row, key) + ": " + error.what());
+  }
+}
+
+// Why a due task is not archived, before anything is built from it; std::nullopt when it is. A
+// name that cannot be one part of a path would reach outside the copy folders and the program
+// folder; a keep count below 0 would plan the new archive's deletion before the day it is made.
+std::optional<std::string> TaskRefusal(const StringTable& tasks, int row) {
+  const std::string& name = tasks.Cell(kTaskName, row);
+  if (std::optional<std::string> fault = PathPartFault(name)) {
+    return "Имя задачи " + ShownName(name) + " недопустимо: " + *fault;
+  }
+  struct Count {
+    int column;
+    std::string_view key;
+  };
+  for (const Count& count : {Count{kDaily, "Daily"}, Count{kWeekly, "Weekly"},
+                             Count{kMonthly, "Monthly"}, Count{kYearly, "Yearly"}}) {
+    int32_t value = 0;
+    try {
+      value = StrToInt(tasks.Cell(count.column, row));
+    } catch (const Error&) {
+      continue;  // Yearly is converted only when a yearly copy is planned
+    }
+    if (value < 0) {
+      return TaskKey(row, count.key) + ": отрицательное число хранимых копий " +
+             std::to_string(value) + ", задача не выполнена";
+    }
+  }
+  return std::nullopt;
+}
+
 // What became of one task row.
 enum class TaskOutcome {
   kDone,     // archived, or not due today
@@ -90,13 +134,17 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
   StringTable& tasks = state.TaskGrid;
   const std::string name = tasks.Cell(kTaskName, row);
   // The counts must be numbers even on a day the task is not due.
-  StrToInt(tasks.Cell(kDaily, row));
-  StrToInt(tasks.Cell(kWeekly, row));
-  StrToInt(tasks.Cell(kMonthly, row));
+  KeepCount(tasks, row, kDaily, "Daily");
+  KeepCount(tasks, row, kWeekly, "Weekly");
+  KeepCount(tasks, row, kMonthly, "Monthly");
 
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
   if (tasks.Cell(WeekdayColumn(platform::Weekday(t)), row) != "1") return TaskOutcome::kDone;
+  if (std::optional<std::string> refusal = TaskRefusal(tasks, row)) {
+    ReportRefusedTask(state, row, *refusal);
+    return TaskOutcome::kFailed;
+  }
 
   WriteExclusionList(state, name, tasks.Cell(kExceptions, row));
   bool daily = true;

@@ -29,8 +29,7 @@ void RemoveLeftovers(ProgramState& state) {
   std::set<std::string> folders = {state.context.ProgramDir};
   for (const std::string* root : {&s.BackupPath, &s.ReservedPath}) {
     if (root->empty()) continue;
-    const std::string base =
-        platform::IsAbsolutePath(*root) ? *root : state.context.ProgramDir + *root;
+    const std::string base = platform::UnderFolder(state.context.ProgramDir, *root);
     for (const std::string* sub :
          {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath, &s.YearlyPath}) {
       const std::string copy_folder = base + *sub;

@@ -102,6 +102,9 @@ bool Close(ProgramState& state, Frontend* frontend) {
 
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend) {
+  // Archives hold copies of whatever the tasks name (a backup of /etc holds /etc/shadow): every
+  // folder and file of the run, the archiver's too, is for the program's user alone.
+  system.MakeNewFilesPrivate();
   ProgramState state(system);
   std::unique_ptr<Frontend> frontend;
   std::unique_ptr<platform::FileLock> lock;  // released last, after the closing steps

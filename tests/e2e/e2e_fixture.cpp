@@ -54,6 +54,7 @@ ProgramRun ProgramFolder::RunUnder(const std::vector<std::string>& launcher,
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
     setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
     if (file_size_limit_) {
       const rlimit limit{*file_size_limit_, *file_size_limit_};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_system.h"
@@ -38,6 +39,10 @@ class ProgramFolder : public ::testing::Test {
   // given the executable and args to run: {"faketime", "2024-01-01 10:00:00"}.
   ProgramRun RunUnder(const std::vector<std::string>& launcher,
                       const std::vector<std::string>& args = {});
+  // Sets a variable in the environment of the next runs (the archiver inherits it).
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    environment_.emplace_back(name, value);
+  }
 
   // The configuration and log files decoded to UTF-8 lines.
   std::vector<std::string> ConfigLines() const;
@@ -47,6 +52,9 @@ class ProgramFolder : public ::testing::Test {
   TempDir root_;
   // When set, the started program runs under this file size limit (RLIMIT_FSIZE, bytes).
   std::optional<uint64_t> file_size_limit_;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 // The value of Key in [Section] of decoded configuration lines; empty when missing.
