@@ -159,6 +159,21 @@ std::string FollowFinalLinks(const std::string& path) {
   throw Error("Не удалось записать файл " + path + ": " + ErrnoText());
 }
 
+// Renames from to to, never replacing an existing file. renameat2 with RENAME_NOREPLACE does it
+// in one step where the file system has it. Where it does not (FAT, exFAT and many network
+// shares, which also refuse hard links), the target is checked to be absent and a plain rename
+// follows: the lock of the program folder keeps every other run of the program out of that gap.
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return Status::OK();
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return ErrnoStatus(false);
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return ReasonOf(EEXIST);
+  if (errno != ENOENT) return ErrnoStatus(false);
+  return ErrnoStatus(::rename(from.c_str(), to.c_str()) == 0);
+}
+
 class PosixSystem final : public System {
  public:
   bool FileExists(const std::string& path) override {
@@ -204,12 +219,27 @@ class PosixSystem final : public System {
     }
     if (error == 0 && ::fsync(out.get()) != 0) error = errno;
     if (::close(out.release()) != 0 && error == 0) error = errno;
-    // link() refuses an existing name: the copy appears under its final name whole or not at all.
-    if (error == 0 && ::link(temporary.c_str(), to.c_str()) != 0) error = errno;
+    // The copy keeps the time the archive was made, as a copy on Windows does. Set by name once
+    // the file is closed (some file systems stamp the last write on close), and again once it
+    // has its final name (some FAT drivers stamp a rename too); the copy is good even where that
+    // last stamp cannot be set.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (error == 0 && ::utimensat(AT_FDCWD, temporary.c_str(), times, 0) != 0) error = errno;
+    // The copy appears under its final name whole or not at all, and never over another file.
+    if (error == 0) {
+      if (Status renamed = RenameNoReplace(temporary, to); !renamed) {
+        ::unlink(temporary.c_str());
+        return renamed;
+      }
+      struct stat placed;
+      if (::stat(to.c_str(), &placed) == 0 && placed.st_mtim.tv_sec != st.st_mtim.tv_sec) {
+        ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+      }
+      SyncFolderOf(to);
+      return Status::OK();
+    }
     ::unlink(temporary.c_str());
-    if (error != 0) return ReasonOf(error);
-    SyncFolderOf(to);
-    return Status::OK();
+    return ReasonOf(error);
   }
 
   Status DeleteFile(const std::string& path) override {
@@ -220,10 +250,7 @@ class PosixSystem final : public System {
   }
 
   Status RenameFile(const std::string& from, const std::string& to) override {
-    // link + unlink: a rename that never replaces an existing file.
-    if (::link(from.c_str(), to.c_str()) != 0) return ErrnoStatus(false);
-    ::unlink(from.c_str());
-    return Status::OK();
+    return RenameNoReplace(from, to);
   }
 
   std::optional<uint64_t> FileSize(const std::string& path) override {

@@ -71,11 +71,14 @@ class System {
   // Removes one empty folder.
   virtual Status RemoveDirectory(const std::string& path) = 0;
   // Copies a file; refuses (fails) when the target exists. The copy is written under a
-  // temporary name in the target's folder, flushed, and renamed into place without replacing,
-  // so no half-written file ever stands under the target name.
+  // temporary name in the target's folder, given the source's modification time, flushed, and
+  // renamed into place without replacing, so no half-written file ever stands under the target
+  // name. Works on file systems without hard links (FAT, exFAT, network shares).
   virtual Status CopyFileNoReplace(const std::string& from, const std::string& to) = 0;
   virtual Status DeleteFile(const std::string& path) = 0;
-  // Renames a file; refuses when the target exists.
+  // Renames a file; refuses when the target exists, also on file systems without hard links or
+  // an atomic no-replace rename (there the absence of the target is checked first, which the
+  // program folder's lock makes safe among runs of the program). Fails when any step fails.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
   // Entries of one folder, in no particular order; empty when it cannot be read. The types come
