@@ -216,6 +216,9 @@ void ReadMailSecurity(ProgramState& state, const IniDocument::Section& section,
   if (auto user = section.Find("SMTPUser")) s.SMTPUser = std::string(*user);
   if (auto password = section.Find("SMTPPassword")) {
     PasswordVault vault(state.system);
+    if (!password->empty() && !IsSealedPassword(*password)) {
+      state.context.PasswordsReadInClear.insert(std::string(*password));
+    }
     if (std::optional<std::string> open = vault.Open(*password)) {
       s.SMTPPassword = std::move(*open);
     } else {
@@ -240,6 +243,9 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
       cells[column] = std::string(section->Value(key));
     }
     cells[kDirectory] = '"' + cells[kDirectory] + '"';
+    const std::string& stored = cells[kTaskPassword];
+    if (!stored.empty() && !IsSealedPassword(stored))
+      state.context.PasswordsReadInClear.insert(stored);
     if (std::optional<std::string> password = vault.Open(cells[kTaskPassword])) {
       cells[kTaskPassword] = std::move(*password);
     } else {
@@ -273,7 +279,14 @@ void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Sec
   }
 }
 
-void WriteSettings(IniWriter& out, ProgramState& state) {
+// The passwords of a save in their stored form: one per task section written, and the mail
+// server's.
+struct StoredPasswords {
+  std::vector<std::string> tasks;
+  std::string smtp;
+};
+
+void WriteSettings(IniWriter& out, ProgramState& state, const StoredPasswords& stored) {
   const ProgramSettings& s = state.settings;
   out.Section(kSettings);
   out.Key("BackupPath", s.BackupPath);
@@ -302,8 +315,7 @@ void WriteSettings(IniWriter& out, ProgramState& state) {
   out.Key("MailReportDetails", std::to_string(s.MailReportDetails));
   out.Key("SMTPSecurity", std::to_string(s.SMTPSecurity));
   out.Key("SMTPUser", s.SMTPUser);
-  out.Key("SMTPPassword",
-          s.SMTPPassword.empty() ? "" : PasswordVault(state.system).Seal(s.SMTPPassword));
+  out.Key("SMTPPassword", stored.smtp);
   out.Key("SMTPCAFile", s.SMTPCAFile);
 }
 
@@ -314,19 +326,53 @@ bool HoldsNothing(const StringTable& table) {
   return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
 }
 
-// [Task1] .. [Task<NumberOfTasks>] from the rows. A table that holds nothing writes no section
-// whatever NumberOfTasks says (it disagrees only when the file had no [Task1]): an empty
-// [Task1] would come back as a task at the next start.
-void WriteTasks(IniWriter& out, ProgramState& state) {
-  if (HoldsNothing(state.TaskGrid)) return;
+// The number of [Task<N>] sections a save writes. A table that holds nothing writes none
+// whatever NumberOfTasks says (it disagrees only when the file had no [Task1]): an empty [Task1]
+// would come back as a task at the next start.
+int32_t TasksToWrite(const ProgramState& state) {
+  if (HoldsNothing(state.TaskGrid)) return 0;
+  return std::max(0, std::min(state.settings.NumberOfTasks, state.TaskGrid.RowCount()));
+}
+
+// The stored form of a password (PasswordVault::Seal). When it cannot be sealed (no key can be
+// had: no home folder, one that cannot be written), warning is logged and the rest of the save
+// goes on: a password read in the clear is stored as it was read; one typed in this process is
+// not stored in the clear but as the bare mark, which no key opens, so that its task is refused
+// until the password is typed again, rather than archived without it.
+std::string StoredPassword(ProgramState& state, PasswordVault& vault, const std::string& plain,
+                           const std::string& warning) {
+  try {
+    return vault.Seal(plain);
+  } catch (const Error&) {
+    state.WriteLog(1, warning);
+    if (state.context.PasswordsReadInClear.contains(plain)) return plain;
+    return std::string(kSealedPasswordMark);
+  }
+}
+
+StoredPasswords SealPasswords(ProgramState& state) {
   PasswordVault vault(state.system);
-  const int32_t count = std::min(state.settings.NumberOfTasks, state.TaskGrid.RowCount());
+  StoredPasswords stored;
+  const int32_t count = TasksToWrite(state);
+  for (int32_t row = 0; row < count; ++row) {
+    stored.tasks.push_back(StoredPassword(
+        state, vault, state.TaskGrid.Cell(kTaskPassword, row),
+        "ВНИМАНИЕ! Не удалось защитить пароль задачи: " + state.TaskGrid.Cell(kTaskName, row)));
+  }
+  stored.smtp = StoredPassword(state, vault, state.settings.SMTPPassword,
+                               "ВНИМАНИЕ! Не удалось защитить пароль почтового сервера");
+  return stored;
+}
+
+// [Task1] .. [Task<TasksToWrite>] from the rows, with the passwords in their stored form.
+void WriteTasks(IniWriter& out, ProgramState& state, const StoredPasswords& stored) {
+  const int32_t count = TasksToWrite(state);
   for (int32_t row = 0; row < count; ++row) {
     out.Section(Numbered(kTaskPrefix, row + 1));
     const std::vector<std::string>& cells = state.TaskGrid.Row(row);
     for (int column = 0; column < kTaskColumnCount; ++column) {
       if (column == kTaskPassword) {
-        out.Key(kTaskKeys[column], vault.Seal(cells[column]));
+        out.Key(kTaskKeys[column], stored.tasks[static_cast<size_t>(row)]);
       } else {
         out.Key(kTaskKeys[column], cells[column]);
       }
@@ -395,12 +441,14 @@ void ReadConfiguration(ProgramState& state) {
 }
 
 void SaveConfiguration(ProgramState& state) {
+  // The passwords first: a warning about one belongs in the log block, before its closing lines.
+  const StoredPasswords stored = SealPasswords(state);
   state.log.WriteClosingLines(state.settings.ReportType);
   state.settings.NumberOfSchedules = state.RenameGrid.IsEmpty() ? 0 : state.RenameGrid.RowCount();
 
   IniWriter out;
-  WriteSettings(out, state);
-  WriteTasks(out, state);
+  WriteSettings(out, state, stored);
+  WriteTasks(out, state, stored);
   WriteSchedules(out, state.RenameGrid);
   state.system.WriteFileAtomic(state.context.ConfigFilePath(),
                                platform::EncodeTextFile(out.Text(), state.context.ConfigEncoding),

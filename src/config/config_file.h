@@ -13,7 +13,10 @@ namespace rezerv {
 // 1,000 rows without a section, a NUL inside a value. Nothing is changed on disk then.
 void ReadConfiguration(ProgramState& state);
 
-// SaveConfiguration: writes the closing lines of the log block, recomputes NumberOfSchedules and
+// SaveConfiguration: seals the passwords (one that cannot be sealed is logged as
+// "ВНИМАНИЕ! Не удалось защитить пароль задачи: " + TaskName and stored as it was read, or, typed
+// in this process, as the bare mark that refuses its task; the save goes on), writes the closing
+// lines of the log block, recomputes NumberOfSchedules and
 // replaces the configuration file atomically (mode 0600, CR LF, in the encoding it was read in;
 // Windows-1251 for a new file). Throws Error when a value holds a CR, an LF or a NUL (before
 // anything is written) or when the file cannot be written; the old file then stays as it was.

@@ -612,6 +612,45 @@ TEST_F(ConfigFileTest, PasswordsFromTheFile) {
   EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 1), foreign);
 }
 
+// Without any home folder (a system service has no HOME, and here the user database names
+// none) no key can be had: the save still writes everything, each password that cannot be
+// sealed is named in the log, one read in the clear stays as it was read, and one typed in this
+// process is never written in the clear but as the mark that refuses its task.
+TEST_F(ConfigFileTest, PasswordsThatCannotBeSealedLoseNothingElse) {
+  system_.ClearEnvironment();
+  system_.SetUserHome(std::nullopt);
+  WriteConfig(Settings({{"NumberOfTasks", "2"}, {"NumberOfSchedules", "1"}}) +
+              Task(1, "Старый", "TaskPassword=в открытую\r\n") + Task(2, "Новый") +
+              "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=20240304_Старый.rar\r\n"
+              "Date=20240404\r\n");
+  auto state = Load();
+  state->TaskGrid.SetCell(kTaskPassword, 1, "набранный");
+  state->TaskGrid.SetCell(kTaskLastRun, 0, "04.03.2024");
+  state->RenameGrid.Add({"1", "0", "20240305_Старый.rar", "20240405"});
+  state->log.Load(dir_ / "Backup.log", 100);
+
+  ASSERT_NO_THROW(SaveConfiguration(*state));
+
+  std::vector<std::string> messages;
+  for (const std::string& line : state->log.MemoLog) messages.push_back(line.substr(24));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"ВНИМАНИЕ! Не удалось защитить пароль задачи: Старый",
+                                      "ВНИМАНИЕ! Не удалось защитить пароль задачи: Новый",
+                                      "Завершение работы программы ---", " "}));
+  const std::string text = SavedText();
+  EXPECT_NE(text.find("\r\nTaskPassword=в открытую\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("набранный"), std::string::npos);
+  EXPECT_NE(text.find("\r\nTaskPassword=" + std::string(kSealedPasswordMark) + "\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("TaskLastRun=04.03.2024"), std::string::npos);
+  EXPECT_NE(text.find("FileName=20240305_Старый.rar"), std::string::npos);
+
+  // The typed password's task is refused at the next run rather than archived without it.
+  auto again = Load();
+  EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 0), "в открытую");
+  EXPECT_TRUE(IsSealedPassword(again->TaskGrid.Cell(kTaskPassword, 1)));
+}
+
 TEST_F(ConfigFileTest, MailSecurityKeysAreReadLeniently) {
   const std::string foreign = [] {
     ConfigSystem other_user;

@@ -57,6 +57,7 @@ std::optional<std::string> PasswordVault::KeyPath() {
   std::optional<std::string> base = system_.Environment("XDG_CONFIG_HOME");
   if (!IsAbsolute(base)) {
     std::optional<std::string> home = system_.Environment("HOME");
+    if (!IsAbsolute(home)) home = system_.UserHomeDirectory();
     if (!IsAbsolute(home)) return std::nullopt;
     base = FolderPath(*home) + platform::WithSeparator(".config");
   }

@@ -101,8 +101,17 @@ TEST_F(PasswordVaultTest, KeyFolderFromHomeWhenXdgIsUnusable) {
     PasswordVault(system).Seal("x");
     EXPECT_TRUE(std::filesystem::exists(home / ".config/rezerv/password.key")) << xdg;
   }
+  // Without HOME (a system service's environment) the user database names the home folder.
+  TempDir database_home;
+  testing::TestSystem service;
+  service.ClearEnvironment();
+  service.SetUserHome(database_home.path());
+  const std::string sealed = PasswordVault(service).Seal("x");
+  EXPECT_TRUE(std::filesystem::exists(database_home / ".config/rezerv/password.key"));
+  EXPECT_EQ(PasswordVault(service).Open(sealed), "x");
   testing::TestSystem homeless;
   homeless.ClearEnvironment();
+  homeless.SetUserHome(std::nullopt);
   EXPECT_THROW(PasswordVault(homeless).Seal("x"), Error);
   EXPECT_EQ(PasswordVault(homeless).Open(PasswordVault(system_).Seal("x")), std::nullopt);
 }

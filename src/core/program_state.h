@@ -3,6 +3,7 @@
 // the event log and the mail lists. The windows and the batch run all work on one instance.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct RunContext {
   bool InteractiveMode = false;
   // The encoding the configuration file was read in, and is saved in.
   platform::TextEncoding ConfigEncoding = platform::TextEncoding::kWindows1251;
+  // The passwords the configuration file held in the clear (a file written before passwords
+  // were sealed): when no key can be had to seal them, they are saved again as they were read.
+  std::set<std::string> PasswordsReadInClear;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
   std::string LogFilePath() const { return ProgramDir + LogFileName; }

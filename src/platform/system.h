@@ -110,6 +110,9 @@ class System {
   virtual std::string ExecutablePath() = 0;
   // An environment variable; std::nullopt when it is not set.
   virtual std::optional<std::string> Environment(const std::string& name) = 0;
+  // The home folder of the user the process runs as, from the user database (a service started
+  // without HOME has one there); std::nullopt when there is none.
+  virtual std::optional<std::string> UserHomeDirectory() = 0;
 
   // --- Disks -------------------------------------------------------------------------------
   // The "drive" of a path: the mount point (with trailing separator) of the file system that
@@ -183,6 +186,7 @@ class SystemWrapper : public System {
     return target_.SetCurrentDirectory(p);
   }
   std::string ExecutablePath() override { return target_.ExecutablePath(); }
+  std::optional<std::string> UserHomeDirectory() override { return target_.UserHomeDirectory(); }
   std::optional<std::string> Environment(const std::string& n) override {
     return target_.Environment(n);
   }

@@ -53,6 +53,8 @@ class MemSystem : public platform::System {
   // Makes paths below mount (created as a folder) live on their own drive with this free space;
   // std::nullopt makes the space unknown. SetDrive("/", ...) sets the root drive's space.
   void SetDrive(const std::string& mount, std::optional<uint64_t> free_bytes);
+  // The home folder the user database names; none until set.
+  void SetUserHome(std::optional<std::string> home) { user_home_ = std::move(home); }
   void SetVariable(const std::string& name, const std::string& value) {
     environment_[name] = value;
   }
@@ -105,6 +107,7 @@ class MemSystem : public platform::System {
   platform::Status SetCurrentDirectory(const std::string& path) override;
   std::string ExecutablePath() override;
   std::optional<std::string> Environment(const std::string& name) override;
+  std::optional<std::string> UserHomeDirectory() override { return user_home_; }
   std::optional<std::string> DriveOf(const std::string& path) override;
   std::optional<uint64_t> FreeSpace(const std::string& drive) override;
   std::vector<std::string> MountedDrives() override;
@@ -134,6 +137,7 @@ class MemSystem : public platform::System {
   std::map<std::string, std::string> environment_;
   std::string current_ = "/";
   std::string program_dir_;
+  std::optional<std::string> user_home_;
   platform::DateTime now_{2024, 3, 4, 10, 0, 0};
   std::optional<std::optional<platform::ProcessEnd>> process_result_;
   ProcessHandler process_handler_;

@@ -62,6 +62,12 @@ class TestSystem : public platform::SystemWrapper {
   // Gives the system an environment of its own in which nothing is set.
   void ClearEnvironment() { environment_.emplace(); }
   std::optional<std::string> Environment(const std::string& name) override;
+  // Replaces the home folder that the user database names (std::nullopt: none); until the first
+  // call the real one is seen.
+  void SetUserHome(std::optional<std::string> home) { user_home_ = std::move(home); }
+  std::optional<std::string> UserHomeDirectory() override {
+    return user_home_ ? *user_home_ : SystemWrapper::UserHomeDirectory();
+  }
 
   // The program folder that ExecutablePath() names ("<dir>/rezerv").
   void SetProgramDir(const std::string& dir) { program_dir_ = dir; }
@@ -73,6 +79,7 @@ class TestSystem : public platform::SystemWrapper {
   std::map<std::string, std::optional<uint64_t>> drives_;
   std::string program_dir_;
   std::optional<std::map<std::string, std::string>> environment_;
+  std::optional<std::optional<std::string>> user_home_;
 };
 
 }  // namespace rezerv::testing
