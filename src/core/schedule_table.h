@@ -4,11 +4,11 @@
 // It keeps an index of its records so that "is this record already planned" is a constant-time
 // question; every change goes through the methods below, which keep the index true.
 
-#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/task_record.h"
@@ -71,16 +71,13 @@ class ScheduleTable {
   void Index(int row);
   void Unindex(int row);
   void Reindex();
-  // The open-addressing table of rows by hash (linear probing, at most half full).
-  void Rehash(size_t capacity);
-  void InsertSlot(int row);
-  size_t SlotOf(int row) const;
-  void EraseSlot(int row);
+  // The entry of row in by_hash_.
+  std::unordered_multimap<uint64_t, int32_t>::iterator EntryOf(int row);
 
   std::vector<ScheduleRecord> rows_;
-  std::vector<uint64_t> hashes_;  // Hash of each row, beside rows_
-  std::vector<int32_t> slots_;    // row numbers by hash; -1 is a free slot
-  std::map<uint32_t, int> dates_;  // eight-digit Date -> rows holding it
+  std::vector<uint64_t> hashes_;                        // Hash of each row, beside rows_
+  std::unordered_multimap<uint64_t, int32_t> by_hash_;  // Hash -> row, one entry per row
+  std::map<uint32_t, int> dates_;                       // eight-digit Date -> rows holding it
   bool marked_sorted_ = false;
 };
 
