@@ -6,8 +6,8 @@
 #include "backup/archiver.h"
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
-#include "core/conversion.h"
 #include "core/free_space.h"
+#include "core/task_view.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -24,10 +24,6 @@ uint32_t FreeMegabytes(ProgramState& state, const std::string& root_setting) {
 
 bool ExistsOrCreated(ProgramState& state, const std::string& folder) {
   return state.system.DirectoryExists(folder) || state.system.CreateDirectory(folder);
-}
-
-bool IsSwitchedOff(const StringTable& tasks, int row) {
-  return platform::Trim(tasks.Cell(kTaskOnOFF, row)) == "0";
 }
 
 // Chooses the root of this run and makes sure it exists; empty when neither root can be made.
@@ -60,18 +56,18 @@ std::optional<std::string> ChooseRoot(ProgramState& state) {
                           "! Пытаемся сделать копию в первичный каталог " + *secondary);
   }
   if (ExistsOrCreated(state, *secondary)) return *secondary;
-  state.WriteLog(1, std::string(*secondary == s.BackupPath
-                                    ? "ОШИБКА! Невозможно создать первичный каталог "
-                                    : "ОШИБКА! Невозможно создать резервный каталог ") +
-                        *secondary + " выполнения заданий не возможно!");
+  state.WriteLog(
+      1, std::string(*secondary == s.BackupPath ? "ОШИБКА! Невозможно создать первичный каталог "
+                                                : "ОШИБКА! Невозможно создать резервный каталог ") +
+             *secondary + " выполнения заданий не возможно!");
   return std::nullopt;
 }
 
 void MakeCopyFolders(ProgramState& state, const std::string& root) {
   const ProgramSettings& s = state.settings;
   state.WriteLog(0, "Начинаем проверка внутренней структуры каталога " + root);
-  for (const std::string* sub : {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath,
-                                 &s.YearlyPath}) {
+  for (const std::string* sub :
+       {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath, &s.YearlyPath}) {
     if (!ExistsOrCreated(state, root + *sub)) {
       state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + root + *sub);
     }
@@ -81,32 +77,29 @@ void MakeCopyFolders(ProgramState& state, const std::string& root) {
 
 // Archives one due task; false when its target folder cannot be made (the run stops then).
 bool ProcessTask(ProgramState& state, const std::string& root, int row) {
-  StringTable& tasks = state.TaskGrid;
-  const std::string name = tasks.Cell(kTaskName, row);
+  const TaskView task(state.TaskGrid, row);
+  const std::string name = task.Name();
   // The counts must be numbers even on a day the task is not due.
-  StrToInt(tasks.Cell(kDaily, row));
-  StrToInt(tasks.Cell(kWeekly, row));
-  StrToInt(tasks.Cell(kMonthly, row));
+  task.DailyCount();
+  task.WeeklyCount();
+  task.MonthlyCount();
 
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
-  if (tasks.Cell(WeekdayColumn(platform::Weekday(t)), row) != "1") return true;
+  if (!task.RunsOn(platform::Weekday(t))) return true;
 
-  WriteExclusionList(state, name, tasks.Cell(kExceptions, row));
-  bool daily = true;
-  for (int w = 1; w <= 7; ++w) daily = daily && tasks.Cell(WeekdayColumn(w), row) != "0";
-  const int folder_code = daily ? 1 : 2;
+  WriteExclusionList(state, name, task.Exceptions());
+  const CopyFolder folder = task.FirstFolder();
   const std::string target =
-      root + (daily ? state.settings.DailyPath : state.settings.PeriodicalyPath) + name +
-      platform::kPathSeparator;
+      root + SubPath(state.settings, folder) + name + platform::kPathSeparator;
   state.WriteLog(0, "Запуск резервного копирования в каталог: " + target);
   if (!ExistsOrCreated(state, target)) {
-    state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target +
-                          " выполнения задания НЕ возможно!");
+    state.WriteLog(
+        1, "ОШИБКА! Не могу создать директорию: " + target + " выполнения задания НЕ возможно!");
     return false;
   }
   if (ArchiveTask(state, row, target, date_stamp, t) && state.settings.ActivateSort) {
-    PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder_code, t);
+    PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder, t);
   }
   DeleteExclusionList(state, name);
   return true;
@@ -116,11 +109,13 @@ bool ProcessTask(ProgramState& state, const std::string& root, int row) {
 
 void RunTasks(ProgramState& state) {
   const ProgramSettings& s = state.settings;
-  StringTable& tasks = state.TaskGrid;
+  const StringTable& tasks = state.TaskGrid;
+  auto switched_off = [&tasks](int row) { return TaskView(tasks, row).IsSwitchedOff(); };
 
   if (!state.system.FileExists(state.context.ProgramDir + std::string(platform::kArchiverName))) {
-    state.WriteLog(1, "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
-                      "программы резервного копирования! Выполнение задач невозможно!");
+    state.WriteLog(1,
+                   "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
+                   "программы резервного копирования! Выполнение задач невозможно!");
     return;
   }
   if (s.NumberOfTasks == 0) {
@@ -128,7 +123,7 @@ void RunTasks(ProgramState& state) {
     return;
   }
   bool any_on = false;
-  for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !IsSwitchedOff(tasks, row);
+  for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !switched_off(row);
   if (!any_on) {
     state.WriteLog(1, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
     return;
@@ -139,7 +134,7 @@ void RunTasks(ProgramState& state) {
   MakeCopyFolders(state, *root);
 
   for (int row = 0; row < tasks.RowCount(); ++row) {
-    if (!IsSwitchedOff(tasks, row) && !ProcessTask(state, *root, row)) break;
+    if (!switched_off(row) && !ProcessTask(state, *root, row)) break;
     ExecuteSchedules(state);
   }
 

@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/task_builder.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -53,19 +54,14 @@ class BackupRunTest : public ::testing::Test {
   // A task over data/Docs; days is the seven weekday flags, Monday first.
   void AddTask(const std::string& name, const std::string& days = "1111111",
                const std::string& on = "1") {
-    std::vector<std::string> row(kTaskColumnCount);
-    row[kTaskName] = name;
-    row[kDirectory] = "\"" + dir_ / "data/Docs" + "\"";
-    row[kExceptions] = "bak; ";
-    row[kDaily] = "31";
-    row[kWeekly] = "16";
-    row[kMonthly] = "12";
-    row[kMonthlyFirstOrLastWeek] = "0";
-    row[kYearly] = "70";
-    row[kYearlyMounth] = "2";
-    for (int w = 0; w < 7; ++w) row[kWeeklyDayMonday + w] = days.substr(w, 1);
-    row[kTaskOnOFF] = on;
-    state_.TaskGrid.AddRow(std::move(row));
+    testing::TaskBuilder(name)
+        .EditorDefaults()
+        .Directory("\"" + dir_ / "data/Docs" + "\"")
+        .Exceptions("bak; ")
+        .YearlyMounth("2")
+        .Days(days)
+        .OnOff(on)
+        .AddTo(state_.TaskGrid);
     state_.settings.NumberOfTasks = state_.CountTasks();
   }
 
@@ -75,7 +71,9 @@ class BackupRunTest : public ::testing::Test {
     return texts;
   }
 
-  bool Exists(const std::string& relative) const { return std::filesystem::exists(dir_ / relative); }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(dir_ / relative);
+  }
 
   TempDir dir_;
   TestSystem system_;
@@ -137,10 +135,10 @@ TEST_F(BackupRunTest, ChoosesTheRootByFreeSpace) {
     state_.log.MemoLog.clear();
     state_.settings.DiskQuota = c.quota;
     state_.settings.ReservedPath = c.reserve ? dir_ / "reserve/" : "";
-    system_.SetDrive(dir_ / "main/", c.main_mb ? std::optional<uint64_t>(*c.main_mb * kMB)
-                                               : std::nullopt);
-    system_.SetDrive(dir_ / "reserve/", c.reserve_mb ? std::optional<uint64_t>(*c.reserve_mb * kMB)
-                                                     : std::nullopt);
+    system_.SetDrive(dir_ / "main/",
+                     c.main_mb ? std::optional<uint64_t>(*c.main_mb * kMB) : std::nullopt);
+    system_.SetDrive(dir_ / "reserve/",
+                     c.reserve_mb ? std::optional<uint64_t>(*c.reserve_mb * kMB) : std::nullopt);
     RunTasks(state_);
     const std::string root = dir_ / (std::string(c.root) + "/");
     EXPECT_TRUE(Exists(std::string(c.root) + "/Yearly")) << c.name;
@@ -166,7 +164,8 @@ TEST_F(BackupRunTest, FallsBackToTheOtherRootAndStopsWhenNeitherCanBeMade) {
   state_.settings.BackupPath = dir_ / "missing/main/";
   state_.settings.ReservedPath = dir_ / "reserve/";
   RunTasks(state_);
-  EXPECT_EQ(Messages()[0], "ОШИБКА! Невозможно создать первичный каталог " + dir_ / "missing/main/" +
+  EXPECT_EQ(Messages()[0], "ОШИБКА! Невозможно создать первичный каталог " +
+                               dir_ / "missing/main/" +
                                "! Пытаемся сделать копию в резервный каталог " + dir_ / "reserve/");
   EXPECT_TRUE(Exists("reserve/Daily"));
 
@@ -184,9 +183,9 @@ TEST_F(BackupRunTest, FallsBackToTheOtherRootAndStopsWhenNeitherCanBeMade) {
 
 TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations) {
   InstallArchiver();
-  AddTask("Docs");                       // every day: the daily folder
-  AddTask("Mondays", "1000000");         // periodic, due on Mondays
-  AddTask("NotMonday", "0111111");       // periodic, not due today
+  AddTask("Docs");                  // every day: the daily folder
+  AddTask("Mondays", "1000000");    // periodic, due on Mondays
+  AddTask("NotMonday", "0111111");  // periodic, not due today
   AddTask("Off", "1111111", "0");
   state_.settings.ActivateSort = true;
   // A due move of an older archive, done after the first row.
@@ -219,8 +218,8 @@ TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations
   EXPECT_FALSE(state_.RenameGrid.Contains({"1", "3", "20240226_Docs.rar", "20240304"}));
 
   const std::vector<std::string> messages = Messages();
-  EXPECT_THAT(messages, Contains("Запуск резервного копирования в каталог: " + dir_ /
-                                 "main/Daily/Docs/"));
+  EXPECT_THAT(messages,
+              Contains("Запуск резервного копирования в каталог: " + dir_ / "main/Daily/Docs/"));
   EXPECT_THAT(messages, Contains("Задача: Docs завершена успешно!"));
   EXPECT_THAT(messages, Contains("Задача: Mondays завершена успешно!"));
   EXPECT_THAT(messages, Not(Contains(::testing::HasSubstr("NotMonday"))));
@@ -234,8 +233,8 @@ TEST_F(BackupRunTest, ATaskWhoseFolderCannotBeMadeStopsTheLoop) {
   AddTask("Mondays", "1000000");
   RunTasks(state_);
   EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " + dir_ / "main/Daily/"));
-  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " + dir_ /
-                                   "main/Daily/Docs/" + " выполнения задания НЕ возможно!"));
+  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " +
+                                   dir_ / "main/Daily/Docs/" + " выполнения задания НЕ возможно!"));
   EXPECT_FALSE(Exists("main/Periodicaly/Mondays"));  // the loop ended before it
   EXPECT_TRUE(Exists("program/Docs.tmp"));           // left in place, as the loop stopped
   EXPECT_THAT(state_.PagerMemo,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/copy_folder.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 // DirTo as the sort sees it: deletions ("0") after every move.
 std::string_view SortDirTo(const ScheduleRecord& r) {
-  if (r.DirTo.size() == 1 && r.DirTo[0] == '0') return "Z";
+  if (ParseCopyFolder(r.DirTo) == CopyFolder::kDelete) return "Z";
   return r.DirTo;
 }
 
@@ -100,7 +101,7 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
   platform::System& system = state.system;
   const ProgramSettings& settings = state.settings;
   const std::string task_folder = TaskFolder(record.FileName) + platform::kPathSeparator;
-  const std::string tail = CopyFolderText(settings, record.DirFrom) + task_folder + record.FileName;
+  const std::string tail = SubPathOfCode(settings, record.DirFrom) + task_folder + record.FileName;
 
   // An archive made while the main disk was short of space lies under the reserve root.
   const std::string* root = &settings.BackupPath;
@@ -110,7 +111,7 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
   }
   const std::string source = *root + tail;
 
-  if (record.DirTo == "0") {
+  if (ParseCopyFolder(record.DirTo) == CopyFolder::kDelete) {
     state.WriteLog(0, "Выполняем задачу по удалению файла: " + source);
     if (system.DeleteFile(source)) {
       state.WriteLog(0, "Файл " + source + " успешно удален!");
@@ -120,7 +121,7 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
     return;
   }
 
-  const std::string target_folder = *root + CopyFolderText(settings, record.DirTo) + task_folder;
+  const std::string target_folder = *root + SubPathOfCode(settings, record.DirTo) + task_folder;
   if (!system.DirectoryExists(target_folder) && !system.CreateDirectory(target_folder)) {
     throw Error("Не могу создать директорию: " + target_folder);
   }

@@ -18,10 +18,10 @@ namespace rezerv {
 
 // Values fixed for the process.
 struct RunContext {
-  std::string CommandLine;                 // arguments joined by blanks; only emptiness matters
+  std::string CommandLine;  // arguments joined by blanks; only emptiness matters
   std::string ConfigFileName = "Backup.cfg";
   std::string LogFileName = "Backup.log";
-  std::string ProgramDir;                  // folder of the executable, trailing separator
+  std::string ProgramDir;  // folder of the executable, trailing separator
   bool InteractiveMode = false;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
@@ -56,10 +56,6 @@ struct ProgramSettings {
   int32_t MailReportDetails = 0;  // 0: whole block; 1: error lines only
 };
 
-// The sub-path setting a copy-folder code names ("1" DailyPath ... "5" YearlyPath); empty text
-// for any other code.
-const std::string& CopyFolderText(const ProgramSettings& settings, std::string_view code);
-
 class ProgramState {
  public:
   explicit ProgramState(platform::System& system)
@@ -71,8 +67,9 @@ class ProgramState {
   StringTable TaskGrid;
   ScheduleTable RenameGrid;
   EventLog log;
-  std::vector<std::string> MailMemo;   // body of the main report
-  std::vector<std::string> PagerMemo;  // pager lines: raw bytes, KOI8-R texts with the task name in Windows-1251
+  std::vector<std::string> MailMemo;  // body of the main report
+  std::vector<std::string>
+      PagerMemo;  // pager lines: raw bytes, KOI8-R texts with the task name in Windows-1251
 
   void WriteLog(int level, std::string_view text) { log.Write(settings.ReportType, level, text); }
   void WriteStartupLog(std::string_view text) { log.WriteStartup(text); }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <functional>
 
+#include "core/copy_folder.h"
 #include "ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
@@ -42,7 +43,7 @@ class MoveTaskTest : public UiTest {
     return rows;
   }
   std::vector<std::string> Shown(const ScheduleRecord& r, std::string to, std::string date) {
-    const std::string& from = CopyFolderText(state.settings, r.DirFrom);
+    const std::string& from = SubPathOfCode(state.settings, r.DirFrom);
     return {from, std::move(to), r.FileName, std::move(date)};
   }
 };

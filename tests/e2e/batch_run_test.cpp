@@ -8,6 +8,7 @@
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/task_builder.h"
 
 namespace rezerv::testing {
 namespace {
@@ -31,25 +32,23 @@ class BatchRunTest : public ProgramFolder {
     WriteFile(path("data/Mail/m.eml"), "m");
   }
 
-  // Weekday flags: "all", "today" (only today's weekday) or "not today".
+  // Weekday flags, Monday first: "all", "today" (only today's weekday) or "not today".
   std::string Days(const std::string& which) const {
-    static const char* kNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                   "Friday", "Saturday", "Sunday"};
     const int today = platform::Weekday(today_);
-    std::string text;
+    std::string flags;
     for (int w = 1; w <= 7; ++w) {
-      const bool on = which == "all" || (which == "today") == (w == today);
-      text += std::string("WeeklyDay_") + kNames[w - 1] + "=" + (on ? "1" : "0") + "\n";
+      flags += which == "all" || (which == "today") == (w == today) ? '1' : '0';
     }
-    return text;
+    return flags;
   }
 
-  std::string Task(int n, const std::string& name, const std::string& folder,
-                   const std::string& days, const std::string& extra = "",
-                   const std::string& daily = "31") const {
-    return "[Task" + std::to_string(n) + "]\nTaskName=" + name + "\nDirectory=\"" +
-           path("data/" + folder) + "\"\nDaily=" + daily + "\nWeekly=16\n" + Days(days) +
-           "Monthly=12\nMonthlyFirstOrLastWeek=0\nYearly=70\nYearlyMounth=0\nTaskOnOff=1\n" + extra;
+  // A switched-on task over data/<folder> with the editor's defaults.
+  TaskBuilder Task(const std::string& name, const std::string& folder,
+                   const std::string& days) const {
+    return std::move(TaskBuilder(name)
+                         .EditorDefaults()
+                         .Directory("\"" + path("data/" + folder) + "\"")
+                         .Days(Days(days)));
   }
 
   std::string Settings(int tasks, int schedules) const {
@@ -73,17 +72,14 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   WriteFile(path("backup/Daily/Docs/" + yesterday_ + "_Docs.rar"), "moved");
   WriteFile(path("backup/Daily/Docs/20000101_Docs.rar"), "deleted");
   WriteFile(path("backup/Daily/Docs/20000102_Docs.rar"), "kept");
-  WriteConfig(Settings(5, 3) + Task(1, "Docs", "Docs", "all", "Exceptions=bak; \n") +
-              Task(2, "Почта", "Mail", "today") + Task(3, "NotToday", "Mail", "not today") +
-              Task(4, "Off", "Mail", "all") + Task(5, "Secret", "Mail", "all", "TaskPassword=p a s\n") +
-              "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=" + yesterday_ + "_Docs.rar\nDate=" + stamp_ +
-              "\n[Schedule2]\nDirFrom=1\nDirTo=0\nFileName=20000101_Docs.rar\nDate=" + yesterday_ +
-              "\n[Schedule3]\nDirFrom=1\nDirTo=0\nFileName=20000102_Docs.rar\nDate=20991231\n");
-  // Task 4 is switched off.
-  std::string cfg = RawFile("Backup.cfg");
-  const size_t off = cfg.find("TaskOnOff=1", cfg.find("[Task4]"));
-  cfg.replace(off, 11, "TaskOnOff=0");
-  WriteFile(program_dir() + "Backup.cfg", cfg);
+  WriteConfig(
+      Settings(5, 3) + Task("Docs", "Docs", "all").Exceptions("bak; ").Section(1) +
+      Task("Почта", "Mail", "today").Section(2) + Task("NotToday", "Mail", "not today").Section(3) +
+      Task("Off", "Mail", "all").OnOff("0").Section(4) +
+      Task("Secret", "Mail", "all").Password("p a s").Section(5) +
+      "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=" + yesterday_ + "_Docs.rar\nDate=" + stamp_ +
+      "\n[Schedule2]\nDirFrom=1\nDirTo=0\nFileName=20000101_Docs.rar\nDate=" + yesterday_ +
+      "\n[Schedule3]\nDirFrom=1\nDirTo=0\nFileName=20000102_Docs.rar\nDate=20991231\n");
 
   const ProgramRun run = Run();
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
@@ -101,7 +97,8 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   auto secret = ReadStandInArchive(path("backup/Daily/Secret/" + stamp_ + "_Secret.rar"));
   ASSERT_TRUE(secret.has_value());
   EXPECT_EQ(secret->runs[0].password_hash, StandInPasswordHash("p a s"));
-  for (const char* folder : {"Weekly", "Monthly", "Yearly"}) EXPECT_TRUE(Exists(std::string("backup/") + folder));
+  for (const char* folder : {"Weekly", "Monthly", "Yearly"})
+    EXPECT_TRUE(Exists(std::string("backup/") + folder));
   // The due move, the overdue deletion, the future record untouched.
   EXPECT_EQ(ReadFile(path("backup/Weekly/Docs/" + yesterday_ + "_Docs.rar")), "moved");
   EXPECT_FALSE(Exists("backup/Daily/Docs/" + yesterday_ + "_Docs.rar"));
@@ -116,8 +113,8 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   EXPECT_THAT(messages, Contains("Задача: Почта завершена успешно!"));
   EXPECT_THAT(messages, Contains("Задача: Secret завершена успешно!"));
   EXPECT_THAT(messages, Contains("  Файл: " + path("backup/Daily/Docs/" + stamp_ + "_Docs.rar")));
-  EXPECT_THAT(messages, Contains("Файл " + path("backup/Daily/Docs/20000101_Docs.rar") +
-                                 " успешно удален!"));
+  EXPECT_THAT(messages,
+              Contains("Файл " + path("backup/Daily/Docs/20000101_Docs.rar") + " успешно удален!"));
   EXPECT_THAT(messages, Not(Contains(HasSubstr("NotToday"))));
   EXPECT_THAT(messages, Not(Contains(HasSubstr("p a s"))));
 
@@ -133,9 +130,9 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   const int count = std::stoi(IniValue(config, "Settings", "NumberOfSchedules"));
   for (int n = 1; n <= count; ++n) {
     const std::string section = "Schedule" + std::to_string(n);
-    records.push_back(IniValue(config, section, "DirFrom") + " " + IniValue(config, section, "DirTo") +
-                      " " + IniValue(config, section, "FileName") + " " +
-                      IniValue(config, section, "Date"));
+    records.push_back(
+        IniValue(config, section, "DirFrom") + " " + IniValue(config, section, "DirTo") + " " +
+        IniValue(config, section, "FileName") + " " + IniValue(config, section, "Date"));
   }
   EXPECT_THAT(records, Contains("1 0 20000102_Docs.rar 20991231"));
   EXPECT_THAT(records, Contains("1 0 " + stamp_ + "_Docs.rar " +
@@ -148,7 +145,7 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
 
 TEST_F(BatchRunTest, ARunThatCannotArchiveStillEndsWithItsFilesWritten) {
   // No archiver in the program folder.
-  WriteConfig(Settings(1, 0) + Task(1, "Docs", "Docs", "all"));
+  WriteConfig(Settings(1, 0) + Task("Docs", "Docs", "all").Section(1));
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 0);
   const std::vector<std::string> log = LogLines();
@@ -159,8 +156,8 @@ TEST_F(BatchRunTest, ARunThatCannotArchiveStillEndsWithItsFilesWritten) {
 
 TEST_F(BatchRunTest, ACountThatIsNotANumberIsLoggedAndTheFilesAreStillWritten) {
   InstallArchiver();
-  WriteConfig(Settings(2, 0) + Task(1, "Docs", "Docs", "all") +
-              Task(2, "Broken", "Mail", "all", "", "много"));
+  WriteConfig(Settings(2, 0) + Task("Docs", "Docs", "all").Section(1) +
+              Task("Broken", "Mail", "all").Daily("много").Section(2));
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 0);
   std::vector<std::string> messages;
