@@ -156,7 +156,7 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
                                           "202403041",
                                           "2024o304",
                                           "+2024030",
-                                          std::string("2024\0304", 8)};
+                                          std::string("2024\0" "304", 8)};
   // Names with a task folder (Latin and Cyrillic), an empty one (13 characters) and one too short.
   const std::vector<std::string> names = {"20240226_Docs.rar", "20240304_Docs.rar",
                                           "20240101_Фото.rar", "20240301_.rar", "a.rar"};

@@ -58,8 +58,8 @@ struct ProgramSettings {
 
 class ProgramState {
  public:
-  explicit ProgramState(platform::System& system)
-      : system(system), TaskGrid(kTaskColumnCount), log(system) {}
+  explicit ProgramState(platform::System& os)
+      : system(os), TaskGrid(kTaskColumnCount), log(os) {}
 
   platform::System& system;
   RunContext context;

@@ -5,7 +5,7 @@
 #include <QTranslator>
 #include <memory>
 
-#include "core/program.h"
+#include "program/program.h"
 
 namespace rezerv {
 

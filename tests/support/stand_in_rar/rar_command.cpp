@@ -41,17 +41,17 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     command.recurse = true;
   } else if (s == "inul") {
     command.quiet = true;
-  } else if (auto v = value_after("ri"); v && ValidPriority(*v)) {
-  } else if (auto v = value_after("ms")) {
-    command.store_masks = SplitMasks(*v);
+  } else if (auto priority = value_after("ri"); priority && ValidPriority(*priority)) {
+  } else if (auto masks = value_after("ms")) {
+    command.store_masks = SplitMasks(*masks);
   } else if (s.size() == 2 && s[0] == 'm' && s[1] >= '0' && s[1] <= '5') {
     command.method = s[1] - '0';
-  } else if (auto v = value_after("p"); v && !v->empty()) {
-    command.password = std::string(*v);
-  } else if (auto v = value_after("x@"); v && !v->empty()) {
-    command.exclusion_list = std::string(*v);
-  } else if (auto v = value_after("ilog"); v && !v->empty()) {
-    command.error_log = std::string(*v);
+  } else if (auto password = value_after("p"); password && !password->empty()) {
+    command.password = std::string(*password);
+  } else if (auto list = value_after("x@"); list && !list->empty()) {
+    command.exclusion_list = std::string(*list);
+  } else if (auto log = value_after("ilog"); log && !log->empty()) {
+    command.error_log = std::string(*log);
   } else {
     throw RarCommandError("unknown switch -" + std::string(s));
   }
