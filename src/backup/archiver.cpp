@@ -6,6 +6,7 @@
 #include "core/task_view.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -12,7 +12,7 @@
 
 #include "core/copy_folder.h"
 #include "platform/error.h"
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

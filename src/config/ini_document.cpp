@@ -1,6 +1,7 @@
 #include "config/ini_document.h"
 
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

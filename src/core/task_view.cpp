@@ -1,7 +1,7 @@
 #include "core/task_view.h"
 
 #include "core/conversion.h"
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/text_rules.h"
+
 namespace rezerv::platform {
 
 namespace {
@@ -12,41 +14,31 @@ namespace {
 // Characters of the bytes 0x80..0xFF; the lower half of both code pages is ASCII.
 // Windows-1251 leaves 0x98 unassigned: it stands for U+0098 so that every byte round-trips.
 constexpr std::array<char16_t, 128> kWindows1251 = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
 // KOI8-R as published in RFC 1489.
 constexpr std::array<char16_t, 128> kKoi8r = {
-    0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,
-    0x252C, 0x2534, 0x253C, 0x2580, 0x2584, 0x2588, 0x258C, 0x2590,
-    0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,
-    0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7,
-    0x2550, 0x2551, 0x2552, 0x0451, 0x2553, 0x2554, 0x2555, 0x2556,
-    0x2557, 0x2558, 0x2559, 0x255A, 0x255B, 0x255C, 0x255D, 0x255E,
-    0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564, 0x2565,
-    0x2566, 0x2567, 0x2568, 0x2569, 0x256A, 0x256B, 0x256C, 0x00A9,
-    0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433,
-    0x0445, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E,
-    0x043F, 0x044F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0436, 0x0432,
-    0x044C, 0x044B, 0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A,
-    0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424, 0x0413,
-    0x0425, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E,
-    0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,
+    0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524, 0x252C, 0x2534, 0x253C, 0x2580,
+    0x2584, 0x2588, 0x258C, 0x2590, 0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,
+    0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7, 0x2550, 0x2551, 0x2552, 0x0451,
+    0x2553, 0x2554, 0x2555, 0x2556, 0x2557, 0x2558, 0x2559, 0x255A, 0x255B, 0x255C, 0x255D, 0x255E,
+    0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564, 0x2565, 0x2566, 0x2567, 0x2568, 0x2569,
+    0x256A, 0x256B, 0x256C, 0x00A9, 0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433,
+    0x0445, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x044F, 0x0440, 0x0441,
+    0x0442, 0x0443, 0x0436, 0x0432, 0x044C, 0x044B, 0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A,
+    0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424, 0x0413, 0x0425, 0x0418, 0x0419, 0x041A,
+    0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,
     0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
 
@@ -143,12 +135,19 @@ void AppendUtf8(std::string& out, char32_t c) {
 // (pos then advances by one byte).
 bool NextChar(std::string_view text, size_t& pos, char32_t& c) {
   unsigned char lead = static_cast<unsigned char>(text[pos]);
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
   if (length == 0 || pos + length > text.size()) {
     ++pos;
     return false;
   }
-  c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+  c = length == 1   ? lead
+      : length == 2 ? (lead & 0x1F)
+      : length == 3 ? (lead & 0x0F)
+                    : (lead & 0x07);
   for (int i = 1; i < length; ++i) {
     unsigned char next = static_cast<unsigned char>(text[pos + i]);
     if ((next & 0xC0) != 0x80) {
@@ -236,17 +235,19 @@ std::string Decode(const Codec& codec, std::string_view bytes) {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool IsBlank(unsigned char c) { return c <= 0x20; }
-
 }  // namespace
 
 std::optional<std::string> EncodeWindows1251(std::string_view utf8) {
   return Encode(Windows1251(), utf8, false);
 }
 std::string DecodeWindows1251(std::string_view bytes) { return Decode(Windows1251(), bytes); }
-std::optional<std::string> EncodeKoi8r(std::string_view utf8) { return Encode(Koi8r(), utf8, false); }
+std::optional<std::string> EncodeKoi8r(std::string_view utf8) {
+  return Encode(Koi8r(), utf8, false);
+}
 std::string DecodeKoi8r(std::string_view bytes) { return Decode(Koi8r(), bytes); }
-std::string EncodeWindows1251Lossy(std::string_view utf8) { return *Encode(Windows1251(), utf8, true); }
+std::string EncodeWindows1251Lossy(std::string_view utf8) {
+  return *Encode(Windows1251(), utf8, true);
+}
 std::string EncodeKoi8rLossy(std::string_view utf8) { return *Encode(Koi8r(), utf8, true); }
 
 std::string EncodeTextFileLines(const std::vector<std::string>& lines) {
@@ -255,7 +256,8 @@ std::string EncodeTextFileLines(const std::vector<std::string>& lines) {
   std::string out(size, '\0');
   char* to = out.data();
   for (const auto& line : lines) {
-    if (!EncodeInto(Windows1251(), line, to, false)) return std::string(kBom) + JoinLinesCrlf(lines);
+    if (!EncodeInto(Windows1251(), line, to, false))
+      return std::string(kBom) + JoinLinesCrlf(lines);
     *to++ = '\r';
     *to++ = '\n';
   }
@@ -313,110 +315,17 @@ std::string AnsiLowerCase(std::string_view utf8) {
       out += utf8[start];
       continue;
     }
-    if (c >= U'A' && c <= U'Z') c += 0x20;
-    else if (c >= 0x0410 && c <= 0x042F) c += 0x20;  // А..Я
-    else if (c == 0x0401) c = 0x0451;                  // Ё
-    else if (c >= 0x0400 && c <= 0x040F && Windows1251().ByteOf(c) >= 0) c += 0x50;  // Ђ Ѓ Є Ѕ І Ї Ј Љ Њ Ћ Ќ Ў Џ
-    else if (c == 0x0490) c = 0x0491;                  // Ґ
+    if (c >= U'A' && c <= U'Z')
+      c += 0x20;
+    else if (c >= 0x0410 && c <= 0x042F)
+      c += 0x20;  // А..Я
+    else if (c == 0x0401)
+      c = 0x0451;  // Ё
+    else if (c >= 0x0400 && c <= 0x040F && Windows1251().ByteOf(c) >= 0)
+      c += 0x50;  // Ђ Ѓ Є Ѕ І Ї Ј Љ Њ Ћ Ќ Ў Џ
+    else if (c == 0x0490)
+      c = 0x0491;  // Ґ
     AppendUtf8(out, c);
-  }
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  size_t first = 0;
-  while (first < text.size() && IsBlank(static_cast<unsigned char>(text[first]))) ++first;
-  return TrimRight(text.substr(first));
-}
-
-std::string_view TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(0, end);
-}
-
-std::vector<std::string> SplitTrimmed(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
-  while (true) {
-    const size_t end = text.find(separator);
-    const std::string_view piece = Trim(text.substr(0, end));
-    if (!piece.empty()) pieces.emplace_back(piece);
-    if (end == std::string_view::npos) return pieces;
-    text.remove_prefix(end + 1);
-  }
-}
-
-size_t CharCount(std::string_view utf8) {
-  size_t count = 0;
-  for (char ch : utf8) {
-    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
-namespace {
-// Byte offset of the character with 0-based index n (or the text's size).
-size_t OffsetOfChar(std::string_view utf8, size_t n) {
-  size_t pos = 0;
-  size_t seen = 0;
-  while (pos < utf8.size()) {
-    if ((static_cast<unsigned char>(utf8[pos]) & 0xC0) != 0x80) {
-      if (seen == n) return pos;
-      ++seen;
-    }
-    ++pos;
-  }
-  return utf8.size();
-}
-}  // namespace
-
-std::string_view FirstChars(std::string_view utf8, size_t n) {
-  return utf8.substr(0, OffsetOfChar(utf8, n));
-}
-
-std::string_view CharSlice(std::string_view utf8, size_t first, size_t count) {
-  if (first == 0) first = 1;
-  size_t begin = OffsetOfChar(utf8, first - 1);
-  std::string_view rest = utf8.substr(begin);
-  return rest.substr(0, OffsetOfChar(rest, count));
-}
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  const char* data = text.data();
-  const size_t size = text.size();
-  size_t start = 0;
-  size_t i = 0;
-  while (i < size) {
-    // Skip eight bytes at a time while none of them can be CR or LF (both below 0x0E).
-    if (i + 8 <= size) {
-      const uint64_t word = Load8(data + i);
-      const uint64_t below = (word - 0x0E0E0E0E0E0E0E0EULL) & ~word & kHighBits;
-      if (below == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const char c = data[i];
-    if (c == '\r' || c == '\n') {
-      lines.emplace_back(data + start, i - start);
-      if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-    ++i;
-  }
-  if (start < size) lines.emplace_back(data + start, size - start);
-  return lines;
-}
-
-std::string JoinLinesCrlf(const std::vector<std::string>& lines) {
-  size_t size = 0;
-  for (const auto& line : lines) size += line.size() + 2;
-  std::string out;
-  out.reserve(size);
-  for (const auto& line : lines) {
-    out += line;
-    out += "\r\n";
   }
   return out;
 }

@@ -29,8 +29,8 @@ TEST(TextCodec, MatchesThePublishedCodePages) {
   };
   const Case cases[] = {
       {0x80, "Ђ", "─"}, {0x88, "€", "┬"}, {0x98, "\xC2\x98", "≤"}, {0xA3, "Ј", "ё"},
-      {0xA8, "Ё", "╗"}, {0xB3, "і", "Ё"}, {0xB8, "ё", "╦"},       {0xB9, "№", "╧"},
-      {0xC0, "А", "ю"}, {0xC1, "Б", "а"}, {0xDF, "Я", "ъ"},       {0xE0, "а", "Ю"},
+      {0xA8, "Ё", "╗"}, {0xB3, "і", "Ё"}, {0xB8, "ё", "╦"},        {0xB9, "№", "╧"},
+      {0xC0, "А", "ю"}, {0xC1, "Б", "а"}, {0xDF, "Я", "ъ"},        {0xE0, "а", "Ю"},
       {0xF0, "р", "П"}, {0xFF, "я", "Ъ"},
   };
   for (const Case& c : cases) {
@@ -58,7 +58,10 @@ TEST(TextCodec, TextFilesFallBackToUtf8WithBom) {
   EXPECT_EQ(bytes, "\xEF\xBB\xBF" + mixed);
   EXPECT_EQ(DecodeTextFile(bytes), mixed);
   EXPECT_EQ(EncodeTextFileLines({"Задача", "ok"}), "\xc7\xe0\xe4\xe0\xf7\xe0\r\nok\r\n");
-  EXPECT_EQ(EncodeTextFileLines({"a", mixed}), "\xEF\xBB\xBF" "a\r\n" + mixed + "\r\n");
+  EXPECT_EQ(EncodeTextFileLines({"a", mixed}),
+            "\xEF\xBB\xBF"
+            "a\r\n" +
+                mixed + "\r\n");
 }
 
 TEST(TextCodec, LocalTextIsUtf8OnPosix) {
@@ -71,41 +74,6 @@ TEST(TextCodec, AnsiLowerCase) {
   EXPECT_EQ(AnsiLowerCase("ABC xyz ЁЛКА Ёж ЯЩИК Ґ І Ї Є Ў"), "abc xyz ёлка ёж ящик ґ і ї є ў");
   EXPECT_EQ(AnsiLowerCase("\\\\SERVER\\Папка 1"), "\\\\server\\папка 1");
   EXPECT_EQ(AnsiLowerCase("ÄÖ"), "ÄÖ");  // not letters of the code page's alphabets
-}
-
-TEST(TextCodec, TrimDropsBlanksAndControlCharacters) {
-  EXPECT_EQ(Trim(" \t\r\n\x01 Задача \x1f "), "Задача");
-  EXPECT_EQ(Trim("   "), "");
-  EXPECT_EQ(TrimRight("  a b \t"), "  a b");
-}
-
-TEST(TextCodec, SplitLinesOnEveryLineEnd) {
-  struct Case {
-    std::string text;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb\nc", {"a", "b", "c"}},
-      {"a\r\n\r\nb", {"a", "", "b"}},
-      {"\n", {""}},
-      {"a\n\r", {"a", ""}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
-  EXPECT_EQ(JoinLinesCrlf({"a", "", "б"}), "a\r\n\r\nб\r\n");
-}
-
-TEST(TextCodec, CharacterPositions) {
-  const std::string line = "2024-03-04 10:00:00     Привет";
-  EXPECT_EQ(CharCount(line), 30u);
-  EXPECT_EQ(CharSlice(line, 1, 10), "2024-03-04");
-  EXPECT_EQ(CharSlice(line, 25, 100), "Привет");
-  EXPECT_EQ(CharSlice(line, 26, 2), "ри");
-  EXPECT_EQ(CharSlice("short", 25, 10), "");
-  EXPECT_EQ(FirstChars("Привет", 3), "При");
-  EXPECT_EQ(FirstChars("abc", 10), "abc");
 }
 
 }  // namespace

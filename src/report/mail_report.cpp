@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "report/smtp_client.h"
 
 namespace rezerv {

@@ -5,6 +5,7 @@
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "smtp/smtp_test_server.h"
 #include "support/task_builder.h"
 

@@ -14,7 +14,7 @@
 #include "platform/date_time.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv::testing {
 
