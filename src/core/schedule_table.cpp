@@ -50,39 +50,56 @@ uint64_t ScheduleTable::Hash(const ScheduleRecord& r) {
   return hash ^ (hash >> 29);
 }
 
-std::unordered_multimap<uint64_t, int32_t>::iterator ScheduleTable::EntryOf(int row) {
+std::unordered_multimap<uint64_t, int32_t>::iterator ScheduleTable::EntryOf(int row) const {
   auto it = by_hash_.equal_range(hashes_[row]).first;
   while (it->second != row) ++it;  // every row has its entry among those of its hash
   return it;
 }
 
+void ScheduleTable::BuildIndex() const {
+  if (indexed_) return;
+  hashes_.resize(rows_.size());
+  by_hash_.reserve(rows_.size());
+  for (int row = 0; row < RowCount(); ++row) {
+    hashes_[row] = Hash(rows_[row]);
+    by_hash_.emplace(hashes_[row], row);
+  }
+  indexed_ = true;
+}
+
 void ScheduleTable::Index(int row) {
   marked_sorted_ = false;
-  hashes_[row] = Hash(rows_[row]);
-  by_hash_.emplace(hashes_[row], row);
+  if (indexed_) {
+    hashes_.resize(rows_.size());
+    hashes_[row] = Hash(rows_[row]);
+    by_hash_.emplace(hashes_[row], row);
+  }
   if (auto date = DateValue(rows_[row].Date)) ++dates_[*date];
 }
 
 void ScheduleTable::Unindex(int row) {
   marked_sorted_ = false;
-  by_hash_.erase(EntryOf(row));
+  if (indexed_) by_hash_.erase(EntryOf(row));
   if (auto date = DateValue(rows_[row].Date)) {
     auto it = dates_.find(*date);
     if (it != dates_.end() && --it->second == 0) dates_.erase(it);
   }
 }
 
+void ScheduleTable::DropLastRow() {
+  rows_.pop_back();
+  if (indexed_) hashes_.pop_back();
+}
+
 void ScheduleTable::Reindex() {
   marked_sorted_ = false;
   dates_.clear();
-  by_hash_.clear();
-  by_hash_.reserve(rows_.size());
-  hashes_.resize(rows_.size());
-  for (int row = 0; row < RowCount(); ++row) {
-    hashes_[row] = Hash(rows_[row]);
-    by_hash_.emplace(hashes_[row], row);
-    if (auto date = DateValue(rows_[row].Date)) ++dates_[*date];
+  for (const ScheduleRecord& record : rows_) {
+    if (auto date = DateValue(record.Date)) ++dates_[*date];
   }
+  indexed_ = false;
+  by_hash_.clear();
+  hashes_.clear();
 }
 
 std::optional<std::string> ScheduleTable::EarliestDate() const {
@@ -96,12 +113,10 @@ void ScheduleTable::SetRowCount(int rows) {
   int target = std::max(rows, 1);
   while (RowCount() > target) {
     Unindex(RowCount() - 1);
-    rows_.pop_back();
-    hashes_.pop_back();
+    DropLastRow();
   }
   while (RowCount() < target) {
     rows_.emplace_back();
-    hashes_.push_back(0);
     Index(RowCount() - 1);
   }
 }
@@ -127,6 +142,7 @@ void ScheduleTable::Assign(std::vector<ScheduleRecord> rows) {
 void ScheduleTable::Clear() { Assign({}); }
 
 bool ScheduleTable::Contains(const ScheduleRecord& record) const {
+  BuildIndex();
   auto [it, end] = by_hash_.equal_range(Hash(record));
   return std::any_of(it, end, [&](const auto& entry) { return rows_[entry.second] == record; });
 }
@@ -137,7 +153,6 @@ bool ScheduleTable::Add(ScheduleRecord record) {
     SetRecord(0, std::move(record));
   } else {
     rows_.push_back(std::move(record));
-    hashes_.push_back(0);
     Index(RowCount() - 1);
   }
   return true;
@@ -152,12 +167,13 @@ void ScheduleTable::RemoveByLast(int row) {
   Unindex(row);
   if (row != last) {
     // The last row takes the removed row's place, in the table and in the index.
-    EntryOf(last)->second = row;
-    hashes_[row] = hashes_[last];
+    if (indexed_) {
+      EntryOf(last)->second = row;
+      hashes_[row] = hashes_[last];
+    }
     rows_[row] = std::move(rows_[last]);
   }
-  rows_.pop_back();
-  hashes_.pop_back();
+  DropLastRow();
 }
 
 void ScheduleTable::RemoveKeepingOrder(int row) {
