@@ -1,48 +1,28 @@
 // The schedule executor and the planner's duplicate test on large schedule tables.
 //
-// File operations go to an in-memory file system (hash sets of paths), so the figures measure
-// the executor's own work (sorting, bookkeeping, paths, log lines) and not the disk.
+// File operations go to the in-memory system of the tests, so the figures measure the executor's
+// own work (sorting, bookkeeping, paths, log lines) and not the disk.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
+#include "support/mem_system.h"
 #include "support/reference_schedule_executor.h"
-#include "support/test_system.h"
 
 namespace rezerv {
 namespace {
-
-// Files and folders as sets of paths; the clock stands at Monday 4 March 2024.
-class InMemorySystem : public platform::SystemWrapper {
- public:
-  InMemorySystem() : SystemWrapper(testing::RealSystem()) {}
-
-  std::unordered_set<std::string> files;
-  std::unordered_set<std::string> folders;
-
-  bool FileExists(const std::string& p) override { return files.contains(p); }
-  bool DirectoryExists(const std::string& p) override { return folders.contains(p); }
-  bool CreateDirectory(const std::string& p) override { return folders.insert(p).second; }
-  bool CopyFileNoReplace(const std::string& from, const std::string& to) override {
-    return files.contains(from) && files.insert(to).second;
-  }
-  bool DeleteFile(const std::string& p) override { return files.erase(p) == 1; }
-  platform::DateTime Now() override { return {2024, 3, 4, 10, 0, 0}; }
-};
 
 // n records of n / 10 tasks in shuffled order; `due` of them fall due today (half daily
 // deletions, half weekly moves, their files in place), the rest later this year.
 struct Workload {
   std::vector<ScheduleRecord> rows;
-  std::unordered_set<std::string> files;
-  std::unordered_set<std::string> folders;
+  testing::MemSystem system;  // the files and folders; the clock at Monday 4 March 2024
 };
 
 Workload MakeWorkload(int n, int due) {
@@ -57,7 +37,7 @@ Workload MakeWorkload(int n, int due) {
     if (i < due) {
       bool move = i % 2 == 0;
       w.rows.push_back({"1", move ? "3" : "0", name, "20240304"});
-      w.files.insert("/b/Daily/" + task + "/" + name);
+      w.system.AddFile("/b/Daily/" + task + "/" + name);
     } else {
       std::string date = platform::FormatYmd(platform::AddDays({2024, 3, 5}, day(random)));
       w.rows.push_back({std::string(1, static_cast<char>('1' + i % 5)),
@@ -65,20 +45,19 @@ Workload MakeWorkload(int n, int due) {
     }
   }
   std::shuffle(w.rows.begin(), w.rows.end(), random);
-  for (const char* folder : {"/b/Daily/", "/b/Weekly/"}) w.folders.insert(folder);
+  for (const char* folder : {"/b/Daily/", "/b/Weekly/"}) w.system.AddFolder(folder);
   return w;
 }
 
 struct Bench {
-  InMemorySystem system;
+  testing::MemSystem system;
   ProgramState state{system};
   Bench() {
     state.settings.BackupPath = "/b/";
     state.settings.ReservedPath = "";
   }
   void Reset(const Workload& w) {
-    system.files = w.files;
-    system.folders = w.folders;
+    system = w.system;
     state.RenameGrid.Assign(w.rows);
     state.log.MemoLog.clear();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/exception_entries.h"
+#include "core/source_folders.h"
 #include "core/task_view.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
@@ -15,26 +16,6 @@ namespace {
 // File types that are already compressed: stored as they are.
 constexpr std::string_view kStoredTypes = "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
 
-// The source folders of a Directory value: blanks outside double quotes separate them, and
-// the quotes themselves are not part of a folder. Empty names give nothing.
-std::vector<std::string> SourceFolders(std::string_view directory) {
-  std::vector<std::string> folders;
-  std::string folder;
-  bool quoted = false;
-  for (char c : directory) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ' ' && !quoted) {
-      if (!folder.empty()) folders.push_back(std::move(folder));
-      folder.clear();
-    } else {
-      folder += c;
-    }
-  }
-  if (!folder.empty()) folders.push_back(std::move(folder));
-  return folders;
-}
-
 std::string ArchivePath(const std::string& target_folder, const std::string& date_stamp,
                         const std::string& task_name) {
   return target_folder + ArchiveFileName(date_stamp, task_name);
@@ -42,12 +23,11 @@ std::string ArchivePath(const std::string& target_folder, const std::string& dat
 
 std::string ArchiverLogName(const std::string& task_name) { return task_name + ".rarlog"; }
 
-// The pager line of a task whose archive was not made: KOI8-R texts around the name in
-// Windows-1251.
+// The pager line of a task whose archive was not made, all in KOI8-R: a character of the task
+// name that KOI8-R lacks becomes "?".
 void AddFailurePagerLine(ProgramState& state, const std::string& task_name) {
-  state.PagerMemo.push_back(platform::EncodeKoi8rLossy("ОШИБКА! Задача:") +
-                            platform::EncodeWindows1251Lossy(task_name) +
-                            platform::EncodeKoi8rLossy(" НЕ ВЫПОЛНЕНА! Файл не создан!"));
+  state.PagerMemo.push_back(
+      platform::EncodeKoi8rLossy("ОШИБКА! Задача:" + task_name + " НЕ ВЫПОЛНЕНА! Файл не создан!"));
 }
 
 }  // namespace
@@ -104,7 +84,7 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
   if (!s.RAR_ShowMessage) args.push_back("-inul");
   if (s.RAR_UseNTFSstream) args.push_back("-os");
   args.push_back("-ilog" + ArchiverLogName(name));
-  for (std::string& folder : SourceFolders(task.Directory())) {
+  for (std::string& folder : ReadDirectoryFolders(task.Directory())) {
     args.push_back(std::move(folder));
   }
   return args;
@@ -123,7 +103,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
 
   // Given no source, the archiver would pack its working directory: the program folder, with
   // the configuration file. Such a task is not handed over; its missing archive is reported.
-  if (!SourceFolders(task.Directory()).empty()) {
+  if (!ReadDirectoryFolders(task.Directory()).empty()) {
     state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
                             ArchiverArguments(state, row, target_folder, date_stamp));
   }

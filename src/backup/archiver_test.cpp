@@ -8,6 +8,7 @@
 
 #include "core/task_record.h"
 #include "platform/error.h"
+#include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
@@ -16,6 +17,7 @@ namespace rezerv {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::SizeIs;
 using testing::TempDir;
 using testing::TestSystem;
 using Args = std::vector<std::string>;
@@ -285,13 +287,24 @@ TEST_F(ArchiverTest, NoArchiveIsAnErrorAndAPagerLine) {
   EXPECT_EQ(state_.log.MemoLog.back(), LogLine("ОШИБКА! При выполнении задачи: Документы файл " +
                                                target + "20240304_Документы.rar не создан!"));
   EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "");
-  // KOI8-R "ОШИБКА! Задача:", the name in Windows-1251, KOI8-R " НЕ ВЫПОЛНЕНА! Файл не создан!".
+  // "ОШИБКА! Задача:Документы НЕ ВЫПОЛНЕНА! Файл не создан!", all of it KOI8-R.
   EXPECT_THAT(
       state_.PagerMemo,
       ElementsAre("\xef\xfb\xe9\xe2\xeb\xe1! \xfa\xc1\xc4\xc1\xde\xc1:"
-                  "\xc4\xee\xea\xf3\xec\xe5\xed\xf2\xfb"
+                  "\xe4\xcf\xcb\xd5\xcd\xc5\xce\xd4\xd9"
                   " \xee\xe5 \xf7\xf9\xf0\xef\xec\xee\xe5\xee\xe1! \xe6\xc1\xca\xcc \xce\xc5"
                   " \xd3\xcf\xda\xc4\xc1\xce!"));
+}
+
+TEST_F(ArchiverTest, PagerLineWritesTheTaskNameInKoi8rWithQuestionMarksForWhatItLacks) {
+  const std::string target = backup_ / "Daily/Счета №1/";
+  testing::MakeDirs(target);
+  AddTask(state_, "Счета №1", "\"" + Folder("missing") + "\"");
+  WriteExclusionList(state_, "Счета №1", "");
+  EXPECT_FALSE(ArchiveTask(state_, 0, target, "20240304", system_.Now()));
+  ASSERT_THAT(state_.PagerMemo, SizeIs(1));
+  EXPECT_EQ(platform::DecodeKoi8r(state_.PagerMemo[0]),
+            "ОШИБКА! Задача:Счета ?1 НЕ ВЫПОЛНЕНА! Файл не создан!");
 }
 
 TEST_F(ArchiverTest, TasksTheArchiverMustNotRunFail) {

@@ -248,8 +248,8 @@ TEST_F(BackupRunTest, FailedTasksLeavePagerLinesAndNoSuccessLine) {
   for (int row = 0; row < 2; ++row) state_.TaskGrid.SetCell(kDirectory, row, "\"/no/such/folder\"");
   RunTasks(state_);
   ASSERT_EQ(state_.PagerMemo.size(), 2u);
-  EXPECT_EQ(state_.PagerMemo[1], platform::EncodeKoi8rLossy("ОШИБКА! Задача:") + "Gone2" +
-                                     platform::EncodeKoi8rLossy(" НЕ ВЫПОЛНЕНА! Файл не создан!"));
+  EXPECT_EQ(state_.PagerMemo[1],
+            platform::EncodeKoi8rLossy("ОШИБКА! Задача:Gone2 НЕ ВЫПОЛНЕНА! Файл не создан!"));
 }
 
 TEST_F(BackupRunTest, ACountThatIsNotANumberEndsTheRunEvenWhenTheTaskIsNotDue) {

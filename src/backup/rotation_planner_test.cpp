@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "support/mem_system.h"
 #include "support/task_builder.h"
-#include "support/test_system.h"
 
 namespace rezerv {
 namespace {
@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& out, const Planned& p) {
 
 class RotationPlannerTest : public ::testing::Test {
  protected:
-  testing::TestSystem system;
+  testing::MemSystem system;
   ProgramState state{system};
 
   int AddTask(const Task& task) {

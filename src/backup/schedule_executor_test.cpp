@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "support/mem_system.h"
 #include "support/reference_schedule_executor.h"
-#include "support/test_system.h"
 
 namespace rezerv {
 namespace {
@@ -28,61 +28,6 @@ std::string Describe(const std::vector<ScheduleRecord>& rows) {
   }
   return out.str();
 }
-
-// Files and folders in memory, with the contracts of System: a folder is created one level at a
-// time under an existing parent, a copy refuses an existing target and needs the target's
-// folder, a deletion fails on a missing file. Every call is recorded with its result.
-class MemorySystem : public platform::SystemWrapper {
- public:
-  MemorySystem() : SystemWrapper(testing::RealSystem()) { folders.insert("/"); }
-
-  std::set<std::string> files;
-  std::set<std::string> folders;
-  std::vector<std::string> calls;
-
-  bool FileExists(const std::string& p) override {
-    return Note("FileExists " + p, files.contains(Normal(p)));
-  }
-  bool DirectoryExists(const std::string& p) override {
-    return Note("DirectoryExists " + p, folders.contains(Normal(p)));
-  }
-  bool CreateDirectory(const std::string& p) override {
-    std::string n = Normal(p);
-    bool ok = !files.contains(n) && !folders.contains(n) && folders.contains(Parent(n));
-    if (ok) folders.insert(n);
-    return Note("CreateDirectory " + p, ok);
-  }
-  bool CopyFileNoReplace(const std::string& from, const std::string& to) override {
-    std::string target = Normal(to);
-    bool ok = files.contains(Normal(from)) && !files.contains(target) &&
-              !folders.contains(target) && folders.contains(Parent(target));
-    if (ok) files.insert(target);
-    return Note("CopyFileNoReplace " + from + " -> " + to, ok);
-  }
-  bool DeleteFile(const std::string& p) override {
-    return Note("DeleteFile " + p, files.erase(Normal(p)) == 1);
-  }
-  DateTime Now() override { return {2024, 3, 4, 10, 0, 0}; }
-
- private:
-  bool Note(const std::string& call, bool result) {
-    calls.push_back(call + (result ? " = yes" : " = no"));
-    return result;
-  }
-  // Repeated separators count as one and a trailing one is dropped, as in POSIX paths.
-  static std::string Normal(const std::string& path) {
-    std::string n;
-    for (char c : path) {
-      if (c != '/' || n.empty() || n.back() != '/') n += c;
-    }
-    if (n.size() > 1 && n.back() == '/') n.pop_back();
-    return n;
-  }
-  static std::string Parent(const std::string& normal) {
-    size_t slash = normal.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : normal.substr(0, slash);
-  }
-};
 
 // One randomly made situation: settings, files and folders, and a schedule table.
 // The table may arrive sorted by an earlier call, and a second call may follow, with a record
@@ -99,6 +44,7 @@ struct Scenario {
 
 struct Outcome {
   std::vector<std::string> calls;
+  std::vector<std::string> files;
   std::vector<std::string> log;
   std::optional<std::string> error;
   std::vector<ScheduleRecord> table;
@@ -106,9 +52,10 @@ struct Outcome {
 
 template <typename Execute>
 Outcome RunScenario(const Scenario& scenario, Execute execute) {
-  MemorySystem system;
-  system.files = scenario.files;
-  system.folders.insert(scenario.folders.begin(), scenario.folders.end());
+  testing::MemSystem system;
+  for (const std::string& folder : scenario.folders) system.AddFolder(folder);
+  for (const std::string& file : scenario.files) system.AddFile(file);
+  system.KeepJournal();
   ProgramState state(system);
   state.settings.BackupPath = "/main/";
   state.settings.ReservedPath = scenario.reserved_path;
@@ -126,7 +73,8 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   } catch (const Error& e) {
     outcome.error = "call " + std::to_string(call) + ": " + e.what();
   }
-  outcome.calls = system.calls;
+  outcome.calls = system.journal();
+  outcome.files = system.Files();
   outcome.log = state.log.MemoLog;
   outcome.table = state.RenameGrid.Records();
   return outcome;
@@ -228,8 +176,9 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
     SortSchedules(sorted);
     testing::ReferenceSortSchedules(reference_sorted);
     ASSERT_EQ(sorted.Records(), reference_sorted.Records()) << "case " << n;
-    bool same = actual.calls == expected.calls && actual.log == expected.log &&
-                actual.error == expected.error && actual.table == expected.table;
+    bool same = actual.calls == expected.calls && actual.files == expected.files &&
+                actual.log == expected.log && actual.error == expected.error &&
+                actual.table == expected.table;
     ASSERT_TRUE(same) << "case " << n << ", reserve '" << scenario.reserved_path << "', presorted "
                       << scenario.presorted << ", second call " << scenario.second_call
                       << ", table:\n"
@@ -283,22 +232,24 @@ TEST(SortSchedulesTest, RemoveScheduleRecordPutsTheLastRowInPlace) {
   EXPECT_EQ(table.RowCount(), 1);
 }
 
-// Real files in a temporary folder, on Monday 4 March 2024.
+// Files in memory, on Monday 4 March 2024.
 class ScheduleExecutorFilesTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
-  testing::TestSystem system;
+  testing::MemSystem system;
   ProgramState state{system};
-  std::string main_root = dir / "main/";
-  std::string reserve_root = dir / "reserve/";
+  std::string main_root = "/b/main/";
+  std::string reserve_root = "/b/reserve/";
 
   void SetUp() override {
     state.settings.BackupPath = main_root;
     state.settings.ReservedPath = "";
-    for (const char* sub : {"Daily", "Weekly", "Monthly"}) testing::MakeDirs(main_root + sub);
+    for (const char* sub : {"Daily", "Weekly", "Monthly"}) system.AddFolder(main_root + sub);
   }
 
-  static bool Exists(const std::string& path) { return testing::RealSystem().FileExists(path); }
+  bool Exists(const std::string& path) const { return system.HasFile(path); }
+  std::string ReadFile(const std::string& path) const {
+    return system.Contents(path).value_or("(missing)");
+  }
 
   std::vector<std::string> LogTexts() {
     std::vector<std::string> texts;
@@ -311,8 +262,8 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
   std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
   std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
   std::string old_weekly = main_root + "Weekly/Docs/20240101_Docs.rar";
-  testing::WriteFile(daily, "archive of 26 February");
-  testing::WriteFile(old_weekly, "archive of 1 January");
+  system.AddFile(daily, "archive of 26 February");
+  system.AddFile(old_weekly, "archive of 1 January");
   state.RenameGrid.Assign({
       {"1", "0", "20240305_Docs.rar", "20240305"},  // tomorrow
       {"1", "0", "20240226_Docs.rar", "20240304"},  // the daily deletion, after the move
@@ -324,10 +275,10 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
   ExecuteSchedules(state);
 
   EXPECT_FALSE(Exists(daily));
-  EXPECT_EQ(testing::ReadFile(weekly), "archive of 26 February");
+  EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
   EXPECT_FALSE(Exists(old_weekly));
   std::vector<platform::DirEntry> entries = system.ListDirectory(main_root + "Weekly/Docs/");
-  ASSERT_EQ(entries.size(), 1u);  // no temporary copy left behind
+  ASSERT_EQ(entries.size(), 1u);  // nothing else left beside the moved file
   EXPECT_EQ(entries[0].name, "20240226_Docs.rar");
   EXPECT_EQ(LogTexts(), (std::vector<std::string>{
                             "Выполняем задачу по перемещению файла " + daily + " в файл " + weekly,
@@ -346,13 +297,13 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
 
 TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
   state.settings.ReservedPath = reserve_root;
-  for (const char* sub : {"Daily", "Weekly"}) testing::MakeDirs(reserve_root + sub);
+  for (const char* sub : {"Daily", "Weekly"}) system.AddFolder(reserve_root + sub);
   std::string reserve_daily = reserve_root + "Daily/Docs/20240226_Docs.rar";
   std::string reserve_old = reserve_root + "Daily/Docs/20240201_Docs.rar";
   std::string main_both = main_root + "Daily/Docs/20240202_Docs.rar";
   std::string reserve_both = reserve_root + "Daily/Docs/20240202_Docs.rar";
   for (const std::string& file : {reserve_daily, reserve_old, main_both, reserve_both}) {
-    testing::WriteFile(file, file);
+    system.AddFile(file, file);
   }
   state.RenameGrid.Assign({{"1", "3", "20240226_Docs.rar", "20240304"},
                            {"1", "0", "20240201_Docs.rar", "20240304"},
@@ -362,7 +313,7 @@ TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
   ExecuteSchedules(state);
 
   std::string reserve_weekly = reserve_root + "Weekly/Docs/20240226_Docs.rar";
-  EXPECT_EQ(testing::ReadFile(reserve_weekly), reserve_daily);
+  EXPECT_EQ(ReadFile(reserve_weekly), reserve_daily);
   EXPECT_FALSE(Exists(reserve_daily));
   EXPECT_FALSE(system.DirectoryExists(main_root + "Weekly/Docs/"));
   EXPECT_FALSE(Exists(reserve_old));
@@ -377,14 +328,14 @@ TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
 TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
   std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
   std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
-  testing::WriteFile(daily, "new");
-  testing::WriteFile(weekly, "old");
+  system.AddFile(daily, "new");
+  system.AddFile(weekly, "old");
   state.RenameGrid.Assign({{"1", "3", "20240226_Docs.rar", "20240304"}});
 
   ExecuteSchedules(state);
 
-  EXPECT_EQ(testing::ReadFile(daily), "new");
-  EXPECT_EQ(testing::ReadFile(weekly), "old");
+  EXPECT_EQ(ReadFile(daily), "new");
+  EXPECT_EQ(ReadFile(weekly), "old");
   EXPECT_EQ(LogTexts().back(),
             "ОШИБКА! Копирование файла " + daily + " в файл " + weekly + " НЕ выполнено!");
   EXPECT_TRUE(state.RenameGrid.IsEmpty());
@@ -393,8 +344,8 @@ TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
 TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderStopsWithTheRecordKept) {
   std::string monthly = main_root + "Monthly/Docs/20230304_Docs.rar";
   std::string daily = main_root + "Daily/Docs/20240201_Docs.rar";
-  testing::WriteFile(monthly, "x");
-  testing::WriteFile(daily, "y");
+  system.AddFile(monthly, "x");
+  system.AddFile(daily, "y");
   state.RenameGrid.Assign({{"1", "0", "20240201_Docs.rar", "20240304"},
                            {"4", "5", "20230304_Docs.rar", "20240304"},
                            {"1", "0", "20240301_Docs.rar", "20240401"}});

@@ -111,6 +111,31 @@ void ReadSettings(const IniDocument::Section& section, ProgramSettings& s) {
   s.MailReportDetails = whole("MailReportDetails");
 }
 
+// The mail server's TLS and login, read leniently: a missing or empty key keeps its value. An
+// SMTPSecurity other than 0, 1 or 2 keeps it too, with a warning. A sealed SMTPPassword that
+// cannot be opened stays as it is, with a warning, so the next save does not lose it.
+void ReadMailSecurity(ProgramState& state, const IniDocument::Section& section,
+                      ProgramSettings& s) {
+  const std::string_view security = section.Value("SMTPSecurity");
+  if (security == "0" || security == "1" || security == "2") {
+    s.SMTPSecurity = security[0] - '0';
+  } else if (!security.empty()) {
+    state.WriteStartupLog("ВНИМАНИЕ! Неверное значение SMTPSecurity=" + std::string(security) +
+                          ", используется " + std::to_string(s.SMTPSecurity));
+  }
+  if (auto user = section.Find("SMTPUser")) s.SMTPUser = std::string(*user);
+  if (auto password = section.Find("SMTPPassword")) {
+    PasswordVault vault(state.system);
+    if (std::optional<std::string> open = vault.Open(*password)) {
+      s.SMTPPassword = std::move(*open);
+    } else {
+      s.SMTPPassword = std::string(*password);
+      state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль SMTP сервера");
+    }
+  }
+  if (auto ca_file = section.Find("SMTPCAFile")) s.SMTPCAFile = std::string(*ca_file);
+}
+
 // A row count that the file cannot hold is damage, not a request for that many empty rows:
 // every row the program writes takes more than one byte, so a count above the file's size is
 // refused before the table is sized by it.
@@ -159,7 +184,8 @@ void ReadSchedules(ProgramState& state, const IniDocument& ini, size_t file_size
   state.RenameGrid.Assign(std::move(rows));
 }
 
-void WriteSettings(IniWriter& out, const ProgramSettings& s) {
+void WriteSettings(IniWriter& out, ProgramState& state) {
+  const ProgramSettings& s = state.settings;
   out.Section(kSettings);
   out.Key("BackupPath", s.BackupPath);
   out.Key("ReservedPath", s.ReservedPath);
@@ -185,6 +211,11 @@ void WriteSettings(IniWriter& out, const ProgramSettings& s) {
   out.Key("MailFrom", s.MailFrom);
   out.Key("MailPager", s.MailPager);
   out.Key("MailReportDetails", std::to_string(s.MailReportDetails));
+  out.Key("SMTPSecurity", std::to_string(s.SMTPSecurity));
+  out.Key("SMTPUser", s.SMTPUser);
+  out.Key("SMTPPassword",
+          s.SMTPPassword.empty() ? "" : PasswordVault(state.system).Seal(s.SMTPPassword));
+  out.Key("SMTPCAFile", s.SMTPCAFile);
 }
 
 // True for the table that holds nothing: one row of empty cells.
@@ -240,6 +271,7 @@ void ReadConfiguration(ProgramState& state) {
   if (const IniDocument::Section* section = ini.FindSection(kSettings)) {
     ProgramSettings settings = state.settings;
     ReadSettings(*section, settings);
+    ReadMailSecurity(state, *section, settings);
     state.settings = std::move(settings);
   }
 
@@ -261,7 +293,7 @@ void SaveConfiguration(ProgramState& state) {
   state.settings.NumberOfSchedules = state.RenameGrid.IsEmpty() ? 0 : state.RenameGrid.RowCount();
 
   IniWriter out;
-  WriteSettings(out, state.settings);
+  WriteSettings(out, state);
   WriteTasks(out, state);
   WriteSchedules(out, state.RenameGrid);
   state.system.WriteFileAtomic(state.context.ConfigFilePath(), platform::EncodeTextFile(out.Text()),

@@ -89,7 +89,7 @@ auto Fields(const ProgramSettings& s) {
                   s.LogFileRowCount, s.NumberOfSchedules, s.RAR_CompressMetod, s.RAR_ShowMessage,
                   s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
                   s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom, s.MailPager,
-                  s.MailReportDetails);
+                  s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile);
 }
 
 std::vector<std::vector<std::string>> Rows(const StringTable& table) {
@@ -306,6 +306,9 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
   s.ShowArchErrorOnLog = false;
   s.SMTPServer = "smtp.example.org";
   s.MailTo = "a@example.org";
+  s.SMTPSecurity = 1;
+  s.SMTPUser = "backup@example.org";
+  s.SMTPCAFile = "/etc/rezerv/Центр.pem";
   testing::TaskBuilder()
       .AllCells("0")
       .Set(kTaskName, "Документы")
@@ -328,6 +331,8 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "RAR_UseNTFSstream=0\r\nActivateSort=1\r\nShowFreeSpaceOnStartup=0\r\n"
       "ShowArchErrorOnLog=0\r\nSMTPServer=smtp.example.org\r\nSMTPPort=25\r\n"
       "MailTo=a@example.org\r\nMailFrom=\r\nMailPager=\r\nMailReportDetails=0\r\n"
+      "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
+      "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -353,6 +358,10 @@ TEST_F(ConfigFileTest, LoadSaveLoadKeepsTheStateAndNoClearPassword) {
   first->settings.MailPager = "пейджер@example.org";
   first->settings.RAR_UseNTFSstream = true;
   first->settings.ShowFreeSpaceOnStartup = true;
+  first->settings.SMTPSecurity = 2;
+  first->settings.SMTPUser = "backup";
+  first->settings.SMTPPassword = "Почтовый-7";
+  first->settings.SMTPCAFile = "/etc/ssl/Центр.pem";
   const std::string password = "Секрет-42";
   for (const char* name : {"Бухгалтерия", "Почта \"архив\""}) {
     testing::TaskBuilder()
@@ -375,6 +384,9 @@ TEST_F(ConfigFileTest, LoadSaveLoadKeepsTheStateAndNoClearPassword) {
   EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
   EXPECT_EQ(bytes.find(*platform::EncodeWindows1251(password)), std::string::npos);
   EXPECT_EQ(bytes.find(password), std::string::npos);
+  EXPECT_EQ(bytes.find(*platform::EncodeWindows1251("Почтовый-7")), std::string::npos);
+  EXPECT_EQ(bytes.find("Почтовый-7"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nSMTPPassword=" + std::string(kSealedPasswordMark)), std::string::npos);
   size_t bare_lf = 0;
   for (size_t i = 0; i < bytes.size(); ++i)
     bare_lf += bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
@@ -416,6 +428,84 @@ TEST_F(ConfigFileTest, PasswordsFromTheFile) {
   auto again = Load();
   EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 0), "в открытую");
   EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 1), foreign);
+}
+
+TEST_F(ConfigFileTest, MailSecurityKeysAreReadLeniently) {
+  const std::string foreign = [] {
+    ConfigSystem other_user;
+    TempDir other_dir;
+    other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "xdg");
+    return PasswordVault(other_user).Seal("чужой");
+  }();
+  const std::string sealed = PasswordVault(system_).Seal("Почта-1");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> keys;
+    int security;
+    std::string user, password, ca_file;
+    std::vector<std::string> messages;
+  };
+  // The state starts from security 2, user "u", password "p", CA file "ca.pem".
+  const std::vector<Case> cases = {
+      {"missing keys keep their values", {}, 2, "u", "p", "ca.pem", {}},
+      {"empty security keeps it", {{"SMTPSecurity", ""}}, 2, "u", "p", "ca.pem", {}},
+      {"every key",
+       {{"SMTPSecurity", "1"},
+        {"SMTPUser", "backup"},
+        {"SMTPPassword", sealed},
+        {"SMTPCAFile", "/etc/ca.pem"}},
+       1,
+       "backup",
+       "Почта-1",
+       "/etc/ca.pem",
+       {}},
+      {"empty texts",
+       {{"SMTPSecurity", "0"}, {"SMTPUser", ""}, {"SMTPPassword", ""}, {"SMTPCAFile", ""}},
+       0,
+       "",
+       "",
+       "",
+       {}},
+      {"security not 0, 1 or 2",
+       {{"SMTPSecurity", "3"}},
+       2,
+       "u",
+       "p",
+       "ca.pem",
+       {"ВНИМАНИЕ! Неверное значение SMTPSecurity=3, используется 2"}},
+      {"a password in the clear",
+       {{"SMTPPassword", "в открытую"}},
+       2,
+       "u",
+       "в открытую",
+       "ca.pem",
+       {}},
+      {"a password sealed for another user",
+       {{"SMTPPassword", foreign}},
+       2,
+       "u",
+       foreign,
+       "ca.pem",
+       {"ВНИМАНИЕ! Не удалось расшифровать пароль SMTP сервера"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(Settings(c.keys));
+    auto state = NewState();
+    ProgramSettings& s = state->settings;
+    s.SMTPSecurity = 2;
+    s.SMTPUser = "u";
+    s.SMTPPassword = "p";
+    s.SMTPCAFile = "ca.pem";
+    ReadConfiguration(*state);
+    EXPECT_EQ(s.SMTPSecurity, c.security);
+    EXPECT_EQ(s.SMTPUser, c.user);
+    EXPECT_EQ(s.SMTPPassword, c.password);
+    EXPECT_EQ(s.SMTPCAFile, c.ca_file);
+    std::vector<std::string> messages = Messages(*state);
+    std::erase(messages, "Задачи не описаны!");
+    EXPECT_EQ(messages, c.messages);
+  }
 }
 
 TEST_F(ConfigFileTest, TextWithoutWindows1251FormIsSavedAsUtf8WithBom) {

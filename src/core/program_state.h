@@ -54,12 +54,15 @@ struct ProgramSettings {
   std::string MailFrom;
   std::string MailPager;
   int32_t MailReportDetails = 0;  // 0: whole block; 1: error lines only
+  int32_t SMTPSecurity = 0;       // 0: none; 1: STARTTLS required; 2: TLS from the first byte
+  std::string SMTPUser;           // empty: no login
+  std::string SMTPPassword;       // in the clear in memory only; stored sealed, never logged
+  std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
 };
 
 class ProgramState {
  public:
-  explicit ProgramState(platform::System& os)
-      : system(os), TaskGrid(kTaskColumnCount), log(os) {}
+  explicit ProgramState(platform::System& os) : system(os), TaskGrid(kTaskColumnCount), log(os) {}
 
   platform::System& system;
   RunContext context;
@@ -67,9 +70,8 @@ class ProgramState {
   StringTable TaskGrid;
   ScheduleTable RenameGrid;
   EventLog log;
-  std::vector<std::string> MailMemo;  // body of the main report
-  std::vector<std::string>
-      PagerMemo;  // pager lines: raw bytes, KOI8-R texts with the task name in Windows-1251
+  std::vector<std::string> MailMemo;   // body of the main report
+  std::vector<std::string> PagerMemo;  // pager lines: KOI8-R bytes
 
   void WriteLog(int level, std::string_view text) { log.Write(settings.ReportType, level, text); }
   void WriteStartupLog(std::string_view text) { log.WriteStartup(text); }

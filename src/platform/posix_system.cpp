@@ -36,6 +36,18 @@ std::string WithoutTrailingSeparators(const std::string& path) {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// Failure with the text of an errno value.
+Status ReasonOf(int error) { return Status::Error(std::strerror(error)); }
+
+// Success when ok, otherwise failure with the text of the current errno.
+Status ErrnoStatus(bool ok) { return ok ? Status::OK() : ReasonOf(errno); }
+
+// One folder level with the given permission bits.
+Status MakeDirectory(const std::string& path, mode_t mode) {
+  if (path.empty()) return ReasonOf(ENOENT);
+  return ErrnoStatus(::mkdir(WithoutTrailingSeparators(path).c_str(), mode) == 0);
+}
+
 // Closes a descriptor at scope exit.
 class Fd {
  public:
@@ -127,58 +139,59 @@ class PosixSystem final : public System {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  bool CreateDirectory(const std::string& path) override {
-    return !path.empty() && ::mkdir(WithoutTrailingSeparators(path).c_str(), 0777) == 0;
+  Status CreateDirectory(const std::string& path) override { return MakeDirectory(path, 0777); }
+
+  Status CreatePrivateDirectory(const std::string& path) override {
+    return MakeDirectory(path, 0700);
   }
 
-  bool CreatePrivateDirectory(const std::string& path) override {
-    return !path.empty() && ::mkdir(WithoutTrailingSeparators(path).c_str(), 0700) == 0;
+  Status RemoveDirectory(const std::string& path) override {
+    return ErrnoStatus(::rmdir(WithoutTrailingSeparators(path).c_str()) == 0);
   }
 
-  bool RemoveDirectory(const std::string& path) override {
-    return ::rmdir(WithoutTrailingSeparators(path).c_str()) == 0;
-  }
-
-  bool CopyFileNoReplace(const std::string& from, const std::string& to) override {
+  Status CopyFileNoReplace(const std::string& from, const std::string& to) override {
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (::access(to.c_str(), F_OK) == 0) return false;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) return ErrnoStatus(false);
+    if (!S_ISREG(st.st_mode)) return ReasonOf(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (::access(to.c_str(), F_OK) == 0) return ReasonOf(EEXIST);
     std::string temporary;
     Fd out(CreateTemporaryBeside(to, st.st_mode & 0777, temporary));
-    if (out.get() < 0) return false;
-    bool ok = true;
+    if (out.get() < 0) return ErrnoStatus(false);
+    int error = 0;
     char buffer[1 << 16];
     for (;;) {
       ssize_t n = ::read(in.get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
+      if (n < 0) error = errno;
       if (n <= 0) break;
       if (!WriteAll(out.get(), std::string_view(buffer, static_cast<size_t>(n)))) {
-        ok = false;
+        error = errno;
         break;
       }
     }
-    ok = ok && ::fsync(out.get()) == 0;
-    ok = ::close(out.release()) == 0 && ok;
+    if (error == 0 && ::fsync(out.get()) != 0) error = errno;
+    if (::close(out.release()) != 0 && error == 0) error = errno;
     // link() refuses an existing name: the copy appears under its final name whole or not at all.
-    ok = ok && ::link(temporary.c_str(), to.c_str()) == 0;
+    if (error == 0 && ::link(temporary.c_str(), to.c_str()) != 0) error = errno;
     ::unlink(temporary.c_str());
-    if (ok) SyncFolderOf(to);
-    return ok;
+    if (error != 0) return ReasonOf(error);
+    SyncFolderOf(to);
+    return Status::OK();
   }
 
-  bool DeleteFile(const std::string& path) override {
+  Status DeleteFile(const std::string& path) override {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::unlink(path.c_str()) == 0;
+    if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(false);
+    if (S_ISDIR(st.st_mode)) return ReasonOf(EISDIR);
+    return ErrnoStatus(::unlink(path.c_str()) == 0);
   }
 
-  bool RenameFile(const std::string& from, const std::string& to) override {
+  Status RenameFile(const std::string& from, const std::string& to) override {
     // link + unlink: a rename that never replaces an existing file.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return ErrnoStatus(false);
     ::unlink(from.c_str());
-    return true;
+    return Status::OK();
   }
 
   std::optional<uint64_t> FileSize(const std::string& path) override {
@@ -191,22 +204,32 @@ class PosixSystem final : public System {
     std::vector<DirEntry> entries;
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return entries;
-    std::string prefix = EndsWithSeparator(path) ? path : path + "/";
+    const int fd = ::dirfd(dir);
     while (dirent* entry = ::readdir(dir)) {
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      bool is_directory = false;
-      if (entry->d_type == DT_DIR) {
-        is_directory = true;
-      } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-        // Only here does the type need a stat of its own.
-        struct stat st;
-        is_directory = ::stat((prefix + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      DirEntry listed{std::string(name)};
+      unsigned char type = entry->d_type;
+      struct stat st;
+      if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
       }
-      entries.push_back({std::string(name), is_directory});
+      if (type == DT_DIR) {
+        listed.is_directory = true;
+      } else if (type == DT_LNK) {
+        listed.is_symlink = true;
+        listed.is_directory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.push_back(std::move(listed));
     }
     ::closedir(dir);
     return entries;
+  }
+
+  std::optional<FolderId> FolderIdentity(const std::string& path) override {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
   std::optional<std::string> ReadFile(const std::string& path) override {
@@ -253,7 +276,9 @@ class PosixSystem final : public System {
     return WithSeparator(WithoutTrailingSeparators(buffer));
   }
 
-  bool SetCurrentDirectory(const std::string& path) override { return ::chdir(path.c_str()) == 0; }
+  Status SetCurrentDirectory(const std::string& path) override {
+    return ErrnoStatus(::chdir(path.c_str()) == 0);
+  }
 
   std::string ExecutablePath() override {
     char buffer[PATH_MAX];
@@ -353,6 +378,9 @@ class PosixSystem final : public System {
     ::syslog(LOG_ERR, "%s", text.c_str());
     ::closelog();
   }
+
+  // A closed or full standard error leaves nowhere else to tell: the failure is dropped.
+  void WriteStandardError(const std::string& text) override { WriteAll(STDERR_FILENO, text); }
 };
 
 }  // namespace

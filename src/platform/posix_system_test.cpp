@@ -15,6 +15,9 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
+// "OK", or the reason of the failure.
+std::string Reason(const Status& status) { return status.ToString(); }
+
 class PosixSystemTest : public ::testing::Test {
  protected:
   std::unique_ptr<System> system_ = CreateSystem();
@@ -29,38 +32,45 @@ class PosixSystemTest : public ::testing::Test {
 TEST_F(PosixSystemTest, CopyRefusesAnExistingTargetAndLeavesNoTemporaryFile) {
   WriteFile(dir_ / "a.rar", "new");
   WriteFile(dir_ / "b.rar", "old");
-  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "b.rar"));
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "b.rar")), "File exists");
   EXPECT_EQ(ReadFile(dir_ / "b.rar"), "old");
-  EXPECT_TRUE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "c.rar"));
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "c.rar")), "OK");
   EXPECT_EQ(ReadFile(dir_ / "c.rar"), "new");
-  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "missing", dir_ / "d.rar"));
-  EXPECT_FALSE(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "no/such/folder/a.rar"));
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "missing", dir_ / "d.rar")),
+            "No such file or directory");
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "no/such/folder/a.rar")),
+            "No such file or directory");
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_.path(), dir_ / "e.rar")), "Is a directory");
   EXPECT_EQ(EntryCount(), 3u);
 }
 
 TEST_F(PosixSystemTest, RenameRefusesAnExistingTarget) {
   WriteFile(dir_ / "a", "a");
   WriteFile(dir_ / "b", "b");
-  EXPECT_FALSE(system_->RenameFile(dir_ / "a", dir_ / "b"));
+  EXPECT_EQ(Reason(system_->RenameFile(dir_ / "a", dir_ / "b")), "File exists");
   EXPECT_EQ(ReadFile(dir_ / "b"), "b");
-  EXPECT_TRUE(system_->RenameFile(dir_ / "a", dir_ / "c"));
+  EXPECT_EQ(Reason(system_->RenameFile(dir_ / "a", dir_ / "c")), "OK");
   EXPECT_FALSE(system_->FileExists(dir_ / "a"));
   EXPECT_EQ(ReadFile(dir_ / "c"), "a");
 }
 
 TEST_F(PosixSystemTest, FoldersAreCreatedOneLevelAtATime) {
-  EXPECT_FALSE(system_->CreateDirectory(dir_ / "x/y/"));
+  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x/y/")), "No such file or directory");
   EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/"));
   EXPECT_TRUE(system_->DirectoryExists(dir_ / "x/"));
   EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/y"));
-  EXPECT_FALSE(system_->CreateDirectory(dir_ / "x"));
-  EXPECT_FALSE(system_->RemoveDirectory(dir_ / "x"));  // not empty
+  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x")), "File exists");
+  EXPECT_EQ(Reason(system_->CreateDirectory("")), "No such file or directory");
+  EXPECT_EQ(Reason(system_->RemoveDirectory(dir_ / "x")), "Directory not empty");
+  EXPECT_EQ(Reason(system_->DeleteFile(dir_ / "x")), "Is a directory");
+  EXPECT_EQ(Reason(system_->DeleteFile(dir_ / "missing")), "No such file or directory");
   EXPECT_TRUE(system_->RemoveDirectory(dir_ / "x/y/"));
   EXPECT_TRUE(system_->CreatePrivateDirectory(dir_ / "p"));
   struct stat st;
   ASSERT_EQ(::stat((dir_ / "p").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_FALSE(system_->DirectoryExists(""));
+  EXPECT_EQ(Reason(system_->SetCurrentDirectory(dir_ / "missing")), "No such file or directory");
 }
 
 TEST_F(PosixSystemTest, AtomicWriteReplacesWithTheGivenMode) {
@@ -83,19 +93,41 @@ TEST_F(PosixSystemTest, ReadFileTellsMissingFromUnreadable) {
   EXPECT_THROW(system_->ReadFile(dir_.path()), Error);  // a folder
 }
 
-TEST_F(PosixSystemTest, ListDirectoryTellsFoldersFromFiles) {
+TEST_F(PosixSystemTest, ListDirectoryTellsFoldersFilesAndLinks) {
   WriteFile(dir_ / "f.txt", "");
   testing::MakeDirs(dir_ / "sub");
   std::filesystem::create_directory_symlink(dir_ / "sub", dir_ / "link");
+  std::filesystem::create_symlink(dir_ / "f.txt", dir_ / "file-link");
+  std::filesystem::create_symlink(dir_ / "missing", dir_ / "dangling");
   auto entries = system_->ListDirectory(dir_.path());
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries[0].name, "f.txt");
-  EXPECT_FALSE(entries[0].is_directory);
-  EXPECT_EQ(entries[1].name, "link");
-  EXPECT_TRUE(entries[1].is_directory);
-  EXPECT_TRUE(entries[2].is_directory);
+  struct Seen {
+    std::string name;
+    bool is_directory;
+    bool is_symlink;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (const DirEntry& e : entries) seen.push_back({e.name, e.is_directory, e.is_symlink});
+  EXPECT_EQ(seen, (std::vector<Seen>{{"dangling", false, true},
+                                     {"f.txt", false, false},
+                                     {"file-link", false, true},
+                                     {"link", true, true},
+                                     {"sub", true, false}}));
+  EXPECT_TRUE(system_->ListDirectory(dir_ / "missing").empty());
+}
+
+TEST_F(PosixSystemTest, FolderIdentityIsTheSameThroughEveryPath) {
+  testing::MakeDirs(dir_ / "a/b");
+  WriteFile(dir_ / "f", "");
+  std::filesystem::create_directory_symlink(dir_ / "a", dir_ / "a/b/up");
+  const auto a = system_->FolderIdentity(dir_ / "a");
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(system_->FolderIdentity(dir_ / "a/b/up/"), a);
+  EXPECT_NE(system_->FolderIdentity(dir_ / "a/b"), a);
+  EXPECT_EQ(system_->FolderIdentity(dir_ / "f"), std::nullopt);
+  EXPECT_EQ(system_->FolderIdentity(dir_ / "missing"), std::nullopt);
 }
 
 TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {

@@ -1,10 +1,10 @@
 #pragma once
 // The operating system as the program sees it: files, folders, free space, child processes,
 // the clock and the system log. Nothing outside platform/ calls the OS; everything goes through
-// this interface, so tests can wrap the real system and replace what they must (SystemWrapper).
+// this interface, so tests can run on a system in memory or wrap the real one (SystemWrapper).
 //
-// Paths are UTF-8 texts. Operations that report failure with a flag do not throw; the whole-file
-// reads and writes throw rezerv::Error with a message naming the file.
+// Paths are UTF-8 texts. Operations that can fail return a Status carrying the system's reason and
+// do not throw; the whole-file reads and writes throw rezerv::Error with a message naming the file.
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +14,22 @@
 #include <vector>
 
 #include "platform/date_time.h"
+#include "platform/status.h"
 
 namespace rezerv::platform {
 
 struct DirEntry {
-  std::string name;  // without folder; "." and ".." are never listed
-  bool is_directory = false;
+  std::string name;           // without folder; "." and ".." are never listed
+  bool is_directory = false;  // a folder, or a symbolic link to one
+  bool is_symlink = false;    // a symbolic link (to anything, or dangling)
+};
+
+// What tells one folder from every other: two paths name the same folder exactly when their
+// identities are equal (device and inode number on POSIX).
+struct FolderId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 
 class System {
@@ -31,21 +41,26 @@ class System {
   virtual bool DirectoryExists(
       const std::string& path) = 0;  // a folder; trailing separator allowed
   // Creates one folder level; fails when the parent is missing or the name exists.
-  virtual bool CreateDirectory(const std::string& path) = 0;
+  virtual Status CreateDirectory(const std::string& path) = 0;
   // Creates one folder level that only this user may enter (mode 0700 on POSIX).
-  virtual bool CreatePrivateDirectory(const std::string& path) = 0;
+  virtual Status CreatePrivateDirectory(const std::string& path) = 0;
   // Removes one empty folder.
-  virtual bool RemoveDirectory(const std::string& path) = 0;
-  // Copies a file; refuses (returns false) when the target exists. The copy is written under a
+  virtual Status RemoveDirectory(const std::string& path) = 0;
+  // Copies a file; refuses (fails) when the target exists. The copy is written under a
   // temporary name in the target's folder, flushed, and renamed into place without replacing,
   // so no half-written file ever stands under the target name.
-  virtual bool CopyFileNoReplace(const std::string& from, const std::string& to) = 0;
-  virtual bool DeleteFile(const std::string& path) = 0;
+  virtual Status CopyFileNoReplace(const std::string& from, const std::string& to) = 0;
+  virtual Status DeleteFile(const std::string& path) = 0;
   // Renames a file; refuses when the target exists.
-  virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+  virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
-  // Entries of one folder, in no particular order; empty when it cannot be read.
+  // Entries of one folder, in no particular order; empty when it cannot be read. The types come
+  // from the folder entries themselves where the file system records them; only entries of
+  // unrecorded type and symbolic links (for their target's type) are examined one by one.
   virtual std::vector<DirEntry> ListDirectory(const std::string& path) = 0;
+  // The identity of the folder a path names (a symbolic link is followed); std::nullopt when
+  // the path is not a folder that can be examined.
+  virtual std::optional<FolderId> FolderIdentity(const std::string& path) = 0;
 
   // Whole file contents; std::nullopt when the file does not exist. Throws Error when it exists
   // but cannot be read.
@@ -58,7 +73,7 @@ class System {
 
   // --- Working directory, program, environment -------------------------------------------
   virtual std::string CurrentDirectory() = 0;  // with trailing separator
-  virtual bool SetCurrentDirectory(const std::string& path) = 0;
+  virtual Status SetCurrentDirectory(const std::string& path) = 0;
   // Full path of the running executable.
   virtual std::string ExecutablePath() = 0;
   // An environment variable; std::nullopt when it is not set.
@@ -88,6 +103,8 @@ class System {
   virtual DateTime Now() = 0;  // local time
   // Writes one error line to the system log (syslog; the event log on Windows).
   virtual void SystemLogError(const std::string& text) = 0;
+  // Writes text as it is to the process's standard error.
+  virtual void WriteStandardError(const std::string& text) = 0;
 };
 
 // The system this process runs on.
@@ -100,28 +117,33 @@ class SystemWrapper : public System {
 
   bool FileExists(const std::string& p) override { return target_.FileExists(p); }
   bool DirectoryExists(const std::string& p) override { return target_.DirectoryExists(p); }
-  bool CreateDirectory(const std::string& p) override { return target_.CreateDirectory(p); }
-  bool CreatePrivateDirectory(const std::string& p) override {
+  Status CreateDirectory(const std::string& p) override { return target_.CreateDirectory(p); }
+  Status CreatePrivateDirectory(const std::string& p) override {
     return target_.CreatePrivateDirectory(p);
   }
-  bool RemoveDirectory(const std::string& p) override { return target_.RemoveDirectory(p); }
-  bool CopyFileNoReplace(const std::string& f, const std::string& t) override {
+  Status RemoveDirectory(const std::string& p) override { return target_.RemoveDirectory(p); }
+  Status CopyFileNoReplace(const std::string& f, const std::string& t) override {
     return target_.CopyFileNoReplace(f, t);
   }
-  bool DeleteFile(const std::string& p) override { return target_.DeleteFile(p); }
-  bool RenameFile(const std::string& f, const std::string& t) override {
+  Status DeleteFile(const std::string& p) override { return target_.DeleteFile(p); }
+  Status RenameFile(const std::string& f, const std::string& t) override {
     return target_.RenameFile(f, t);
   }
   std::optional<uint64_t> FileSize(const std::string& p) override { return target_.FileSize(p); }
   std::vector<DirEntry> ListDirectory(const std::string& p) override {
     return target_.ListDirectory(p);
   }
+  std::optional<FolderId> FolderIdentity(const std::string& p) override {
+    return target_.FolderIdentity(p);
+  }
   std::optional<std::string> ReadFile(const std::string& p) override { return target_.ReadFile(p); }
   void WriteFileAtomic(const std::string& p, std::string_view b, unsigned mode) override {
     target_.WriteFileAtomic(p, b, mode);
   }
   std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
-  bool SetCurrentDirectory(const std::string& p) override { return target_.SetCurrentDirectory(p); }
+  Status SetCurrentDirectory(const std::string& p) override {
+    return target_.SetCurrentDirectory(p);
+  }
   std::string ExecutablePath() override { return target_.ExecutablePath(); }
   std::optional<std::string> Environment(const std::string& n) override {
     return target_.Environment(n);
@@ -135,6 +157,7 @@ class SystemWrapper : public System {
   }
   DateTime Now() override { return target_.Now(); }
   void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
+  void WriteStandardError(const std::string& t) override { target_.WriteStandardError(t); }
 
  protected:
   System& target() { return target_; }

@@ -43,4 +43,7 @@ std::string DecodeLocalText(std::string_view bytes);
 // characters are kept.
 std::string AnsiLowerCase(std::string_view utf8);
 
+// Whether bytes are well-formed UTF-8 (file names on POSIX need not be).
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace rezerv::platform

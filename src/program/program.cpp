@@ -1,6 +1,5 @@
 #include "program/program.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "backup/backup_run.h"
@@ -86,7 +85,7 @@ int RunProgram(platform::System& system, const std::string& command_line,
     if (frontend) {
       frontend->ShowFatalError(message);
     } else {
-      std::fprintf(stderr, "rezerv: %s\n", message.c_str());
+      system.WriteStandardError("rezerv: " + message + "\n");
       system.SystemLogError(message);
     }
     return 1;

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_system.h"
+#include "support/mem_system.h"
 
 namespace rezerv {
 namespace {
 
-using testing::TestSystem;
+using testing::MemSystem;
 
 class StartupFreeSpaceTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class StartupFreeSpaceTest : public ::testing::Test {
     for (const auto& line : state_.log.MemoTmp) texts.push_back(line.substr(24));
     return texts;
   }
-  TestSystem system_;
+  MemSystem system_;
   ProgramState state_{system_};
 };
 
@@ -35,13 +35,15 @@ TEST_F(StartupFreeSpaceTest, ComparesTheFreeMegabytesWithTheQuota) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {4, false,
+      {4,
+       false,
        {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
         "квоты 4 Мбайт!"}},
       {3, false, {}},  // equal is enough
       {0, false, {}},
       {3, true, {"На диске /opt/ свободно: 3145733 байт (3 Мбайт)"}},
-      {4, true,
+      {4,
+       true,
        {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
         "квоты 4 Мбайт!"}},
   };
@@ -60,6 +62,26 @@ TEST_F(StartupFreeSpaceTest, DotMeansTheProgramFolderAndAnUnknownSpaceIsSaidOnce
   state_.settings.BackupPath = "/mnt/backup/";
   EXPECT_EQ(Check(), std::vector<std::string>{
                          "ВНИМАНИЕ! Не удалось определить свободное место на диске /mnt/backup/"});
+}
+
+// A start in batch mode that a bad number in the configuration ends: the message goes to standard
+// error and the system log through the system, and no window is made.
+TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLog) {
+  MemSystem system;
+  system.SetProgramDir("/opt/rezerv/");
+  system.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\nDiskQuota=lots\n");
+  bool window_made = false;
+  int exit_code = RunProgram(system, "", [&window_made](ProgramState&) {
+    window_made = true;
+    return std::unique_ptr<Frontend>();
+  });
+  EXPECT_EQ(exit_code, 1);
+  EXPECT_FALSE(window_made);
+  ASSERT_EQ(system.system_log().size(), 1u);
+  EXPECT_NE(system.system_log()[0].find("lots"), std::string::npos) << system.system_log()[0];
+  EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");
+  EXPECT_EQ(system.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nDiskQuota=lots\n");
+  EXPECT_FALSE(system.HasFile("/opt/rezerv/Backup.log"));
 }
 
 }  // namespace

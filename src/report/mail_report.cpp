@@ -1,11 +1,9 @@
 #include "report/mail_report.h"
 
-#include <exception>
+#include <algorithm>
 
-#include "platform/error.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
-#include "report/smtp_client.h"
 
 namespace rezerv {
 
@@ -17,22 +15,42 @@ constexpr std::string_view kPagerCharset = "koi8-r";
 constexpr std::string_view kReportCharset = "windows-1251";
 constexpr std::string_view kErrorMark = "ОШИБКА!";
 
-// Sends the client's PostMessage; a refusal or failure becomes a log line.
-void Send(ProgramState& state, SmtpClient& client) {
-  try {
-    client.SendMail();
-  } catch (const Error& error) {
-    std::string recipients;
-    for (const std::string& address : client.PostMessage.ToAddress) {
-      if (!recipients.empty()) recipients += "; ";
-      recipients += address;
-    }
-    state.WriteLog(1, "ОШИБКА! Не удалось отправить почтовое сообщение на адрес " + recipients +
-                          ": " + error.what());
+// The log line of a message that did not reach the given addresses.
+void LogNotSent(ProgramState& state, const std::vector<std::string>& addresses,
+                const std::string& reason) {
+  std::string recipients;
+  for (const std::string& address : addresses) {
+    if (!recipients.empty()) recipients += "; ";
+    recipients += address;
+  }
+  state.WriteLog(
+      1, "ОШИБКА! Не удалось отправить почтовое сообщение на адрес " + recipients + ": " + reason);
+}
+
+// Each refused recipient with the server's answer; the message as a whole when it was not sent
+// for another reason too.
+void LogResult(ProgramState& state, const MailMessage& message, const MailResult& result) {
+  for (const RefusedRecipient& refused : result.Refused) {
+    LogNotSent(state, {refused.Address}, refused.Reply);
+  }
+  if (!result.Sent && result.Refused.size() < message.ToAddress.size()) {
+    LogNotSent(state, message.ToAddress, result.Reply);
   }
 }
 
 }  // namespace
+
+SmtpServer SmtpServerOf(const ProgramSettings& settings, const SmtpTimeLimits& limits) {
+  SmtpServer server;
+  server.Host = settings.SMTPServer;
+  server.Port = settings.SMTPPort;
+  server.Security = static_cast<SmtpSecurity>(std::clamp(settings.SMTPSecurity, 0, 2));
+  server.User = settings.SMTPUser;
+  server.Password = settings.SMTPPassword;
+  server.CaFile = settings.SMTPCAFile;
+  server.Limits = limits;
+  return server;
+}
 
 std::vector<std::string> SplitMailTo(std::string_view mail_to) {
   return platform::SplitTrimmed(mail_to, ';');
@@ -66,63 +84,53 @@ bool BuildMailBody(ProgramState& state, std::vector<std::string>& target) {
   return !target.empty();
 }
 
-void NMSMTP1Connect(ProgramState& state, SmtpClient& client) {
+void NMSMTP1Connect(ProgramState& state, const SmtpServer& server) {
   const platform::DateTime report_time = state.system.Now();
   const ProgramSettings& settings = state.settings;
-  MailMessage& message = client.PostMessage;
+  std::vector<MailMessage> messages;
 
-  if (!state.PagerMemo.empty()) {
-    message = MailMessage{};
+  // An empty address means no such copy: nothing is sent and nothing logged.
+  if (!state.PagerMemo.empty() && !platform::Trim(settings.MailPager).empty()) {
+    MailMessage& message = messages.emplace_back();
     message.FromAddress = settings.MailFrom;
-    message.FromName = kPagerFromName;
+    message.FromName = platform::EncodeKoi8rLossy(kPagerFromName);
     message.ToAddress = {settings.MailPager};
     message.Body = state.PagerMemo;
     message.Body.front() = PagerPrefix(report_time) + message.Body.front();
     message.Charset = kPagerCharset;
     message.Date = report_time;
-    Send(state, client);
   }
 
-  if (BuildMailBody(state, state.MailMemo)) {
-    message = MailMessage{};
+  std::vector<std::string> report_to = SplitMailTo(settings.MailTo);
+  if (BuildMailBody(state, state.MailMemo) && !report_to.empty()) {
+    MailMessage& message = messages.emplace_back();
     message.FromAddress = settings.MailFrom;
-    message.FromName = kReportFromName;
-    message.ToAddress = SplitMailTo(settings.MailTo);
-    message.Subject = ReportSubject(report_time);
+    message.FromName = platform::EncodeWindows1251Lossy(kReportFromName);
+    message.ToAddress = std::move(report_to);
+    message.Subject = platform::EncodeWindows1251Lossy(ReportSubject(report_time));
     for (const std::string& line : state.MailMemo) {
       message.Body.push_back(platform::EncodeWindows1251Lossy(line));
     }
     message.Charset = kReportCharset;
     message.Date = report_time;
-    Send(state, client);
   }
 
-  if (client.Connected()) client.Disconnect();
+  const MailOutcome outcome = SendMail(server, messages);
+  if (outcome.Unreachable) {
+    NMSMTP1ConnectionFailed(state);
+    return;
+  }
+  for (size_t i = 0; i < messages.size(); ++i) LogResult(state, messages[i], outcome.Results[i]);
 }
 
 void NMSMTP1ConnectionFailed(ProgramState& state) {
   state.WriteLog(1, "ОШИБКА! Немогу подключиться к SMTP серверу для отправки почты");
 }
 
-void StartMailReport(ProgramState& state) {
-  SmtpClient client;
-  StartMailReport(state, client);
-}
-
-void StartMailReport(ProgramState& state, SmtpClient& client) {
+void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits) {
   if (state.settings.SMTPServer.empty()) return;
   if (state.context.InteractiveMode) return;
-  client.Host = state.settings.SMTPServer;
-  client.Port = state.settings.SMTPPort;
-  client.OnConnect = [&state, &client] { NMSMTP1Connect(state, client); };
-  client.OnConnectionFailed = [&state] { NMSMTP1ConnectionFailed(state); };
-  try {
-    client.Connect();
-  } catch (const Error&) {
-    // The connection failed: NMSMTP1ConnectionFailed has logged it; the closing steps go on.
-  } catch (const std::exception& error) {
-    state.WriteLog(1, std::string("ОШИБКА! ") + error.what());
-  }
+  NMSMTP1Connect(state, SmtpServerOf(state.settings, limits));
 }
 
 }  // namespace rezerv

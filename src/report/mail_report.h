@@ -7,28 +7,33 @@
 
 #include "core/program_state.h"
 #include "platform/date_time.h"
+#include "report/smtp_client.h"
 
 namespace rezerv {
 
-class SmtpClient;
+// StartMailReport: nothing in interactive mode or without SMTPServer; otherwise NMSMTP1Connect
+// with the server of the settings. Never throws but std::bad_alloc: every failure is logged.
+// Tests shorten the time limits.
+void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits = {});
 
-// StartMailReport: nothing in interactive mode or without SMTPServer; otherwise one SMTP
-// connection, the pager copy and the main report. Never throws: every failure is logged.
-void StartMailReport(ProgramState& state);
-// The same with a given client (tests shorten its time limits).
-void StartMailReport(ProgramState& state, SmtpClient& client);
-
-// OnConnect of the client: reads the report time, sends the pager copy (when PagerMemo has a
-// line) and the main report (when BuildMailBody selects a line), then disconnects. A message
-// that is refused or cannot be sent is logged, and the other one is still tried.
-void NMSMTP1Connect(ProgramState& state, SmtpClient& client);
-// OnConnectionFailed of the client: logs that the server cannot be reached.
+// The sending step: reads the report time, composes the pager copy (when PagerMemo has a line)
+// and the main report (when BuildMailBody selects a line), and sends them over one connection.
+// An empty MailPager or MailTo means no such message, and nothing is logged about it. Each
+// recipient the server refuses is logged with its answer; a message that is refused or cannot
+// be sent is logged, and the other one is still tried; a server that cannot be reached goes to
+// NMSMTP1ConnectionFailed.
+void NMSMTP1Connect(ProgramState& state, const SmtpServer& server);
+// Logs that the server cannot be reached.
 void NMSMTP1ConnectionFailed(ProgramState& state);
 
 // Fills target with the lines of the current log block of MemoLog (from the last opening line;
 // every line when there is none), with MailReportDetails 1 only those holding "ОШИБКА!". True
 // when target holds a line.
 bool BuildMailBody(ProgramState& state, std::vector<std::string>& target);
+
+// The server of the settings: SMTPServer, SMTPPort, SMTPSecurity (a value outside 0 to 2 counts
+// as the nearest one), SMTPUser, SMTPPassword and SMTPCAFile.
+SmtpServer SmtpServerOf(const ProgramSettings& settings, const SmtpTimeLimits& limits = {});
 
 // The recipients of MailTo: the pieces between semicolons, trimmed, empty ones dropped.
 std::vector<std::string> SplitMailTo(std::string_view mail_to);

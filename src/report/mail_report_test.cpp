@@ -10,7 +10,6 @@
 
 #include "core/event_log.h"
 #include "platform/text_codec.h"
-#include "report/smtp_client.h"
 #include "support/smtp/smtp_test_server.h"
 #include "support/test_system.h"
 
@@ -21,8 +20,10 @@ using testing::ClosedPort;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::Eq;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Matcher;
+using ::testing::Not;
 using testing::ReceivedMessage;
 using ::testing::SizeIs;
 using testing::SmtpServerOptions;
@@ -61,8 +62,6 @@ class MailReportTest : public ::testing::Test {
     settings.MailPager = "pager@example.ru";
     state_.PagerMemo = {platform::EncodeKoi8rLossy("Резервное копирование выполнено!")};
     state_.log.MemoLog = {Line(kBlockOpening), Line("Задача «Документы» выполнена успешно")};
-    client_.ConnectTimeLimit = std::chrono::seconds(1);
-    client_.MessageTimeLimit = std::chrono::seconds(1);
   }
 
   SmtpTestServer& StartServer(SmtpServerOptions options = {}) {
@@ -82,7 +81,7 @@ class MailReportTest : public ::testing::Test {
   testing::TestSystem system_;
   TempDir dir_;
   ProgramState state_;
-  SmtpClient client_;
+  const SmtpTimeLimits limits_{std::chrono::seconds(1), std::chrono::seconds(1)};
   std::optional<SmtpTestServer> server_;
 };
 
@@ -111,6 +110,7 @@ TEST_F(MailReportTest, MailsPagerCopyAndCurrentLogBlockOverOneConnection) {
   EXPECT_EQ(pager.mail_from, "backup@example.ru");
   EXPECT_THAT(pager.rcpt_to, ElementsAre("pager@example.ru"));
   EXPECT_EQ(pager.from_name, "Резервное копирование: ");
+  EXPECT_EQ(pager.legacy_from_name, "Резервное копирование: ");
   EXPECT_EQ(pager.subject, "");
   EXPECT_EQ(pager.Header("Content-Type"), "text/plain; charset=koi8-r");
   EXPECT_EQ(pager.body, std::string(kPagerLine) + "\r\n");
@@ -120,6 +120,7 @@ TEST_F(MailReportTest, MailsPagerCopyAndCurrentLogBlockOverOneConnection) {
   EXPECT_EQ(report.mail_from, "backup@example.ru");
   EXPECT_THAT(report.rcpt_to, ElementsAre("admin@example.ru", "boss@example.ru"));
   EXPECT_EQ(report.from_name, "Программа резервного копирования");
+  EXPECT_EQ(report.legacy_from_name, "Программа резервного копирования");
   EXPECT_EQ(report.subject,
             "Отчет программы резервного копирования за 01.02.2004.  Время запуска: 09:05");
   EXPECT_EQ(report.Header("Content-Type"), "text/plain; charset=windows-1251");
@@ -213,7 +214,7 @@ TEST_F(MailReportTest, SendsOnlyMessagesThatHaveLines) {
     if (c.pager_lines)
       state_.PagerMemo = {platform::EncodeKoi8rLossy("ОШИБКА! Задача не выполнена")};
     state_.settings.MailReportDetails = c.details;
-    StartMailReport(state_, client_);
+    StartMailReport(state_, limits_);
     std::vector<std::vector<std::string>> recipients;
     for (const ReceivedMessage& message : server.Messages()) recipients.push_back(message.rcpt_to);
     EXPECT_EQ(recipients, c.recipients);
@@ -223,7 +224,7 @@ TEST_F(MailReportTest, SendsOnlyMessagesThatHaveLines) {
 TEST_F(MailReportTest, EmptyMailFromGoesAsNullSender) {
   SmtpTestServer& server = StartServer();
   state_.settings.MailFrom = "";
-  StartMailReport(state_, client_);
+  StartMailReport(state_, limits_);
   const std::vector<ReceivedMessage> messages = server.Messages();
   ASSERT_THAT(messages, SizeIs(2));
   EXPECT_EQ(messages[0].mail_from, "");
@@ -258,51 +259,115 @@ TEST_F(MailReportTest, UnreachableOrStalledServerIsLogged) {
       state_.settings.SMTPPort = server->port();
     }
     const size_t before = state_.log.MemoLog.size();
-    StartMailReport(state_, client_);
+    StartMailReport(state_, limits_);
     EXPECT_THAT(TextsLoggedSince(before), ElementsAreArray(c.logged));
   }
 }
 
-TEST_F(MailReportTest, RefusedMessageIsLoggedAndTheOtherStillSent) {
+TEST_F(MailReportTest, RefusedRecipientsAreLoggedEachAndTheOthersGetTheirMessage) {
+  auto refused = [](const std::string& address) {
+    return std::string(kSendFailed) + address + ": 550 5.1.1 <" + address +
+           ">: Recipient address rejected";
+  };
   struct Case {
     const char* name;
-    std::string mail_pager;
-    std::string refused;                               // by the server
-    std::string logged;                                // the start of the log line
+    std::vector<std::string> refused;                  // by the server
+    std::vector<std::string> logged;                   // the texts of the log lines
     std::vector<std::vector<std::string>> recipients;  // of the messages received
   };
   const std::vector<Case> cases = {
       {"pager address refused",
-       "pager@example.ru",
-       "pager@example.ru",
-       std::string(kSendFailed) + "pager@example.ru: RCPT failed: 550 (ответ сервера: 550 5.1.1",
-       {{"admin@example.ru", "boss@example.ru"}}},
-      {"no pager address",
-       "",
-       "",
-       std::string(kSendFailed) + ": не указан адрес получателя",
+       {"pager@example.ru"},
+       {refused("pager@example.ru")},
        {{"admin@example.ru", "boss@example.ru"}}},
       {"one report address refused",
-       "pager@example.ru",
-       "boss@example.ru",
-       std::string(kSendFailed) + "admin@example.ru; boss@example.ru: ",
+       {"boss@example.ru"},
+       {refused("boss@example.ru")},
+       {{"pager@example.ru"}, {"admin@example.ru"}}},
+      {"every report address refused",
+       {"admin@example.ru", "boss@example.ru"},
+       {refused("admin@example.ru"), refused("boss@example.ru")},
        {{"pager@example.ru"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     SmtpServerOptions options;
-    if (!c.refused.empty()) options.refused_recipients = {c.refused};
+    options.refused_recipients = c.refused;
     SmtpTestServer server(dir.path(), options);
     state_.settings.SMTPPort = server.port();
-    state_.settings.MailPager = c.mail_pager;
     const size_t before = state_.log.MemoLog.size();
-    StartMailReport(state_, client_);
-    EXPECT_THAT(TextsLoggedSince(before), ElementsAre(StartsWith(c.logged)));
+    StartMailReport(state_, limits_);
+    EXPECT_EQ(TextsLoggedSince(before), c.logged);
     std::vector<std::vector<std::string>> recipients;
     for (const ReceivedMessage& message : server.Messages()) recipients.push_back(message.rcpt_to);
     EXPECT_EQ(recipients, c.recipients);
   }
+}
+
+TEST_F(MailReportTest, EmptyAddressMeansNoSuchMessageAndNothingLogged) {
+  struct Case {
+    const char* name;
+    std::string mail_pager;
+    std::string mail_to;
+    int details;
+    std::vector<std::vector<std::string>> recipients;  // of the messages received
+  };
+  const std::vector<Case> cases = {
+      {"no pager address", "", "admin@example.ru", 0, {{"admin@example.ru"}}},
+      {"blank pager address", "  ", "admin@example.ru", 0, {{"admin@example.ru"}}},
+      {"no report address", "pager@example.ru", "", 0, {{"pager@example.ru"}}},
+      {"only separators", "pager@example.ru", " ; ", 0, {{"pager@example.ru"}}},
+      {"no pager address, all done, errors only", "", "admin@example.ru", 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SmtpTestServer server(dir.path());
+    state_.settings.SMTPPort = server.port();
+    state_.settings.MailPager = c.mail_pager;
+    state_.settings.MailTo = c.mail_to;
+    state_.settings.MailReportDetails = c.details;
+    const std::vector<std::string> log_before = state_.log.MemoLog;
+    StartMailReport(state_, limits_);
+    EXPECT_EQ(state_.log.MemoLog, log_before);
+    std::vector<std::vector<std::string>> recipients;
+    for (const ReceivedMessage& message : server.Messages()) recipients.push_back(message.rcpt_to);
+    EXPECT_EQ(recipients, c.recipients);
+  }
+}
+
+TEST_F(MailReportTest, LoginAndTlsSettingsReachTheServer) {
+  SmtpServerOptions options;
+  options.tls = SmtpServerOptions::Tls::kImplicit;
+  options.login = "backup:Пароль-1";
+  SmtpTestServer& server = StartServer(options);
+  state_.settings.SMTPSecurity = 2;
+  state_.settings.SMTPUser = "backup";
+  state_.settings.SMTPPassword = "Пароль-1";
+  state_.settings.SMTPCAFile = server.ca_file();
+  StartMailReport(state_, limits_);
+  const std::vector<ReceivedMessage> messages = server.Messages();
+  ASSERT_THAT(messages, SizeIs(2));
+  EXPECT_EQ(messages[0].login, "backup");
+
+  // A refused login is logged like any failed message, without the password.
+  TempDir dir;
+  SmtpTestServer refusing(dir.path(), options);
+  state_.settings.SMTPPort = refusing.port();
+  state_.settings.SMTPCAFile = refusing.ca_file();
+  state_.settings.SMTPPassword = "Неверный-2";
+  const size_t before = state_.log.MemoLog.size();
+  StartMailReport(state_, limits_);
+  const std::vector<std::string> logged = TextsLoggedSince(before);
+  ASSERT_THAT(logged, SizeIs(2));
+  EXPECT_THAT(logged[0], StartsWith(std::string(kSendFailed) + "pager@example.ru: "));
+  EXPECT_THAT(logged[0], HasSubstr("Login denied"));
+  for (const std::string& line : state_.log.MemoLog) {
+    EXPECT_THAT(line, Not(HasSubstr("Неверный-2")));
+    EXPECT_THAT(line, Not(HasSubstr("Пароль-1")));
+  }
+  EXPECT_THAT(refusing.Messages(), IsEmpty());
 }
 
 TEST_F(MailReportTest, InteractiveModeOrNoServerSendsAndLogsNothing) {
@@ -311,7 +376,7 @@ TEST_F(MailReportTest, InteractiveModeOrNoServerSendsAndLogsNothing) {
     state_.context.InteractiveMode = interactive;
     state_.settings.SMTPServer = interactive ? "127.0.0.1" : "";
     const std::vector<std::string> log_before = state_.log.MemoLog;
-    StartMailReport(state_, client_);
+    StartMailReport(state_, limits_);
     EXPECT_EQ(state_.log.MemoLog, log_before) << "interactive " << interactive;
   }
   EXPECT_EQ(server.ConnectionCount(), 0);

@@ -1,109 +1,20 @@
 #include "report/smtp_client.h"
 
 #include <curl/curl.h>
-#include <sodium.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
-
-#include "platform/error.h"
 
 namespace rezerv {
 
 namespace {
 
-constexpr std::string_view kCrlf = "\r\n";
-// Bytes of text per RFC 2047 encoded word: 39 bytes give 52 base64 characters, a word of 64,
-// so that "Subject: " and one word stay within a line of 78.
-constexpr size_t kEncodedWordBytes = 39;
-constexpr size_t kHeaderLineLength = 78;
-constexpr size_t kBase64LineLength = 76;
-
-std::string Base64(std::string_view bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);  // the terminating NUL
-  return text;
-}
-
-// A UTF-8 text as encoded words, whole characters in each.
-std::vector<std::string> EncodedWords(std::string_view utf8) {
-  std::vector<std::string> words;
-  while (!utf8.empty()) {
-    size_t cut = std::min(utf8.size(), kEncodedWordBytes);
-    while (cut < utf8.size() && cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
-      --cut;
-    }
-    if (cut == 0) cut = std::min(utf8.size(), kEncodedWordBytes);
-    words.push_back("=?UTF-8?B?" + Base64(utf8.substr(0, cut)) + "?=");
-    utf8.remove_prefix(cut);
-  }
-  return words;
-}
-
-// One header: its name and tokens separated by blanks, folded onto continuation lines where a
-// line would pass 78 characters. Readers drop the folding between two encoded words.
-class HeaderField {
- public:
-  explicit HeaderField(std::string_view name) : text_(std::string(name) + ":") {}
-
-  void Add(std::string_view token) {
-    const size_t line_length = text_.size() - line_start_;
-    if (line_length + 1 + token.size() > kHeaderLineLength && !first_token_) {
-      text_ += kCrlf;
-      line_start_ = text_.size();
-    }
-    text_ += ' ';
-    text_ += token;
-    first_token_ = false;
-  }
-  void Add(const std::vector<std::string>& tokens) {
-    for (const std::string& token : tokens) Add(token);
-  }
-  std::string Line() const { return text_ + std::string(kCrlf); }
-
- private:
-  std::string text_;
-  size_t line_start_ = 0;
-  bool first_token_ = true;
-};
-
-std::string DateHeader(const platform::DateTime& t) {
-  static constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char buffer[64];
-  // The clock gives local time without its offset from UTC; -0000 says the offset is unknown.
-  std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d -0000",
-                kDays[platform::Weekday(t) - 1], t.day, kMonths[std::clamp(t.month, 1, 12) - 1],
-                t.year, t.hour, t.minute, t.second);
-  return buffer;
-}
-
-// FNV-1a: distinguishes the Message-IDs of different messages sent in the same second.
-uint64_t Fingerprint(std::string_view bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-std::string MessageIdDomain(std::string_view address) {
-  const size_t at = address.rfind('@');
-  std::string_view domain = at == std::string_view::npos ? "" : address.substr(at + 1);
-  const bool usable = !domain.empty() && std::all_of(domain.begin(), domain.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
-  });
-  return usable ? std::string(domain) : "localhost";
-}
+// The longest wait for the server's answer to QUIT.
+constexpr long kFarewellSeconds = 1;
 
 std::vector<std::string> Recipients(const MailMessage& message) {
   std::vector<std::string> recipients;
@@ -114,109 +25,182 @@ std::vector<std::string> Recipients(const MailMessage& message) {
 }
 
 // Addresses go into SMTP commands and headers as they are: a control character would end the
-// line early.
-void CheckAddress(const std::string& address) {
-  if (std::any_of(address.begin(), address.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
-    throw Error("недопустимый адрес \"" + address + "\"");
+// line early. The reason for the first such address; empty when there is none.
+std::string BadAddress(const std::string& from, const std::vector<std::string>& to) {
+  auto bad = [](const std::string& address) {
+    return std::any_of(address.begin(), address.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  };
+  if (bad(from)) return "недопустимый адрес \"" + from + "\"";
+  for (const std::string& address : to) {
+    if (bad(address)) return "недопустимый адрес \"" + address + "\"";
   }
+  return "";
 }
 
-std::string ComposeMessage(const MailMessage& message, const std::vector<std::string>& to) {
-  std::string body;
-  for (const std::string& line : message.Body) {
-    body += line;
-    body += kCrlf;
-  }
-  const std::string encoded = Base64(body);
-
-  std::string head = "MIME-Version: 1.0\r\n";
-  HeaderField from("From");
-  from.Add(EncodedWords(message.FromName));
-  from.Add("<" + message.FromAddress + ">");
-  head += from.Line();
-  HeaderField to_field("To");
-  for (size_t i = 0; i < to.size(); ++i) to_field.Add(i + 1 < to.size() ? to[i] + "," : to[i]);
-  head += to_field.Line();
-  if (!message.Subject.empty()) {
-    HeaderField subject("Subject");
-    subject.Add(EncodedWords(message.Subject));
-    head += subject.Line();
-  }
-  head += "Content-Type: text/plain; charset=" + message.Charset + "\r\n";
-  head += "Content-Transfer-Encoding: base64\r\n";
-
-  const platform::DateTime& t = message.Date;
-  char id[64];
-  std::snprintf(id, sizeof id, "%04d%02d%02d%02d%02d%02d.%016llx", t.year, t.month, t.day, t.hour,
-                t.minute, t.second, static_cast<unsigned long long>(Fingerprint(head + encoded)));
-  std::string text = "Date: " + DateHeader(t) + "\r\n";
-  text += "Message-ID: <" + std::string(id) + "@" + MessageIdDomain(message.FromAddress) + ">\r\n";
-  text += head;
-  text += kCrlf;
-  for (size_t i = 0; i < encoded.size(); i += kBase64LineLength) {
-    text.append(encoded, i, kBase64LineLength);
-    text += kCrlf;
+// The text with every occurrence of the secret replaced.
+std::string Scrub(std::string text, const std::string& secret) {
+  if (secret.empty()) return text;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
+    text.replace(at, secret.size(), "***");
   }
   return text;
 }
 
-}  // namespace
+// A final reply line of the server: "250 OK", "550 5.1.1 ...", not "250-SIZE".
+bool IsFinalReply(std::string_view line) {
+  return line.size() >= 3 && (line.size() == 3 || line[3] == ' ');
+}
 
-// One curl easy handle for the client's life: libcurl keeps the connection it opened in the
-// handle's cache and reuses it for the next transfer to the same server.
-struct SmtpClient::Session {
-  CURL* curl = nullptr;
-  char error[CURL_ERROR_SIZE] = {};
-  // The server's last reply line, and its last refusal, in the current transfer.
-  std::string last_reply;
-  std::string refusal;
-  std::string upload;
-  size_t uploaded = 0;
+// The failures in which the server was never reached or never spoke SMTP.
+bool IsUnreachable(CURLcode code) {
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
 
-  Session() {
+struct Transfer {
+  CURLcode code = CURLE_OK;
+  std::string reason;  // empty when the transfer succeeded
+};
+
+// One connection: a curl easy handle run in a multi handle of its own, whose cache keeps the
+// connection from one transfer to the next. Destroying it says QUIT.
+class Connection {
+ public:
+  explicit Connection(const SmtpServer& server) : server_(server) {
     static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (global == CURLE_OK) curl = curl_easy_init();
+    if (global == CURLE_OK) {
+      curl_ = curl_easy_init();
+      multi_ = curl_multi_init();
+    }
   }
-  ~Session() {
-    if (curl != nullptr) curl_easy_cleanup(curl);
+  ~Connection() {
+    if (curl_ != nullptr && multi_ != nullptr) {
+      // The multi handle says QUIT to the connections it keeps when it is cleaned up, with the
+      // limits of the easy handle added to it last: a second, not the message limit of the last
+      // transfer, whatever state the conversation is in.
+      curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kFarewellSeconds);
+      curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, kFarewellSeconds * 1000);
+      if (curl_multi_add_handle(multi_, curl_) == CURLM_OK) {
+        curl_multi_remove_handle(multi_, curl_);
+      }
+    }
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    if (curl_ != nullptr) curl_easy_cleanup(curl_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens the conversation (greeting, EHLO, TLS, login) with a NOOP.
+  Transfer Open() {
+    Transfer prepared = Prepare(server_.Limits.connect);
+    if (!prepared.reason.empty()) return prepared;
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(curl_, CURLOPT_MAIL_FROM, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, "NOOP");
+    return Perform();
   }
 
+  // Sends one message to the given recipients.
+  Transfer Send(const MailMessage& message, const std::vector<std::string>& recipients) {
+    Transfer prepared = Prepare(server_.Limits.message);
+    if (!prepared.reason.empty()) return prepared;
+
+    curl_slist* rcpt = nullptr;
+    for (const std::string& address : recipients) {
+      curl_slist* longer = curl_slist_append(rcpt, address.c_str());
+      if (longer == nullptr) {
+        curl_slist_free_all(rcpt);
+        throw std::bad_alloc();
+      }
+      rcpt = longer;
+    }
+    upload_ = ComposeMessage(message, recipients);
+    uploaded_ = 0;
+    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
+    // libcurl puts the address in angle brackets: an empty one becomes the null sender <>.
+    curl_easy_setopt(curl_, CURLOPT_MAIL_FROM, message.FromAddress.c_str());
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, rcpt);
+    // The recipients the server accepts get the message although others are refused.
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+    Transfer done = Perform();
+    curl_easy_setopt(curl_, CURLOPT_MAIL_RCPT, nullptr);
+    curl_slist_free_all(rcpt);
+    return done;
+  }
+
+  // The server's last final reply in the last transfer.
+  const std::string& LastReply() const { return last_reply_; }
+  // The recipients the server refused in the last transfer.
+  const std::vector<RefusedRecipient>& Refused() const { return refused_; }
+
+ private:
   static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
   static size_t Read(char* buffer, size_t size, size_t count, void* self_pointer) {
-    Session& self = *static_cast<Session*>(self_pointer);
-    const size_t n = std::min(size * count, self.upload.size() - self.uploaded);
-    std::memcpy(buffer, self.upload.data() + self.uploaded, n);
-    self.uploaded += n;
+    Connection& self = *static_cast<Connection*>(self_pointer);
+    const size_t n = std::min(size * count, self.upload_.size() - self.uploaded_);
+    std::memcpy(buffer, self.upload_.data() + self.uploaded_, n);
+    self.uploaded_ += n;
     return n;
   }
 
-  // Keeps the server's reply lines: the last refusal (4xx, 5xx), else the last line. After a
-  // refusal libcurl says QUIT, and the farewell would hide the refusal.
+  // Follows the conversation: the RCPT TO just sent (the commands go one at a time), the
+  // server's final replies, the last refusal (4xx, 5xx; after one libcurl may say QUIT, and the
+  // farewell would hide it) and the refused recipients. Nothing else of what goes out is kept:
+  // the login does not leave the connection.
   static int Debug(CURL*, curl_infotype type, char* data, size_t size, void* self_pointer) {
-    if (type != CURLINFO_HEADER_IN) return 0;
-    Session& self = *static_cast<Session*>(self_pointer);
+    Connection& self = *static_cast<Connection*>(self_pointer);
     std::string_view text(data, size);
+    if (type == CURLINFO_HEADER_OUT) {
+      self.pending_rcpt_.clear();
+      if (text.starts_with("RCPT TO:<")) {
+        const size_t end = text.find('>');
+        if (end != std::string_view::npos) self.pending_rcpt_ = text.substr(9, end - 9);
+      }
+      return 0;
+    }
+    if (type != CURLINFO_HEADER_IN) return 0;
     while (!text.empty()) {
       const size_t end = std::min(text.find_first_of("\r\n"), text.size());
       const std::string_view line = text.substr(0, end);
       text.remove_prefix(std::min(text.size(), end + 1));
-      if (line.empty()) continue;
+      if (!IsFinalReply(line)) continue;
       const bool refusal = line[0] == '4' || line[0] == '5';
-      if (refusal) self.refusal = line;
-      self.last_reply = line;
+      if (refusal) self.refusal_ = line;
+      if (refusal && !self.pending_rcpt_.empty()) {
+        self.refused_.push_back({self.pending_rcpt_, std::string(line)});
+      }
+      self.pending_rcpt_.clear();
+      self.last_reply_ = line;
     }
     return 0;
   }
 
-  // The options every transfer shares. Returns the reason when the address cannot be used.
-  // total_limit bounds the whole transfer and each reply in it, the QUIT at the end included.
-  std::string Prepare(const std::string& host, int port, std::chrono::milliseconds connect_limit,
-                      std::chrono::milliseconds total_limit) {
-    if (curl == nullptr) return "libcurl cannot be initialised";
+  // The options every transfer shares; a reason when the address cannot be used. total_limit
+  // bounds the whole transfer and each reply in it.
+  Transfer Prepare(std::chrono::milliseconds total_limit) {
+    if (curl_ == nullptr || multi_ == nullptr) {
+      return {CURLE_FAILED_INIT, "libcurl cannot be initialised"};
+    }
+    const bool implicit = server_.Security == SmtpSecurity::kImplicitTls;
+    const std::string& host = server_.Host;
+    const int port = server_.Port;
     CURLU* url = curl_url();
-    CURLUcode url_result = curl_url_set(url, CURLUPART_SCHEME, "smtp", 0);
+    CURLUcode url_result = curl_url_set(url, CURLUPART_SCHEME, implicit ? "smtps" : "smtp", 0);
     if (url_result == CURLUE_OK) url_result = curl_url_set(url, CURLUPART_HOST, host.c_str(), 0);
     if (url_result == CURLUE_OK) {
       url_result = curl_url_set(url, CURLUPART_PORT, std::to_string(port).c_str(), 0);
@@ -225,121 +209,133 @@ struct SmtpClient::Session {
     if (url_result == CURLUE_OK) url_result = curl_url_get(url, CURLUPART_URL, &text, 0);
     curl_url_cleanup(url);
     if (url_result != CURLUE_OK) {
-      return std::string(curl_url_strerror(url_result)) + ": " + host + ":" + std::to_string(port);
+      return {CURLE_URL_MALFORMAT, std::string(curl_url_strerror(url_result)) + ": " + host + ":" +
+                                       std::to_string(port)};
     }
-    curl_easy_setopt(curl, CURLOPT_URL, text);
+    curl_easy_setopt(curl_, CURLOPT_URL, text);
     curl_free(text);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Session::Discard);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Session::Read);
-    curl_easy_setopt(curl, CURLOPT_READDATA, this);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // feeds Debug; nothing is printed
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Session::Debug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_limit.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(total_limit.count()));
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, implicit ? "smtps" : "smtp");
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Connection::Discard);
+    curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &Connection::Read);
+    curl_easy_setopt(curl_, CURLOPT_READDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);  // feeds Debug; nothing is printed
+    curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, &Connection::Debug);
+    curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(server_.Limits.connect.count()));
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(total_limit.count()));
     const auto reply_seconds = std::chrono::ceil<std::chrono::seconds>(total_limit);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+    curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                      static_cast<long>(std::max<int64_t>(1, reply_seconds.count())));
-    return "";
+
+    // TLS: STARTTLS required, or TLS from the first byte; the peer's certificate and name are
+    // checked against the given authorities alone, or the system's store.
+    curl_easy_setopt(curl_, CURLOPT_USE_SSL,
+                     server_.Security == SmtpSecurity::kNone ? CURLUSESSL_NONE : CURLUSESSL_ALL);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl_, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    if (!server_.CaFile.empty()) {
+      curl_easy_setopt(curl_, CURLOPT_CAINFO, server_.CaFile.c_str());
+      curl_easy_setopt(curl_, CURLOPT_CAPATH, nullptr);
+    }
+    if (!server_.User.empty()) {
+      curl_easy_setopt(curl_, CURLOPT_USERNAME, server_.User.c_str());
+      curl_easy_setopt(curl_, CURLOPT_PASSWORD, server_.Password.c_str());
+    }
+    return {};
   }
 
-  // Runs the prepared transfer; the reason when it failed, empty when it succeeded.
-  std::string Perform() {
-    error[0] = '\0';
-    last_reply.clear();
-    refusal.clear();
-    const CURLcode result = curl_easy_perform(curl);
-    if (result == CURLE_OK) return "";
-    std::string reason = error[0] != '\0' ? error : curl_easy_strerror(result);
-    if (!refusal.empty()) {
-      reason += " (ответ сервера: " + refusal + ")";
-    } else if (!last_reply.empty()) {
-      reason += " (последний ответ сервера: " + last_reply + ")";
+  // Runs the prepared transfer to its end, each wait bounded by the limits set on the handle.
+  Transfer Perform() {
+    error_[0] = '\0';
+    last_reply_.clear();
+    refusal_.clear();
+    pending_rcpt_.clear();
+    refused_.clear();
+    CURLMcode multi_result = curl_multi_add_handle(multi_, curl_);
+    CURLcode result = CURLE_FAILED_INIT;
+    int running = 1;
+    while (multi_result == CURLM_OK && running > 0) {
+      multi_result = curl_multi_perform(multi_, &running);
+      if (multi_result == CURLM_OK && running > 0) {
+        multi_result = curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      }
     }
-    return reason;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    curl_multi_remove_handle(multi_, curl_);
+    if (multi_result != CURLM_OK) return {CURLE_FAILED_INIT, curl_multi_strerror(multi_result)};
+    if (result == CURLE_OK) return {};
+    std::string reason = error_[0] != '\0' ? error_ : curl_easy_strerror(result);
+    if (!refusal_.empty()) {
+      reason += " (ответ сервера: " + refusal_ + ")";
+    } else if (!last_reply_.empty()) {
+      reason += " (последний ответ сервера: " + last_reply_ + ")";
+    }
+    return {result, Scrub(std::move(reason), server_.Password)};
   }
+
+  const SmtpServer& server_;
+  CURL* curl_ = nullptr;
+  CURLM* multi_ = nullptr;
+  char error_[CURL_ERROR_SIZE] = {};
+  std::string last_reply_;
+  std::string refusal_;
+  std::string pending_rcpt_;
+  std::vector<RefusedRecipient> refused_;
+  std::string upload_;
+  size_t uploaded_ = 0;
 };
 
-SmtpClient::SmtpClient() = default;
-SmtpClient::~SmtpClient() = default;
+}  // namespace
 
-void SmtpClient::Connect() {
-  if (!session_) session_ = std::make_unique<Session>();
-  // A NOOP after the greeting and EHLO: libcurl opens the connection and keeps it for the
-  // messages.
-  std::string reason = session_->Prepare(Host, Port, ConnectTimeLimit, ConnectTimeLimit);
-  if (reason.empty()) {
-    CURL* curl = session_->curl;
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, nullptr);
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
-    reason = session_->Perform();
+MailOutcome SendMail(const SmtpServer& server, const std::vector<MailMessage>& messages) {
+  MailOutcome outcome;
+  auto fail_all = [&](const std::string& reason) {
+    outcome.Results.assign(messages.size(), MailResult{false, reason, {}});
+    return outcome;
+  };
+  if (!server.User.empty() && server.Security == SmtpSecurity::kNone) {
+    return fail_all("вход на SMTP сервер без шифрования не выполняется, пароль не передается");
   }
-  if (!reason.empty()) {
-    if (OnConnectionFailed) OnConnectionFailed();
-    throw Error("нет соединения с SMTP сервером " + Host + ":" + std::to_string(Port) + ": " +
-                reason);
+
+  auto connection = std::make_unique<Connection>(server);
+  const Transfer opened = connection->Open();
+  if (!opened.reason.empty()) {
+    const std::string reason = "нет соединения с SMTP сервером " + server.Host + ":" +
+                               std::to_string(server.Port) + ": " + opened.reason;
+    if (!IsUnreachable(opened.code)) return fail_all(reason);
+    outcome.Unreachable = true;
+    outcome.ConnectError = reason;
+    return outcome;
   }
-  if (OnConnect) OnConnect();
-}
-
-void SmtpClient::SendMail() {
-  const std::vector<std::string> recipients = Recipients(PostMessage);
-  if (recipients.empty()) throw Error("не указан адрес получателя");
-  CheckAddress(PostMessage.FromAddress);
-  for (const std::string& address : recipients) CheckAddress(address);
-
-  if (!session_) session_ = std::make_unique<Session>();
-  std::string reason = session_->Prepare(Host, Port, ConnectTimeLimit, MessageTimeLimit);
-  if (!reason.empty()) throw Error(reason);
-
-  curl_slist* rcpt = nullptr;
-  for (const std::string& address : recipients) {
-    curl_slist* longer = curl_slist_append(rcpt, address.c_str());
-    if (longer == nullptr) {
-      curl_slist_free_all(rcpt);
-      throw std::bad_alloc();
+  for (const MailMessage& message : messages) {
+    MailResult& result = outcome.Results.emplace_back();
+    const std::vector<std::string> recipients = Recipients(message);
+    if (recipients.empty()) {
+      result.Reply = "не указан адрес получателя";
+      continue;
     }
-    rcpt = longer;
+    if (std::string bad = BadAddress(message.FromAddress, recipients); !bad.empty()) {
+      result.Reply = std::move(bad);
+      continue;
+    }
+    if (!connection) connection = std::make_unique<Connection>(server);
+    const Transfer sent = connection->Send(message, recipients);
+    result.Sent = sent.reason.empty();
+    result.Reply = result.Sent ? Scrub(connection->LastReply(), server.Password) : sent.reason;
+    for (const RefusedRecipient& refused : connection->Refused()) {
+      result.Refused.push_back({refused.Address, Scrub(refused.Reply, server.Password)});
+    }
+    // A conversation that failed may be in any state; the next message must not take it up.
+    if (!result.Sent) connection.reset();
   }
-  session_->upload = ComposeMessage(PostMessage, recipients);
-  session_->uploaded = 0;
-  CURL* curl = session_->curl;
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  // libcurl puts the address in angle brackets: an empty one becomes the null sender <>.
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, PostMessage.FromAddress.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-  reason = session_->Perform();
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, nullptr);
-  curl_slist_free_all(rcpt);
-  if (!reason.empty()) {
-    // libcurl may keep a connection that timed out waiting for the last reply; the next message
-    // must not take up a conversation in an unknown state.
-    Disconnect();
-    throw Error(reason);
-  }
-}
-
-void SmtpClient::Disconnect() {
-  // Closing says QUIT and waits for the answer: a server that has stopped answering gets a
-  // second, not another full message limit.
-  if (session_ && session_->curl != nullptr) {
-    curl_easy_setopt(session_->curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
-    curl_easy_setopt(session_->curl, CURLOPT_TIMEOUT_MS, 1000L);
-  }
-  session_.reset();
-}
-
-bool SmtpClient::Connected() {
-  if (!session_ || session_->curl == nullptr) return false;
-  curl_socket_t socket = CURL_SOCKET_BAD;
-  return curl_easy_getinfo(session_->curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
-         socket != CURL_SOCKET_BAD;
+  return outcome;
 }
 
 }  // namespace rezerv

@@ -1,71 +1,71 @@
 #pragma once
-// NMSMTP1, the mail client of the report: one SMTP connection on libcurl that carries several
-// messages. Connect opens it and, once the server has greeted, raises OnConnect, from which the
-// messages are sent; when the server cannot be reached or does not answer in time it raises
-// OnConnectionFailed and throws rezerv::Error. Everything waits on the calling thread, each wait
-// bounded by the time limits below.
+// The mail client of the report: SendMail hands a list of messages to one SMTP server over one
+// connection (libcurl) and says what became of each. Certificates and host names are always
+// verified. Everything waits on the calling thread, each wait bounded by the server's limits.
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/date_time.h"
+#include "report/mail_message.h"
 
 namespace rezerv {
 
-// The message the next SendMail sends.
-struct MailMessage {
-  std::string FromAddress;               // envelope sender and From; empty: the null sender <>
-  std::string FromName;                  // display name of From, UTF-8
-  std::vector<std::string> ToAddress;    // recipients; empty entries are none
-  std::string Subject;                   // UTF-8; empty: no Subject header
-  std::vector<std::string> Body;         // lines, raw bytes in Charset
-  std::string Charset = "windows-1251";  // the body's charset label
-  platform::DateTime Date;               // the Date header (local time)
+enum class SmtpSecurity {
+  kNone = 0,         // plain SMTP
+  kStartTls = 1,     // STARTTLS, required: a server that does not offer it is refused
+  kImplicitTls = 2,  // TLS from the first byte (usually port 465)
 };
 
-class SmtpClient {
- public:
-  static constexpr std::chrono::milliseconds kConnectTimeLimit = std::chrono::seconds(30);
-  static constexpr std::chrono::milliseconds kMessageTimeLimit = std::chrono::seconds(120);
+struct SmtpTimeLimits {
+  // The longest wait for the opening of the conversation: connection, greeting, TLS, login.
+  std::chrono::milliseconds connect = std::chrono::seconds(30);
+  // The longest wait for one message, every reply of the server in it included.
+  std::chrono::milliseconds message = std::chrono::seconds(120);
+};
 
-  SmtpClient();
-  ~SmtpClient();
-  SmtpClient(const SmtpClient&) = delete;
-  SmtpClient& operator=(const SmtpClient&) = delete;
-
+// Where the messages go, and how.
+struct SmtpServer {
   std::string Host;
   int Port = 25;
-  MailMessage PostMessage;
-  std::function<void()> OnConnect;
-  std::function<void()> OnConnectionFailed;
-
-  // The longest wait for the connection and the server's greeting, and for one message (which
-  // also bounds the wait for any single reply of the server, QUIT included).
-  std::chrono::milliseconds ConnectTimeLimit = kConnectTimeLimit;
-  std::chrono::milliseconds MessageTimeLimit = kMessageTimeLimit;
-
-  // Opens the connection to Host:Port. On success raises OnConnect and returns after it; on
-  // failure raises OnConnectionFailed, then throws Error with curl's reason. Exceptions of the
-  // handlers pass through.
-  void Connect();
-  // Sends PostMessage over the open connection (a new one when none is open). Throws Error when
-  // the message is refused (sender, recipients, data) or cannot be sent, with curl's error text
-  // and the server's reply; the connection is closed then, so the next message opens its own.
-  // A message without any recipient, or with a control character in an address, is refused
-  // without a transfer.
-  void SendMail();
-  // Says QUIT and closes the connection; nothing when none is open.
-  void Disconnect();
-  // True while a connection is open.
-  bool Connected();
-
- private:
-  struct Session;
-  std::unique_ptr<Session>
-      session_;  // one curl easy handle; none before Connect and after Disconnect
+  SmtpSecurity Security = SmtpSecurity::kNone;
+  std::string User;      // empty: no login
+  std::string Password;  // never in any text the client returns
+  std::string CaFile;    // PEM file of the trusted authorities; empty: the system's store
+  SmtpTimeLimits Limits;
 };
+
+struct RefusedRecipient {
+  std::string Address;
+  std::string Reply;  // the server's answer to RCPT TO
+};
+
+// What became of one message.
+struct MailResult {
+  bool Sent = false;  // the server took the message for at least one recipient
+  // Sent: the server's answer to the message; otherwise why it was not sent (curl's or the TLS
+  // library's reason and the server's reply).
+  std::string Reply;
+  std::vector<RefusedRecipient> Refused;  // recipients the server refused, in order
+};
+
+// What became of the list.
+struct MailOutcome {
+  // True when the server could not be reached or did not greet in time: nothing was tried, and
+  // ConnectError says why. Otherwise Results holds one result per message; a conversation that
+  // could not be opened (certificate, STARTTLS or login refused) fails every message with the
+  // reason.
+  bool Unreachable = false;
+  std::string ConnectError;
+  std::vector<MailResult> Results;
+};
+
+// Opens one connection to the server (also when the list is empty) and sends the messages in
+// order over it. A message that fails closes that connection; the next one gets a new one.
+// Refused without a transfer: a message without any recipient or with a control character in
+// an address, and any message when a login is asked for without TLS (the password never goes
+// in the clear). Says QUIT at the end and waits at most a second for the answer. Throws only
+// std::bad_alloc.
+MailOutcome SendMail(const SmtpServer& server, const std::vector<MailMessage>& messages);
 
 }  // namespace rezerv

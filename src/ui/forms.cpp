@@ -2,6 +2,6 @@
 
 namespace rezerv {
 
-Forms::Forms(UiContext& ui) : main(ui, *this), log_view(ui), move_task(ui) {}
+Forms::Forms(UiContext& ui) : main(ui, *this), log_view(ui), task(ui), move_task(ui) {}
 
 }  // namespace rezerv

@@ -7,6 +7,7 @@
 #include "ui/log_view_form.h"
 #include "ui/main_form.h"
 #include "ui/move_task_form.h"
+#include "ui/task_form.h"
 #include "ui/ui_context.h"
 
 namespace rezerv {
@@ -16,6 +17,7 @@ struct Forms {
 
   TMainForm main;
   TLogViewForm log_view;
+  TTaskForm task;
   TMoveTaskForm move_task;
   TAboutForm about;
 };

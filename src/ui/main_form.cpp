@@ -132,6 +132,8 @@ QWidget* TMainForm::BuildButtonColumn() {
                                  pictures::kPlanned);
   About = NewPictureButton(column, "About", Caption("О программе...", 5), {}, pictures::kAbout);
 
+  connect(AddTask, &QPushButton::clicked, this, &TMainForm::AddTaskClick);
+  connect(EditTask, &QPushButton::clicked, this, &TMainForm::EditTaskClick);
   connect(DelTask, &QPushButton::clicked, this, &TMainForm::DelTaskClick);
   connect(OnOffTask, &QPushButton::clicked, this, &TMainForm::OnOffTaskClick);
   connect(UpSpeedButton1, &QToolButton::clicked, this, &TMainForm::UpSpeedButton1Click);
@@ -282,6 +284,28 @@ void TMainForm::StringGrid1KeyPress() {
   const bool task = SelectedRowHoldsTask();
   for (QPushButton* button : {RunJob, EditTask, DelTask}) button->setEnabled(task);
   OnOffTask->setText(OnOffCaption());
+}
+
+void TMainForm::AddTaskClick() {
+  TTaskForm& form = forms_.task;
+  form.PrepareNew();
+  if (!form.Accepted(ui_.modal.ShowModal(form))) return;
+  StringTable& tasks = ui_.state.TaskGrid;
+  if (ui_.state.settings.NumberOfTasks > 0) tasks.SetRowCount(tasks.RowCount() + 1);
+  const int row = ui_.state.settings.NumberOfTasks > 0 ? tasks.RowCount() - 1 : 0;
+  ui_.state.WriteLog(1, "Добавлена новая задача: " + form.NameAsTyped());
+  form.WriteRecord(row);
+  RefreshTaskList();
+}
+
+void TMainForm::EditTaskClick() {
+  const int row = SelectedTask();
+  TTaskForm& form = forms_.task;
+  if (!form.PrepareEdit(row)) return;
+  if (!form.Accepted(ui_.modal.ShowModal(form))) return;
+  ui_.state.WriteLog(1, "Изменены данные задачи: " + form.NameAsTyped());
+  form.WriteRecord(row);
+  RefreshTaskList();
 }
 
 void TMainForm::OnOffTaskClick() {

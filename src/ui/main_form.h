@@ -52,6 +52,8 @@ class TMainForm : public QWidget {
   void FormResize();
   void StringGrid1Click();
   void StringGrid1KeyPress();
+  void AddTaskClick();
+  void EditTaskClick();
   void OnOffTaskClick();
   void DelTaskClick();
   void UpSpeedButton1Click();

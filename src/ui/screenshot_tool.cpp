@@ -1,14 +1,22 @@
 // rezerv_screenshots <folder>: draws every window with sample data offscreen, at its design
-// size, and writes main_form.png, log_view_form.png, move_task_form.png and about_form.png into
-// the folder. Message boxes are answered by a script and never shown.
+// size, and writes main_form.png, log_view_form.png, move_task_form.png, about_form.png and the
+// task editor's task_form_*.png into the folder. Message boxes are answered by a script and
+// never shown. The editor scans a small sample tree made in a temporary folder.
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/program_state.h"
+#include "core/source_folders.h"
 #include "platform/system.h"
 #include "support/task_builder.h"
 #include "ui/application.h"
@@ -63,11 +71,93 @@ void FillSample(ProgramState& state) {
   };
 }
 
+// A small tree of office files below folder; returns its two source folders.
+std::vector<std::string> MakeSampleTree(const QString& folder) {
+  const char* files[] = {"Документы/Договор 2024.docx",
+                         "Документы/Счёт.pdf",
+                         "Документы/Смета.xlsx",
+                         "Документы/Архив/Старый договор.doc",
+                         "Документы/Архив/Копия.bak",
+                         "Документы/Сканы/Паспорт.jpg",
+                         "Документы/Сканы/Акт.tif",
+                         "Документы/Черновики/заметки.txt",
+                         "Документы/Черновики/~временный.tmp",
+                         "Почта/Входящие.mbox",
+                         "Почта/Отправленные.mbox",
+                         "Почта/Вложения/план.pptx",
+                         "Почта/Вложения/фото.JPG",
+                         "Почта/Вложения/архив.zip"};
+  for (const char* file : files) {
+    const QString path = folder + "/" + QString::fromUtf8(file);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly)) out.write("x");
+  }
+  return {(folder + "/Документы").toStdString(), (folder + "/Почта").toStdString()};
+}
+
 bool Save(QWidget& window, const QDir& folder, const char* name) {
   const QString path = folder.filePath(QString::fromUtf8(name));
   if (window.grab().save(path, "PNG")) return true;
   std::fprintf(stderr, "rezerv_screenshots: cannot write %s\n", path.toUtf8().constData());
   return false;
+}
+
+template <class T = QWidget>
+T& Find(QWidget& form, const char* name) {
+  return *form.findChild<T*>(QString::fromUtf8(name));
+}
+
+// The editor: a new task, an edited one with its folders scanned, the scan itself and each
+// sub-panel.
+bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
+                    const QDir& folder) {
+  QTemporaryDir sample;
+  const std::vector<std::string> roots = MakeSampleTree(sample.path());
+  std::vector<std::string> task = Task("Офис", rezerv::ComposeDirectory(roots), "1111100", "1", "");
+  task[rezerv::kExceptions] = "bak; tmp; ";
+  state.TaskGrid.AddRow(task);
+  forms.main.RefreshTaskList();
+  QWidget& main = forms.main;
+  bool saved = true;
+
+  modal.SetAction([&](QDialog& form) {
+    QApplication::processEvents();
+    saved &= Save(form, folder, "task_form_new.png");
+  });
+  Find<QPushButton>(main, "AddTask").click();
+
+  const auto grab_panel = [&](const char* button, const char* name) {
+    Find<QToolButton>(forms.task, button).click();
+    QApplication::processEvents();
+    saved &= Save(forms.task, folder, name);
+  };
+  modal.SetAction([&](QDialog& form) {
+    // The load scans the folders after the dialog has appeared; the picture is taken while the
+    // scan handles the pending events before the first sub-folder.
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(0, [&] { saved &= Save(form, folder, "task_form_scan.png"); });
+    });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto& tree = Find<rezerv::FolderTree>(form, "DirectoryListBox1");
+    tree.SelectFolder(roots[0] + "/Сканы");
+    saved &= Save(form, folder, "task_form_edit.png");
+    grab_panel("SpeedButton3", "task_form_week.png");
+    Find<QPushButton>(form, "BitBtn3").click();
+    grab_panel("SpeedButton4", "task_form_month.png");
+    Find<QPushButton>(form, "BitBtn4").click();
+    grab_panel("SpeedButton5", "task_form_year.png");
+    Find<QPushButton>(form, "BitBtn5").click();
+    grab_panel("AddNode", "task_form_network_path.png");
+    Find<QPushButton>(form, "BitBtn7").click();
+    grab_panel("AddExt", "task_form_mask.png");
+    Find<QPushButton>(form, "BitBtn9").click();
+  });
+  rezerv::RowGrid& list = Find<rezerv::RowGrid>(main, "StringGrid1");
+  list.setCurrentCell(state.TaskGrid.RowCount() - 1, 1);
+  Find<QPushButton>(main, "EditTask").click();
+  return saved;
 }
 
 }  // namespace
@@ -115,5 +205,7 @@ int main(int argc, char** argv) {
   });
   forms.main.findChild<QPushButton*>(QStringLiteral("PlanedWorks"))->click();
   forms.main.findChild<QPushButton*>(QStringLiteral("About"))->click();
+
+  saved &= SaveTaskEditor(state, forms, modal, folder);
   return saved ? 0 : 1;
 }

@@ -38,9 +38,9 @@ using Kind = ScriptedDialogs::Kind;
 
 class UiTestSystem : public TestSystem {
  public:
-  bool SetCurrentDirectory(const std::string& path) override {
+  platform::Status SetCurrentDirectory(const std::string& path) override {
     current_ = path;
-    return set_succeeds;
+    return set_succeeds ? platform::Status::OK() : platform::Status::Error("Permission denied");
   }
   std::string CurrentDirectory() override { return current_; }
 

@@ -52,11 +52,14 @@ ReceivedMessage ReadMessage(const fs::path& dir) {
     if (line.starts_with("connection ")) message.connection = std::stoi(line.substr(11));
     if (line.starts_with("from ")) message.mail_from = line.substr(5);
     if (line.starts_with("to ")) message.rcpt_to.push_back(line.substr(3));
+    if (line.starts_with("login ")) message.login = line.substr(6);
   }
   message.raw = Slurp(dir / "raw");
   message.body = Slurp(dir / "body");
   message.subject = Slurp(dir / "subject");
   message.from_name = Slurp(dir / "from_name");
+  message.legacy_subject = Slurp(dir / "legacy_subject");
+  message.legacy_from_name = Slurp(dir / "legacy_from_name");
   return message;
 }
 
@@ -116,6 +119,19 @@ SmtpTestServer::SmtpTestServer(std::string folder, SmtpServerOptions options)
   } else if (options.stall == SmtpServerOptions::Stall::kOnData) {
     args.insert(args.end(), {"--stall", "data"});
   }
+  if (options.stall_seconds > 0) {
+    args.insert(args.end(), {"--stall-seconds", std::to_string(options.stall_seconds)});
+  }
+  if (options.tls == SmtpServerOptions::Tls::kStartTls) {
+    args.insert(args.end(), {"--tls", "starttls"});
+  } else if (options.tls == SmtpServerOptions::Tls::kImplicit) {
+    args.insert(args.end(), {"--tls", "implicit"});
+  }
+  for (const std::string& name : options.certificate_names) {
+    args.insert(args.end(), {"--cert-name", name});
+  }
+  if (!options.login.empty()) args.insert(args.end(), {"--login", options.login});
+  if (options.refusal_echoes_password) args.push_back("--refusal-echo");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -195,6 +211,13 @@ int SmtpTestServer::ConnectionCount() const {
   int count = 0;
   for (std::string line; std::getline(lines, line);) ++count;
   return count;
+}
+
+std::vector<std::string> SmtpTestServer::Stalls() const {
+  std::istringstream lines(Slurp(fs::path(folder_) / "stalls"));
+  std::vector<std::string> stalls;
+  for (std::string line; std::getline(lines, line);) stalls.push_back(line);
+  return stalls;
 }
 
 ClosedPort::ClosedPort() {

@@ -16,8 +16,13 @@ struct ReceivedMessage {
   std::vector<std::string> rcpt_to;  // accepted envelope recipients, in order
   std::string raw;                   // the message bytes as sent after DATA (CR LF line ends)
   std::string body;                  // the body bytes with the transfer encoding undone
-  std::string subject;               // Subject decoded to UTF-8; empty when there is none
-  std::string from_name;             // the display name of From decoded to UTF-8
+  std::string login;                 // the user that logged in; empty without a login
+  // Subject and the display name of From decoded to UTF-8 by Python's modern mail parser
+  // (email.policy.default), and by its older decoder; empty when there is none.
+  std::string subject;
+  std::string from_name;
+  std::string legacy_subject;
+  std::string legacy_from_name;
 
   // The value of a header of raw, unfolded, without the blank after the colon; empty when the
   // header is missing. The name is compared without regard to case.
@@ -30,8 +35,21 @@ struct SmtpServerOptions {
     kOnConnect,  // accepts connections and never sends a byte
     kOnData,     // answers everything but the end of the message data
   };
+  enum class Tls {
+    kNone,
+    kStartTls,  // offers STARTTLS and refuses MAIL before it
+    kImplicit,  // TLS from the first byte
+  };
   std::vector<std::string> refused_recipients;  // RCPT TO of these is answered with 550
   Stall stall = Stall::kNever;
+  int stall_seconds = 0;  // kOnData: answer 451 after this long; 0: never within the test
+  Tls tls = Tls::kNone;
+  // The names of the server's certificate (made by the server, signed by an authority of its
+  // own: ca_file()); empty: localhost and 127.0.0.1.
+  std::vector<std::string> certificate_names;
+  // "USER:PASSWORD": that login is required before MAIL (over TLS only); empty: no login.
+  std::string login;
+  bool refusal_echoes_password = false;  // the answer to a wrong login holds the password tried
 };
 
 class SmtpTestServer {
@@ -49,6 +67,11 @@ class SmtpTestServer {
   std::vector<ReceivedMessage> Messages() const;
   // The number of connections the server has accepted so far.
   int ConnectionCount() const;
+  // With TLS: the PEM file of the authority that signed the server's certificate.
+  std::string ca_file() const { return folder_ + "/ca.pem"; }
+  // Stall::kOnData with stall_seconds: for each stalled message, in order, whether the client
+  // had closed the connection when the stall ended ("gone") or was still waiting ("waiting").
+  std::vector<std::string> Stalls() const;
 
  private:
   void Stop();

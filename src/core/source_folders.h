@@ -1,0 +1,31 @@
+#pragma once
+// The source folders of a task and their text form, the Directory value: every folder in double
+// quotes, the folders separated by one blank ("/srv/docs" "/home/office/mail archive"). The
+// backup run and the task editor read the value with the same function.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rezerv {
+
+// The longest Directory or Exceptions value that the configuration file reads back whole.
+inline constexpr size_t kMaxTaskValueLength = 2047;
+
+// The folders of a Directory value, in order: blanks outside double quotes separate them, the
+// quotes are not part of a folder, and empty names give nothing. Reads back exactly what
+// ComposeDirectory writes for folders without a double quote.
+std::vector<std::string> ReadDirectoryFolders(std::string_view directory);
+
+// Each folder in double quotes, separated by one blank; empty for no folder.
+std::string ComposeDirectory(const std::vector<std::string>& folders);
+
+// A folder path that a Directory value cannot hold: one with a double quote or a control
+// character (a character up to U+001F, or U+007F).
+bool CannotStandInDirectory(std::string_view folder);
+
+// A typed path as the editor compares and stores it: lower-cased (the Windows-1251 letters,
+// Cyrillic included) where file names ignore case, unchanged where they do not.
+std::string LowerCasePath(std::string_view path);
+
+}  // namespace rezerv

@@ -1,0 +1,135 @@
+#pragma once
+// A complete System in memory for tests, benchmarks and fuzz targets: files and folders, drives
+// with the free space a test gives them, a clock the test sets, an environment of its own, a
+// program folder, child processes recorded with the result the test decides, and the system log
+// and standard error kept as texts. Nothing reaches the disk or the process's environment.
+//
+// Files and folders keep the contracts of System: a folder is created one level at a time under
+// an existing parent, a copy or rename refuses an existing target and needs the target's folder,
+// a deletion fails on a missing file. Failures carry the reason texts of POSIX ("File exists").
+// Paths are POSIX paths; a relative path counts from CurrentDirectory(), repeated separators count
+// as one, "." and ".." are resolved, a trailing separator is ignored.
+//
+// A call the test has not prepared (ExecutablePath without a program folder, RunProcess without a
+// result) prints the call to standard error and aborts the process: no catch in the code under
+// test can swallow it.
+//
+// Does not depend on GoogleTest, so that the fuzz targets can use it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace rezerv::testing {
+
+class MemSystem : public platform::System {
+ public:
+  // An empty tree with the root folder, current directory "/", one drive "/" with 100 GiB free,
+  // an empty environment and the clock at Monday 4 March 2024, 10:00:00.
+  MemSystem();
+
+  // --- Set-up and inspection (not journalled) -------------------------------------------------
+  // Creates a file with its missing folders; replaces an existing file's bytes.
+  void AddFile(const std::string& path, std::string_view bytes = {});
+  // Creates a folder with its missing parents.
+  void AddFolder(const std::string& path);
+  bool HasFile(const std::string& path) const;
+  bool HasFolder(const std::string& path) const;
+  // A file's bytes; std::nullopt when there is no such file.
+  std::optional<std::string> Contents(const std::string& path) const;
+  // Every file and every folder, as resolved paths ("/a/b"), sorted.
+  std::vector<std::string> Files() const;
+  std::vector<std::string> Folders() const;
+
+  void SetNow(const platform::DateTime& now) { now_ = now; }
+  // Makes paths below mount (created as a folder) live on their own drive with this free space;
+  // std::nullopt makes the space unknown. SetDrive("/", ...) sets the root drive's space.
+  void SetDrive(const std::string& mount, std::optional<uint64_t> free_bytes);
+  void SetVariable(const std::string& name, const std::string& value) {
+    environment_[name] = value;
+  }
+  // The folder (with trailing separator) of the executable that ExecutablePath() names,
+  // "<dir>rezerv".
+  void SetProgramDir(const std::string& dir) { program_dir_ = dir; }
+
+  // Child processes: each call is recorded; the handler, when set, decides the result (and may
+  // change the files, as the child would); otherwise the fixed result does.
+  struct ProcessCall {
+    std::string program;
+    std::vector<std::string> args;
+    friend bool operator==(const ProcessCall&, const ProcessCall&) = default;
+  };
+  using ProcessHandler = std::function<std::optional<int>(const ProcessCall&)>;
+  void SetProcessResult(std::optional<int> exit_code);
+  void SetProcessHandler(ProcessHandler handler) { process_handler_ = std::move(handler); }
+  const std::vector<ProcessCall>& processes() const { return processes_; }
+
+  const std::vector<std::string>& system_log() const { return system_log_; }
+  const std::string& standard_error() const { return standard_error_; }
+
+  // From now on, every file and folder call is written to the journal with its arguments as
+  // given and its outcome, e.g. "CopyFileNoReplace /a -> /b = no".
+  void KeepJournal() { keep_journal_ = true; }
+  const std::vector<std::string>& journal() const { return journal_; }
+
+  // --- System ---------------------------------------------------------------------------------
+  bool FileExists(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  platform::Status CreateDirectory(const std::string& path) override;
+  platform::Status CreatePrivateDirectory(const std::string& path) override;
+  platform::Status RemoveDirectory(const std::string& path) override;
+  platform::Status CopyFileNoReplace(const std::string& from, const std::string& to) override;
+  platform::Status DeleteFile(const std::string& path) override;
+  platform::Status RenameFile(const std::string& from, const std::string& to) override;
+  std::optional<uint64_t> FileSize(const std::string& path) override;
+  std::vector<platform::DirEntry> ListDirectory(const std::string& path) override;
+  std::optional<std::string> ReadFile(const std::string& path) override;
+  void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override;
+  std::string CurrentDirectory() override { return current_; }
+  platform::Status SetCurrentDirectory(const std::string& path) override;
+  std::string ExecutablePath() override;
+  std::optional<std::string> Environment(const std::string& name) override;
+  std::optional<std::string> DriveOf(const std::string& path) override;
+  std::optional<uint64_t> FreeSpace(const std::string& drive) override;
+  std::vector<std::string> MountedDrives() override;
+  std::optional<int> RunProcess(const std::string& program,
+                                const std::vector<std::string>& args) override;
+  platform::DateTime Now() override { return now_; }
+  void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
+  void WriteStandardError(const std::string& text) override { standard_error_ += text; }
+
+ private:
+  // The absolute form of a path: "/" or "/a/b"; empty for an empty path.
+  std::string Resolve(const std::string& path) const;
+  platform::Status MakeFolder(const std::string& path);
+  bool IsEmptyFolder(const std::string& resolved) const;
+  // Writes "<call> <path> = yes" (or "= no"; "<call> <from> -> <to> = ..." for two paths) to
+  // the journal when it is kept.
+  void Note(std::string_view call, const std::string& path, bool ok);
+  void Note(std::string_view call, const std::string& from, const std::string& to, bool ok);
+
+  std::unordered_set<std::string> folders_;
+  std::unordered_map<std::string, std::string> files_;
+  std::map<std::string, std::optional<uint64_t>> drives_;  // mount point with separator
+  std::map<std::string, std::string> environment_;
+  std::string current_ = "/";
+  std::string program_dir_;
+  platform::DateTime now_{2024, 3, 4, 10, 0, 0};
+  std::optional<std::optional<int>> process_result_;
+  ProcessHandler process_handler_;
+  std::vector<ProcessCall> processes_;
+  std::vector<std::string> system_log_;
+  std::string standard_error_;
+  bool keep_journal_ = false;
+  std::vector<std::string> journal_;
+};
+
+}  // namespace rezerv::testing
