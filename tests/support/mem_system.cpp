@@ -284,6 +284,15 @@ std::vector<platform::DirEntry> MemSystem::ListDirectory(const std::string& path
   return entries;
 }
 
+std::optional<platform::FolderId> MemSystem::FolderIdentity(const std::string& path) {
+  std::string resolved = Resolve(path);
+  bool ok = folders_.contains(resolved);
+  Note("FolderIdentity", path, ok);
+  if (!ok) return std::nullopt;
+  auto it = folder_ids_.try_emplace(resolved, folder_ids_.size() + 1).first;
+  return platform::FolderId{1, it->second};
+}
+
 std::optional<std::string> MemSystem::ReadFile(const std::string& path) {
   std::string resolved = Resolve(path);
   auto it = files_.find(resolved);

@@ -91,6 +91,8 @@ class MemSystem : public platform::System {
   platform::Status RenameFile(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
   std::vector<platform::DirEntry> ListDirectory(const std::string& path) override;
+  // A folder's identity: one number per folder path, the same at every call; no links here.
+  std::optional<platform::FolderId> FolderIdentity(const std::string& path) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
   void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override;
   std::string CurrentDirectory() override { return current_; }
@@ -118,6 +120,7 @@ class MemSystem : public platform::System {
 
   std::unordered_set<std::string> folders_;
   std::unordered_map<std::string, std::string> files_;
+  std::unordered_map<std::string, uint64_t> folder_ids_;
   std::map<std::string, std::optional<uint64_t>> drives_;  // mount point with separator
   std::map<std::string, std::string> environment_;
   std::string current_ = "/";
