@@ -114,9 +114,9 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
                     const QDir& folder) {
   QTemporaryDir sample;
   const std::vector<std::string> roots = MakeSampleTree(sample.path());
-  std::vector<std::string> task = Task("Офис", rezerv::ComposeDirectory(roots), "1111100", "1", "");
-  task[rezerv::kExceptions] = "bak; tmp; ";
-  state.TaskGrid.AddRow(task);
+  Task("Офис", rezerv::ComposeDirectory(roots), "1111100", "1", "")
+      .Exceptions("bak; tmp; ")
+      .AddTo(state.TaskGrid);
   forms.main.RefreshTaskList();
   QWidget& main = forms.main;
   bool saved = true;
