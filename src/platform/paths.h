@@ -28,4 +28,24 @@ bool EndsWithSeparator(std::string_view path);
 // "/opt/rezerv/").
 std::string FolderOf(std::string_view file_path);
 
+// True for a path that does not depend on the working directory: "/..." on POSIX; "X:\...",
+// "\\server\..." or "\..." on Windows.
+bool IsAbsolutePath(std::string_view path);
+
+// Where a folder setting lies on disk when the working directory is folder (which ends with the
+// separator): path itself when it is absolute, else folder + path.
+std::string UnderFolder(std::string_view folder, std::string_view path);
+
+// A folder in the form the folder picker holds it: an absolute path with single separators, no
+// "." or ".." levels (".." goes up one level, never above the root) and no trailing separator,
+// except for a root ("/"). Paths that are not absolute come back unchanged.
+std::string NormalFolder(std::string_view path);
+
+// The folder that holds a folder of that form ("/data/x" -> "/data", "/data" -> "/"); a root is
+// its own parent.
+std::string ParentFolder(std::string_view folder);
+
+// A folder of that form followed by one separator ("/data" -> "/data/"; the root stays "/").
+std::string FolderWithSeparator(std::string_view folder);
+
 }  // namespace rezerv::platform

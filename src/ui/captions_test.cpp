@@ -11,14 +11,14 @@ namespace {
 
 std::string Blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
-enum class Part { kTitle, kControl, kColumn, kHeading };
+enum class Part { kTitle, kControl, kColumn, kHeading, kLabel };
 
 struct TextCase {
   const char* form;
   Part part;
   const char* control;  // designer name (kControl, kColumn)
   int column;           // kColumn
-  std::string text;     // title, caption, column header or bold heading
+  std::string text;     // title, caption, column header, bold heading or label
   std::string hint;     // kControl
   bool picture;         // kControl: the button shows a picture
 };
@@ -35,6 +35,12 @@ TextCase Column(const char* form, int column, std::string text) {
 }
 TextCase Heading(const char* form, std::string text) {
   return {form, Part::kHeading, "", -1, std::move(text), {}, false};
+}
+TextCase Label(const char* form, std::string text) {
+  return {form, Part::kLabel, "", -1, std::move(text), {}, false};
+}
+TextCase Box(const char* form, const char* name, std::string caption) {
+  return Named(form, name, std::move(caption), "", false);
 }
 
 const std::vector<TextCase>& Cases() {
@@ -83,13 +89,60 @@ const std::vector<TextCase>& Cases() {
       Column("TMoveTaskForm", 3, "Дата выполнения"),
 
       Named("TAboutForm", "OKButton", "OK", "", false),
+
+      Title("TSetupForm", "Настройка программы"),
+      Heading("TSetupForm", "Настройка параметров программы"),
+      Label("TSetupForm", "Путь для архивирования:"),
+      Box("TSetupForm", "CheckBoxReserv", "Резервный путь:"),
+      Label("TSetupForm", "Ежедневно:"),
+      Label("TSetupForm", "Еженедельно:"),
+      Label("TSetupForm", "Ежемесячно:"),
+      Label("TSetupForm", "Ежегодно:"),
+      Label("TSetupForm", "Периодично:"),
+      Label("TSetupForm", "Имя сервера:"),
+      Label("TSetupForm", "Порт:"),
+      Label("TSetupForm", "e-Mail с которого отправлять:"),
+      Label("TSetupForm", "e-Mail`ы на которые отправлять сообщения:"),
+      Label("TSetupForm", "e-Mail для отправки на пейджер (в Cyrillic KOI8-R):"),
+      Box("TSetupForm", "MailReportDetails0", "Высылать весь LOG за сеанс"),
+      Box("TSetupForm", "MailReportDetails1", "Оповещать только об ошибках"),
+      Box("TSetupForm", "ShowFreeSpaceOnStartup", "При старте отображать свободный"),
+      Label("TSetupForm", "объем диска"),
+      Box("TSetupForm", "ShowArchErrorOnLog", "Выводить в файл событий ошибки"),
+      Label("TSetupForm", "при упаковке данных."),
+      Box("TSetupForm", "ActivateSort", "Активировать механизм сортировки резервных копий"),
+      Label("TSetupForm", "Число строк в LOG файле:"),
+      Box("TSetupForm", "ReportType0", "Подробный отчет о работе программы в LOG-файле"),
+      Box("TSetupForm", "ReportType1", "Только сообщения о важных событиях и ошибках"),
+      Box("TSetupForm", "CheckBoxUseNTFS",
+          "Использовать функцию NTFS Stream (рекомендуется при упаковке NTFS дисков)"),
+      Box("TSetupForm", "CheckBoxShowMessage",
+          "Выводить сообщения архиватора на экран при его работе"),
+      Label("TSetupForm", "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"),
+      Label("TSetupForm", "Лимит свободного пространства на диске (Мб):"),
+      Named("TSetupForm", "SaveSettings", "Сохранить настройки", ""),
+      Named("TSetupForm", "BitBtn2", "Далее", ""),
+      Named("TSetupForm", "BitBtn3", "Отмена", ""),
+
+      Title("TSelDir", "Выберите директорию"),
+      Heading("TSelDir", "Выберите каталог для резервного копирования"),
+      Label("TSelDir", "Выберите каталог:"),
+      Named("TSelDir", "DirectoryListBox1", "", "Дерево каталогов", false),
+      Named("TSelDir", "SpeedButton1", "", "Создание нового каталога"),
+      Named("TSelDir", "SpeedButton2", "", "Удаление пустого каталога"),
+      Named("TSelDir", "DriveComboBox1", "", "Список логических дисков", false),
+      Named("TSelDir", "BitBtn2", "OK", ""),
+      Named("TSelDir", "BitBtn1", "Отмена", ""),
+      Heading("TSelDir", "Введите название нового каталога:"),
+      Named("TSelDir", "BitBtn3", "OK", "Создание каталога"),
+      Named("TSelDir", "BitBtn4", "Отмена", "Отмена создания каталога"),
   };
   return cases;
 }
 
-bool HasBoldLabel(QWidget& window, const std::string& text) {
+bool HasLabel(QWidget& window, const std::string& text, bool bold) {
   for (const QLabel* label : window.findChildren<QLabel*>()) {
-    if (label->text().toStdString() == text && label->font().bold()) return true;
+    if (label->text().toStdString() == text && label->font().bold() == bold) return true;
   }
   return false;
 }
@@ -100,10 +153,10 @@ TEST_F(WindowTexts, AreTheProgramsTexts) {
   forms.main.show();
   forms.log_view.ShowLog();
   forms.move_task.FillFromSchedule();
-  const std::map<std::string, QWidget*> windows = {{"TMainForm", &forms.main},
-                                                   {"TLogViewForm", &forms.log_view},
-                                                   {"TMoveTaskForm", &forms.move_task},
-                                                   {"TAboutForm", &forms.about}};
+  const std::map<std::string, QWidget*> windows = {
+      {"TMainForm", &forms.main},          {"TLogViewForm", &forms.log_view},
+      {"TMoveTaskForm", &forms.move_task}, {"TAboutForm", &forms.about},
+      {"TSetupForm", &forms.setup},        {"TSelDir", &forms.sel_dir}};
   for (const TextCase& c : Cases()) {
     SCOPED_TRACE(std::string(c.form) + " " + c.control + " \"" + c.text + "\"");
     QWidget& window = *windows.at(c.form);
@@ -113,7 +166,10 @@ TEST_F(WindowTexts, AreTheProgramsTexts) {
         EXPECT_EQ(window.windowTitle().toStdString(), c.text);
         break;
       case Part::kHeading:
-        EXPECT_TRUE(HasBoldLabel(window, c.text));
+        EXPECT_TRUE(HasLabel(window, c.text, true));
+        break;
+      case Part::kLabel:
+        EXPECT_TRUE(HasLabel(window, c.text, false));
         break;
       case Part::kColumn:
         EXPECT_EQ(HeaderTexts(UiTest::Control<QTableWidget>(window, c.control)).at(c.column),

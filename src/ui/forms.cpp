@@ -2,6 +2,7 @@
 
 namespace rezerv {
 
-Forms::Forms(UiContext& ui) : main(ui, *this), log_view(ui), task(ui), move_task(ui) {}
+Forms::Forms(UiContext& ui)
+    : main(ui, *this), setup(ui, *this), log_view(ui), task(ui), move_task(ui), sel_dir(ui) {}
 
 }  // namespace rezerv

@@ -7,6 +7,8 @@
 #include "ui/log_view_form.h"
 #include "ui/main_form.h"
 #include "ui/move_task_form.h"
+#include "ui/sel_dir_form.h"
+#include "ui/setup_form.h"
 #include "ui/task_form.h"
 #include "ui/ui_context.h"
 
@@ -16,10 +18,12 @@ struct Forms {
   explicit Forms(UiContext& ui);
 
   TMainForm main;
+  TSetupForm setup;
   TLogViewForm log_view;
   TTaskForm task;
   TMoveTaskForm move_task;
   TAboutForm about;
+  TSelDir sel_dir;
 };
 
 }  // namespace rezerv

@@ -84,6 +84,7 @@ void TMainForm::BuildWindow() {
   }
   StringGrid1->setCurrentCell(0, 0);
   StringGrid1->installEventFilter(this);
+  connect(StringGrid1, &RowGrid::ColumnSpaceChanged, this, &TMainForm::FormResize);
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int previous_row, int) {
             if (row != previous_row) StringGrid1Click();
@@ -169,6 +170,7 @@ QWidget* TMainForm::BuildFooter() {
                           QStringLiteral("Выход из программы"), pictures::kClose);
 
   connect(RunJob, &QPushButton::clicked, this, &TMainForm::RunJobClick);
+  connect(Settings, &QPushButton::clicked, this, &TMainForm::SettingsClick);
   connect(ViewLog, &QPushButton::clicked, this, &TMainForm::ViewLogClick);
   connect(Exit, &QPushButton::clicked, this, &TMainForm::ExitClick);
 
@@ -229,11 +231,6 @@ void TMainForm::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
-void TMainForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  FormResize();
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == StringGrid1 && event->type() == QEvent::KeyPress &&
       TypesCharacter(*static_cast<QKeyEvent*>(event))) {
@@ -251,15 +248,17 @@ void TMainForm::FormShow() {
   RefreshTaskList();
 }
 
+// Whenever the room for the columns changes (the window is resized, a scroll bar comes or goes):
 // "N", "Состояние" and "Последний архив" keep their widths; "Наименование" and "Каталог
-// архивации" share the rest of the list's width 1 : 2.
+// архивации" share the rest of the room 1 : 2, the name never narrower than its header. The
+// columns fill the room, so the last one stays in view.
 void TMainForm::FormResize() {
   const int number = StringGrid1->FixedColumnWidth(0, 25);
   const int on_off = StringGrid1->FixedColumnWidth(2, 60);
   const int last_run = StringGrid1->FixedColumnWidth(4, 100);
-  const int shared = StringGrid1->width() - number - on_off - last_run;
-  const std::array<int, kListColumns> widths = {number, shared / 3, on_off, 2 * shared / 3,
-                                                last_run};
+  const int shared = std::max(StringGrid1->ColumnSpace() - number - on_off - last_run, 0);
+  const int name = std::max(shared / 3, StringGrid1->FixedColumnWidth(1, 0));
+  const std::array<int, kListColumns> widths = {number, name, on_off, shared - name, last_run};
   for (int column = 0; column < kListColumns; ++column) {
     StringGrid1->setColumnWidth(column, widths[column]);
   }
@@ -365,6 +364,11 @@ void TMainForm::RunJobClick() {
     run_(ui_.state);
   }
   RefreshTaskList();
+}
+
+void TMainForm::SettingsClick() {
+  forms_.setup.Fill();
+  ui_.modal.ShowModal(forms_.setup);
 }
 
 void TMainForm::ViewLogClick() { forms_.log_view.ShowLog(); }

@@ -35,7 +35,6 @@ class TMainForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -59,6 +58,7 @@ class TMainForm : public QWidget {
   void UpSpeedButton1Click();
   void DownSpeedButton2Click();
   void RunJobClick();
+  void SettingsClick();
   void ViewLogClick();
   void PlanedWorksClick();
   void AboutClick();

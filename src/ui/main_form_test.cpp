@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSvgWidget>
+#include <QToolTip>
 
 #include "platform/error.h"
 #include "ui/ui_test_fixture.h"
@@ -351,6 +353,44 @@ TEST_F(MainFormTest, ColumnsKeepTheDesignWidthsUntilTheFirstResizeThenShareTheWi
   const int total = after[0] + after[1] + after[2] + after[3] + after[4];
   EXPECT_LE(total, List().width());
   EXPECT_GE(total, List().width() - 2);
+}
+
+TEST_F(MainFormTest, ColumnsFitBesideTheScrollBarAndACutCellShowsItsText) {
+  const std::string folders = "\"/home/office/Документы/Договоры/2024\" \"/srv/buh/base\"";
+  for (int task = 0; task < 40; ++task) AddTask("Задача " + std::to_string(task), "1", folders);
+  forms.main.show();
+  forms.main.resize(forms.main.minimumSize());
+  SettleLayouts();
+  ASSERT_TRUE(List().verticalScrollBar()->isVisible());
+
+  const std::vector<int> widths = ColumnWidths(List());
+  EXPECT_EQ(widths[0] + widths[1] + widths[2] + widths[3] + widths[4], List().viewport()->width());
+  EXPECT_FALSE(List().horizontalScrollBar()->isVisible());
+  // The headers fit, but for the folders' one: with the scroll bar the room of the smallest
+  // window is a little short of what all five headers ask.
+  for (int column : {0, 1, 2, 4}) {
+    EXPECT_GE(widths[column], List().horizontalHeader()->sectionSizeHint(column)) << column;
+  }
+
+  auto& grid = static_cast<RowGrid&>(List());
+  EXPECT_EQ(grid.textElideMode(), Qt::ElideMiddle);
+  const auto tool_tip_at = [&](int column) {  // as the mouse resting on the cell asks for it
+    const QPoint at = grid.visualRect(grid.model()->index(0, column)).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &help);
+    return QToolTip::text().toStdString();
+  };
+  EXPECT_EQ(tool_tip_at(3), folders);
+  EXPECT_EQ(grid.CutText(0, 1).toStdString(), "");  // "Задача 0" fits
+
+  // Without the scroll bar the columns take its room back.
+  state.TaskGrid.SetRowCount(2);
+  forms.main.RefreshTaskList();
+  SettleLayouts();
+  ASSERT_FALSE(List().verticalScrollBar()->isVisible());
+  const std::vector<int> wider = ColumnWidths(List());
+  EXPECT_EQ(wider[0] + wider[1] + wider[2] + wider[3] + wider[4], List().viewport()->width());
+  EXPECT_GT(wider[3], widths[3]);
 }
 
 TEST_F(MainFormTest, EscPressesExitAndClosesTheWindow) {

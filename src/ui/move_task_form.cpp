@@ -19,7 +19,6 @@ namespace {
 constexpr int kColumns = 4;
 constexpr int kGridMargin = 5;
 constexpr int kDateWidth = 95;
-constexpr int kBorders = 5;  // the table's width less its four columns' widths
 
 }  // namespace
 
@@ -39,6 +38,7 @@ TMoveTaskForm::TMoveTaskForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  connect(StringGrid1, &RowGrid::ColumnSpaceChanged, this, &TMoveTaskForm::FormResize);
   StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Откуда"), QStringLiteral("Куда"),
                                           QStringLiteral("Файл"),
                                           QStringLiteral("Дата выполнения")});
@@ -97,16 +97,12 @@ void TMoveTaskForm::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) UpdateDeleteButtons();
 }
 
-void TMoveTaskForm::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  FormResize();
-}
-
+// Whenever the room for the columns changes (the window is resized, the scroll bar comes or goes):
 // "Дата выполнения" keeps its width; "Откуда", "Куда" and "Файл" share the rest 3 : 3 : 1, the
-// file getting 50 pixels more.
+// file getting 50 pixels more. The columns fill the room, so the date stays in view.
 void TMoveTaskForm::FormResize() {
   const int date = StringGrid1->FixedColumnWidth(3, kDateWidth);
-  const int shared = StringGrid1->width() - kBorders - 50 - date;
+  const int shared = std::max(StringGrid1->ColumnSpace() - 50 - date, 0);
   StringGrid1->setColumnWidth(0, 3 * shared / 7);
   StringGrid1->setColumnWidth(1, 3 * shared / 7);
   StringGrid1->setColumnWidth(2, shared / 7 + 50);

@@ -23,7 +23,6 @@ class TMoveTaskForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void FormResize();

@@ -3,7 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <functional>
 
 #include "core/copy_folder.h"
@@ -159,6 +162,30 @@ TEST_F(MoveTaskTest, ColumnsShareTheWidthAndOkCloses) {
     EXPECT_FALSE(form.isVisible());
   });
   EXPECT_EQ(forms.move_task.result(), QDialog::Accepted);
+}
+
+TEST_F(MoveTaskTest, DateStaysInViewBesideTheScrollBar) {
+  std::vector<ScheduleRecord> records;
+  for (int day = 10; day < 50; ++day) {
+    records.push_back({"1", "3", "20240304_Документы " + std::to_string(day) + ".rar", "20240311"});
+  }
+  state.RenameGrid.Assign(records);
+  Open([&](QDialog& form) {
+    form.resize(form.minimumSize());
+    SettleLayouts();
+    ASSERT_TRUE(Grid().verticalScrollBar()->isVisible());
+    const std::vector<int> widths = ColumnWidths(Grid());
+    const int total = widths[0] + widths[1] + widths[2] + widths[3];
+    EXPECT_LE(total, Grid().viewport()->width());
+    EXPECT_GE(total, Grid().viewport()->width() - 2);
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_GE(widths[column], Grid().horizontalHeader()->sectionSizeHint(column)) << column;
+    }
+    // "Файл" is cut, and its whole text is at hand.
+    auto& grid = static_cast<RowGrid&>(Grid());
+    EXPECT_EQ(grid.CutText(0, 2).toStdString(), "20240304_Документы 10.rar");
+    EXPECT_EQ(grid.CutText(0, 3).toStdString(), "");
+  });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ui/row_grid.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <algorithm>
 
 namespace rezerv {
@@ -18,6 +20,7 @@ RowGrid::RowGrid(int columns, SelectionMode mode, FirstColumn first_column, QWid
   setEditTriggers(NoEditTriggers);
   setTabKeyNavigation(false);
   setWordWrap(false);
+  setTextElideMode(Qt::ElideMiddle);
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   horizontalHeader()->setMinimumSectionSize(kNarrowestColumn);
@@ -46,6 +49,33 @@ void RowGrid::SetText(int row, int column, const QString& text) {
 
 int RowGrid::FixedColumnWidth(int column, int design_width) const {
   return std::max(design_width, horizontalHeader()->sectionSizeHint(column));
+}
+
+QString RowGrid::CutText(int row, int column) const {
+  const QModelIndex index = model()->index(row, column);
+  if (!index.isValid()) return {};
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+  return needed > columnWidth(column) ? Text(row, column) : QString();
+}
+
+bool RowGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? CutText(index.row(), index.column()) : QString();
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    }
+    return true;
+  }
+  const bool handled = QTableWidget::viewportEvent(event);
+  if (event->type() == QEvent::Resize) emit ColumnSpaceChanged();
+  return handled;
 }
 
 QItemSelectionModel::SelectionFlags RowGrid::selectionCommand(const QModelIndex& index,

@@ -1,13 +1,17 @@
 // rezerv_screenshots <folder>: draws every window with sample data offscreen, at its design
-// size, and writes main_form.png, log_view_form.png, move_task_form.png, about_form.png and the
-// task editor's task_form_*.png into the folder. Message boxes are answered by a script and
-// never shown. The editor scans a small sample tree made in a temporary folder.
+// size, and writes main_form.png, log_view_form.png, move_task_form.png, about_form.png, the
+// task editor's task_form_*.png, the four pages of the settings dialog
+// (setup_form_location.png, setup_form_notification.png, setup_form_sorting.png,
+// setup_form_misc.png) and the folder picker (sel_dir_form.png) into the folder. Message boxes
+// are answered by a script and never shown. The editor scans a small sample tree made in a
+// temporary folder.
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -42,6 +46,17 @@ rezerv::testing::TaskBuilder Task(const std::string& name, const std::string& di
 }
 
 void FillSample(ProgramState& state) {
+  rezerv::ProgramSettings& settings = state.settings;
+  settings.BackupPath = "/srv/backup/";
+  settings.ReservedPath = "/mnt/reserve/";
+  settings.ActivateSort = true;
+  settings.SMTPServer = "mail.office.local";
+  settings.MailFrom = "backup@office.local";
+  settings.MailTo = "admin@office.local;it@office.local";
+  settings.MailPager = "pager@office.local";
+  settings.MailReportDetails = 1;
+  settings.LogFileRowCount = 5000;
+
   Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"", "1111111", "1",
        "04.03.2024")
       .AddTo(state.TaskGrid);
@@ -206,6 +221,26 @@ int main(int argc, char** argv) {
   forms.main.findChild<QPushButton*>(QStringLiteral("PlanedWorks"))->click();
   forms.main.findChild<QPushButton*>(QStringLiteral("About"))->click();
 
+  // The settings dialog page by page, and the folder picker opened from its first page on the
+  // program folder.
+  modal.SetAction([&](QDialog& form) {
+    auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    const char* names[] = {"setup_form_location.png", "setup_form_notification.png",
+                           "setup_form_sorting.png", "setup_form_misc.png"};
+    for (int page = 0; page < pages->count(); ++page) {
+      pages->setCurrentIndex(page);
+      QApplication::processEvents();
+      saved &= Save(form, folder, names[page]);
+    }
+    pages->setCurrentIndex(0);
+    form.findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
+  });
+  modal.SetActionFor("TSelDir", [&](QDialog& form) {
+    QApplication::processEvents();
+    saved &= Save(form, folder, "sel_dir_form.png");
+  });
+  forms.sel_dir.SetDirectory("/");
+  forms.main.findChild<QPushButton*>(QStringLiteral("Settings"))->click();
   saved &= SaveTaskEditor(state, forms, modal, folder);
   return saved ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTableWidget>
 #include <QTest>
 #include <ostream>
@@ -43,8 +44,10 @@ class UiTestSystem : public TestSystem {
     return set_succeeds ? platform::Status::OK() : platform::Status::Error("Permission denied");
   }
   std::string CurrentDirectory() override { return current_; }
+  std::vector<std::string> MountedDrives() override { return drives; }
 
   bool set_succeeds = true;
+  std::vector<std::string> drives = {"/"};
 
  private:
   std::string current_ = "/";
@@ -112,6 +115,13 @@ class UiTest : public ::testing::Test {
   static void ClickRow(QTableWidget& grid, int row) {
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
                       grid.visualRect(grid.model()->index(row, 1)).center());
+  }
+
+  // Lets the posted layout work run, also what it posts in turn (a scroll bar that comes or goes
+  // moves the columns in a second round).
+  static void SettleLayouts() {
+    QApplication::processEvents();
+    QApplication::processEvents();
   }
 
   // The log line that WriteLog makes now (the clock of the test system is fixed).

@@ -1,0 +1,472 @@
+#include "ui/setup_form.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+#include "config/settings_input.h"
+#include "platform/paths.h"
+#include "ui/forms.h"
+#include "ui/header_strip.h"
+#include "ui/picture_button.h"
+#include "ui/pictures.h"
+#include "ui/qt_text.h"
+
+namespace rezerv {
+
+namespace {
+
+constexpr QSize kSize(520, 430);
+constexpr int kShortField = 70;
+
+// The question of an apply that moves the tree of copies while operations are planned in it.
+constexpr char kMovesCopiesQuestion[] =
+    "В списке запланированных заданий есть перемещения и удаления копий. Они ищут файлы в "
+    "каталогах копий по их настройкам: после смены пути для архивирования или подкаталогов "
+    "прежние копии не будут найдены, и эти задания не выполнятся. Файлы при этом не "
+    "переносятся. Сохранить новые пути?";
+
+template <class T>
+T* Named(T* control, const char* name) {
+  control->setObjectName(QString::fromUtf8(name));
+  return control;
+}
+
+QLineEdit* NewEdit(QWidget* parent, const char* name) { return Named(new QLineEdit(parent), name); }
+
+QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption) {
+  return Named(new QCheckBox(QString::fromUtf8(caption), parent), name);
+}
+
+QRadioButton* NewRadio(QWidget* parent, const char* name, const char* caption) {
+  return Named(new QRadioButton(QString::fromUtf8(caption), parent), name);
+}
+
+QLabel* NewLabel(QWidget* parent, const char* text) {
+  return new QLabel(QString::fromUtf8(text), parent);
+}
+
+// A field that takes only decimal digits, whether typed, pasted or dropped.
+void AcceptDigitsOnly(QLineEdit* field) {
+  field->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+}
+
+// The caption of a check box continued on the next line, below its text.
+QLabel* Continuation(QWidget* parent, const char* text) {
+  auto* label = NewLabel(parent, text);
+  label->setIndent(QCheckBox().sizeHint().height() + 2);
+  return label;
+}
+
+}  // namespace
+
+TSetupForm::TSetupForm(UiContext& ui, Forms& forms) : QDialog(nullptr), ui_(ui), forms_(forms) {
+  setObjectName(QStringLiteral("TSetupForm"));
+  setWindowTitle(QStringLiteral("Настройка программы"));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  resize(kSize);
+
+  auto* header = new HeaderStrip(pictures::kSettings,
+                                 QStringLiteral("Настройка параметров программы"), {}, this);
+
+  PageControl1 = Named(new QTabWidget(this), "PageControl1");
+  location_page_ = BuildLocationPage();
+  notification_page_ = BuildNotificationPage();
+  QWidget* sorting_page = BuildSortingPage();
+  misc_page_ = BuildMiscPage();
+  PageControl1->addTab(location_page_, QStringLiteral("Расположение копий"));
+  PageControl1->addTab(notification_page_, QStringLiteral("Оповещение"));
+  PageControl1->addTab(sorting_page, QStringLiteral("Сортировка"));
+  PageControl1->addTab(misc_page_, QStringLiteral("Разное"));
+  PageControl1->setCurrentWidget(sorting_page);
+
+  SaveSettings = NewPictureButton(this, "SaveSettings", QStringLiteral("Сохранить настройки"), {},
+                                  pictures::kSave);
+  BitBtn2 = NewPictureButton(this, "BitBtn2", QStringLiteral("Далее"), {}, pictures::kOk);
+  BitBtn3 = NewPictureButton(this, "BitBtn3", QStringLiteral("Отмена"), {}, pictures::kClose);
+  connect(SaveSettings, &QPushButton::clicked, this, &TSetupForm::SaveSettingsClick);
+  connect(BitBtn2, &QPushButton::clicked, this, &TSetupForm::BitBtn2Click);
+  connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* middle = new QVBoxLayout;
+  middle->setContentsMargins(8, 8, 8, 4);
+  middle->addWidget(PageControl1);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(8, 4, 8, 8);
+  bottom->addWidget(SaveSettings);
+  bottom->addStretch(1);
+  bottom->addWidget(BitBtn2);
+  bottom->addWidget(BitBtn3);
+
+  auto* window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->setSpacing(0);
+  window->addWidget(header);
+  window->addLayout(middle, 1);
+  window->addLayout(bottom);
+
+  connect(qApp, &QApplication::focusChanged, this, &TSetupForm::FocusChanged);
+}
+
+QWidget* TSetupForm::BuildLocationPage() {
+  auto* page = new QWidget;
+  Edit1 = NewEdit(page, "Edit1");
+  SpeedButton1 = NewFlatPictureButton(page, "SpeedButton1", {}, pictures::kDirectory);
+  CheckBoxReserv = NewCheckBox(page, "CheckBoxReserv", "Резервный путь:");
+  Edit8 = NewEdit(page, "Edit8");
+  SpeedButton2 = NewFlatPictureButton(page, "SpeedButton2", {}, pictures::kDirectory);
+  Edit2 = NewEdit(page, "Edit2");
+  Edit3 = NewEdit(page, "Edit3");
+  Edit4 = NewEdit(page, "Edit4");
+  Edit5 = NewEdit(page, "Edit5");
+  Edit6 = NewEdit(page, "Edit6");
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { PickFolder(Edit1); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { PickFolder(Edit8); });
+  connect(CheckBoxReserv, &QCheckBox::clicked, this, &TSetupForm::CheckBoxReservClick);
+
+  auto* grid = new QGridLayout(page);
+  grid->setContentsMargins(12, 12, 12, 12);
+  grid->setVerticalSpacing(8);
+  grid->addWidget(NewLabel(page, "Путь для архивирования:"), 0, 0);
+  grid->addWidget(Edit1, 0, 1);
+  grid->addWidget(SpeedButton1, 0, 2);
+  grid->addWidget(CheckBoxReserv, 1, 0);
+  grid->addWidget(Edit8, 1, 1);
+  grid->addWidget(SpeedButton2, 1, 2);
+  grid->setRowMinimumHeight(2, 12);
+  const std::pair<const char*, QLineEdit*> sub_paths[] = {{"Ежедневно:", Edit2},
+                                                          {"Еженедельно:", Edit3},
+                                                          {"Ежемесячно:", Edit4},
+                                                          {"Ежегодно:", Edit5},
+                                                          {"Периодично:", Edit6}};
+  int row = 3;
+  for (const auto& [label, field] : sub_paths) {
+    grid->addWidget(NewLabel(page, label), row, 0);
+    grid->addWidget(field, row++, 1);
+  }
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(row, 1);
+  return page;
+}
+
+QWidget* TSetupForm::BuildNotificationPage() {
+  auto* page = new QWidget;
+  EditSMTPServer = NewEdit(page, "EditSMTPServer");
+  EditSMTPPort = NewEdit(page, "EditSMTPPort");
+  EditSMTPPort->setFixedWidth(kShortField);
+  AcceptDigitsOnly(EditSMTPPort);
+  EditMailFrom = NewEdit(page, "EditMailFrom");
+  EditMailTo = NewEdit(page, "EditMailTo");
+  EditMailPager = NewEdit(page, "EditMailPager");
+  auto* details = new QWidget(page);  // the radio pair, apart from the page's other buttons
+  MailReportDetails0 = NewRadio(details, "MailReportDetails0", "Высылать весь LOG за сеанс");
+  MailReportDetails1 = NewRadio(details, "MailReportDetails1", "Оповещать только об ошибках");
+  auto* pair = new QVBoxLayout(details);
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->addWidget(MailReportDetails0);
+  pair->addWidget(MailReportDetails1);
+  ShowFreeSpaceOnStartup =
+      NewCheckBox(page, "ShowFreeSpaceOnStartup", "При старте отображать свободный");
+  ShowArchErrorOnLog = NewCheckBox(page, "ShowArchErrorOnLog", "Выводить в файл событий ошибки");
+
+  auto* server = new QHBoxLayout;
+  server->addWidget(EditSMTPServer, 1);
+  server->addWidget(NewLabel(page, "Порт:"));
+  server->addWidget(EditSMTPPort);
+
+  // The mail server's own settings (its security, the login) belong below the server line.
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(3);
+  column->addWidget(NewLabel(page, "Имя сервера:"));
+  column->addLayout(server);
+  column->addSpacing(4);
+  column->addWidget(NewLabel(page, "e-Mail с которого отправлять:"));
+  column->addWidget(EditMailFrom);
+  column->addSpacing(4);
+  column->addWidget(NewLabel(page, "e-Mail`ы на которые отправлять сообщения:"));
+  column->addWidget(EditMailTo);
+  column->addSpacing(4);
+  column->addWidget(NewLabel(page, "e-Mail для отправки на пейджер (в Cyrillic KOI8-R):"));
+  column->addWidget(EditMailPager);
+  column->addSpacing(8);
+  column->addWidget(details);
+  column->addSpacing(8);
+  column->addWidget(ShowFreeSpaceOnStartup);
+  column->addWidget(Continuation(page, "объем диска"));
+  column->addWidget(ShowArchErrorOnLog);
+  column->addWidget(Continuation(page, "при упаковке данных."));
+  column->addStretch(1);
+  return page;
+}
+
+QWidget* TSetupForm::BuildSortingPage() {
+  auto* page = new QWidget;
+  ActivateSort =
+      NewCheckBox(page, "ActivateSort", "Активировать механизм сортировки резервных копий");
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->addWidget(ActivateSort);
+  column->addStretch(1);
+  return page;
+}
+
+QWidget* TSetupForm::BuildMiscPage() {
+  auto* page = new QWidget;
+  MaskEdit1 = NewEdit(page, "MaskEdit1");
+  MaskEdit1->setInputMask(QStringLiteral("0000; "));  // four digit positions, blanks as spaces
+  MaskEdit1->setFixedWidth(kShortField);
+  auto* report = new QWidget(page);
+  ReportType0 = NewRadio(report, "ReportType0", "Подробный отчет о работе программы в LOG-файле");
+  ReportType1 = NewRadio(report, "ReportType1", "Только сообщения о важных событиях и ошибках");
+  auto* pair = new QVBoxLayout(report);
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->addWidget(ReportType0);
+  pair->addWidget(ReportType1);
+  // The report type takes effect at once, and keeps it even when the dialog is cancelled.
+  connect(ReportType0, &QRadioButton::clicked, this, [this] { ui_.state.settings.ReportType = 0; });
+  connect(ReportType1, &QRadioButton::clicked, this, [this] { ui_.state.settings.ReportType = 1; });
+  CheckBoxUseNTFS =
+      NewCheckBox(page, "CheckBoxUseNTFS",
+                  "Использовать функцию NTFS Stream (рекомендуется при упаковке NTFS дисков)");
+  CheckBoxShowMessage = NewCheckBox(page, "CheckBoxShowMessage",
+                                    "Выводить сообщения архиватора на экран при его работе");
+  TrackBar1 = Named(new QSlider(Qt::Horizontal, page), "TrackBar1");
+  TrackBar1->setRange(0, 5);
+  TrackBar1->setPageStep(1);
+  TrackBar1->setTickPosition(QSlider::TicksBelow);
+  TrackBar1->setTickInterval(1);
+  Edit7 = NewEdit(page, "Edit7");
+  Edit7->setReadOnly(true);
+  Edit7->setFixedWidth(kShortField / 2);
+  connect(TrackBar1, &QSlider::valueChanged, this, &TSetupForm::TrackBar1Change);
+  EditQuota = NewEdit(page, "EditQuota");
+  EditQuota->setFixedWidth(kShortField + 30);
+  AcceptDigitsOnly(EditQuota);
+
+  auto* rows = new QHBoxLayout;
+  rows->addWidget(NewLabel(page, "Число строк в LOG файле:"));
+  rows->addWidget(MaskEdit1);
+  rows->addStretch(1);
+  auto* track = new QHBoxLayout;
+  track->addWidget(TrackBar1, 1);
+  track->addWidget(Edit7);
+  auto* quota = new QHBoxLayout;
+  quota->addWidget(NewLabel(page, "Лимит свободного пространства на диске (Мб):"));
+  quota->addWidget(EditQuota);
+  quota->addStretch(1);
+
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(4);
+  column->addLayout(rows);
+  column->addWidget(report);
+  column->addSpacing(6);
+  column->addWidget(CheckBoxUseNTFS);
+  column->addWidget(CheckBoxShowMessage);
+  column->addSpacing(6);
+  column->addWidget(
+      NewLabel(page, "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"));
+  column->addLayout(track);
+  column->addSpacing(6);
+  column->addLayout(quota);
+  column->addStretch(1);
+  return page;
+}
+
+void TSetupForm::Fill() {
+  const ProgramSettings& s = ui_.state.settings;
+  Edit1->setText(Text(s.BackupPath));
+  Edit2->setText(Text(s.DailyPath));
+  Edit3->setText(Text(s.WeeklyPath));
+  Edit4->setText(Text(s.MonthlyPath));
+  Edit5->setText(Text(s.YearlyPath));
+  Edit6->setText(Text(s.PeriodicalyPath));
+  EditQuota->setText(QString::number(s.DiskQuota));
+  Edit8->setText(Text(s.ReservedPath));
+  CheckBoxReserv->setChecked(!s.ReservedPath.empty());
+  CheckBoxReservClick();
+  (s.ReportType == 1 ? ReportType1 : ReportType0)->setChecked(true);
+  MaskEdit1->setText(QString::number(s.LogFileRowCount));
+  TrackBar1->setValue(s.RAR_CompressMetod);
+  TrackBar1Change(TrackBar1->value());
+  CheckBoxShowMessage->setChecked(s.RAR_ShowMessage);
+  CheckBoxUseNTFS->setChecked(s.RAR_UseNTFSstream);
+  EditSMTPServer->setText(Text(s.SMTPServer));
+  EditSMTPPort->setText(QString::number(s.SMTPPort));
+  EditMailTo->setText(Text(s.MailTo));
+  EditMailFrom->setText(Text(s.MailFrom));
+  EditMailPager->setText(Text(s.MailPager));
+  (s.MailReportDetails != 0 ? MailReportDetails1 : MailReportDetails0)->setChecked(true);
+  ActivateSort->setChecked(s.ActivateSort);
+  ShowFreeSpaceOnStartup->setChecked(s.ShowFreeSpaceOnStartup);
+  ShowArchErrorOnLog->setChecked(s.ShowArchErrorOnLog);
+}
+
+SettingsInput TSetupForm::ReadInput() const {
+  SettingsInput in;
+  in.BackupPath = Edit1->text().toStdString();
+  in.reserve_on = CheckBoxReserv->isChecked();
+  in.ReservedPath = Edit8->text().trimmed().toStdString();
+  in.DailyPath = Edit2->text().toStdString();
+  in.WeeklyPath = Edit3->text().toStdString();
+  in.MonthlyPath = Edit4->text().toStdString();
+  in.YearlyPath = Edit5->text().toStdString();
+  in.PeriodicalyPath = Edit6->text().toStdString();
+  in.DiskQuota = EditQuota->text().toStdString();
+  in.LogFileRowCount = MaskEdit1->text().trimmed().toStdString();
+  in.ReportType = ReportType0->isChecked() ? 0 : 1;
+  in.ShowFreeSpaceOnStartup = ShowFreeSpaceOnStartup->isChecked();
+  in.ShowArchErrorOnLog = ShowArchErrorOnLog->isChecked();
+  in.RAR_CompressMetod = TrackBar1->value();
+  in.RAR_ShowMessage = CheckBoxShowMessage->isChecked();
+  in.RAR_UseNTFSstream = CheckBoxUseNTFS->isChecked();
+  in.ActivateSort = ActivateSort->isChecked();
+  in.SMTPServer = EditSMTPServer->text().toStdString();
+  in.SMTPPort = EditSMTPPort->text().toStdString();
+  in.MailTo = EditMailTo->text().toStdString();
+  in.MailFrom = EditMailFrom->text().toStdString();
+  in.MailPager = EditMailPager->text().toStdString();
+  in.MailReportDetails = MailReportDetails0->isChecked() ? 0 : 1;
+  return in;
+}
+
+QWidget& TSetupForm::FieldControl(SettingsField field) const {
+  switch (field) {
+    case SettingsField::kBackupPath:
+      return *Edit1;
+    case SettingsField::kReservedPath:
+      return *Edit8;
+    case SettingsField::kDailyPath:
+      return *Edit2;
+    case SettingsField::kWeeklyPath:
+      return *Edit3;
+    case SettingsField::kMonthlyPath:
+      return *Edit4;
+    case SettingsField::kYearlyPath:
+      return *Edit5;
+    case SettingsField::kPeriodicalyPath:
+      return *Edit6;
+    case SettingsField::kDiskQuota:
+      return *EditQuota;
+    case SettingsField::kLogFileRowCount:
+      return *MaskEdit1;
+    case SettingsField::kSMTPServer:
+      return *EditSMTPServer;
+    case SettingsField::kSMTPPort:
+      return *EditSMTPPort;
+    case SettingsField::kMailFrom:
+      return *EditMailFrom;
+    case SettingsField::kMailTo:
+      return *EditMailTo;
+    case SettingsField::kMailPager:
+      return *EditMailPager;
+  }
+  return *Edit1;
+}
+
+std::string TSetupForm::OnDisk(const QString& root) const {
+  return platform::UnderFolder(ui_.state.context.ProgramDir, root.toStdString());
+}
+
+void TSetupForm::CreateRoot(const QString& root, const std::string& failure) {
+  platform::System& system = ui_.state.system;
+  const std::string folder = OnDisk(root);
+  if (system.DirectoryExists(folder) || system.CreateDirectory(folder)) return;
+  const std::string message = failure + root.toStdString();
+  ui_.state.WriteLog(1, message);
+  ui_.dialogs.ShowNotice(message);
+}
+
+void TSetupForm::RootFieldExit(QLineEdit* field) {
+  const QString text = field->text();
+  platform::System& system = ui_.state.system;
+  if (system.DirectoryExists(OnDisk(text))) return;
+  const std::string shown = text.toStdString();
+  if (!ui_.dialogs.AskYesNo("Внимание!",
+                            "Каталог " + shown + " не доступен! Попытаться его создать?")) {
+    field->setFocus();
+    return;
+  }
+  if (!system.CreateDirectory(OnDisk(text))) {
+    ui_.dialogs.ShowNotice("ОШИБКА! Не могу создать директорию " + shown + " укажите другой путь!");
+  }
+}
+
+// Edit1Exit and Edit8Exit: only when the focus moves on within the dialog, not to "Отмена", and
+// never while another check is under way.
+void TSetupForm::FocusChanged(QWidget* old, QWidget* now) {
+  if (checking_exit_ || (old != Edit1 && old != Edit8)) return;
+  if (now == nullptr || now == BitBtn3 || !isAncestorOf(now)) return;
+  const QScopedValueRollback one_check_at_a_time(checking_exit_, true);
+  RootFieldExit(static_cast<QLineEdit*>(old));
+}
+
+void TSetupForm::PickFolder(QLineEdit* field) {
+  TSelDir& picker = forms_.sel_dir;
+  picker.setWindowTitle(QStringLiteral("Выберите директорию"));
+  // Both buttons start at the main root when it exists.
+  const std::string main_root = OnDisk(Edit1->text());
+  if (!Edit1->text().isEmpty() && ui_.state.system.DirectoryExists(main_root)) {
+    picker.SetDirectory(main_root);
+  }
+  ui_.modal.ShowModal(picker);
+  if (picker.Result() != "!Cancel") field->setText(Text(picker.Result()));
+}
+
+bool TSetupForm::SaveSettingsClick() {
+  ProgramState& state = ui_.state;
+  const SettingsInput input = ReadInput();
+  if (const std::optional<SettingsRefusal> refusal = CheckSettingsInput(input)) {
+    ui_.dialogs.ShowNotice(refusal->message);
+    QWidget& control = FieldControl(refusal->field);
+    PageControl1->setCurrentWidget(control.parentWidget());
+    control.setFocus();
+    return false;
+  }
+  const ProgramSettings applied = AppliedSettings(state.settings, input);
+  if (!state.RenameGrid.IsEmpty() && MovesCopyFolders(state.settings, applied) &&
+      !ui_.dialogs.AskYesNo("Внимание!", kMovesCopiesQuestion)) {
+    return false;
+  }
+
+  CreateRoot(Edit1->text(), "ОШИБКА! Невозможно создать первичный каталог: ");
+  Edit8->setText(Text(input.ReservedPath));
+  if (input.reserve_on && !input.ReservedPath.empty()) {
+    Edit8->setText(Text(applied.ReservedPath));
+    CreateRoot(Edit8->text(), "ОШИБКА! Невозможно создать резервный каталог: ");
+  } else if (input.reserve_on) {
+    ui_.dialogs.ShowNotice(
+        "ВНИМАНИЕ! Вы включили резервный каталог, но не указали путь к нему. Поэтому в качестве "
+        "резервного будет использоваться каталог программы: " +
+        state.context.ProgramDir);
+  }
+  Edit1->setText(Text(applied.BackupPath));
+  Edit2->setText(Text(applied.DailyPath));
+  Edit3->setText(Text(applied.WeeklyPath));
+  Edit4->setText(Text(applied.MonthlyPath));
+  Edit5->setText(Text(applied.YearlyPath));
+  Edit6->setText(Text(applied.PeriodicalyPath));
+  state.settings = applied;
+  return true;
+}
+
+void TSetupForm::BitBtn2Click() {
+  if (SaveSettingsClick()) accept();
+}
+
+void TSetupForm::CheckBoxReservClick() {
+  const bool on = CheckBoxReserv->isChecked();
+  Edit8->setEnabled(on);
+  SpeedButton2->setEnabled(on);
+}
+
+void TSetupForm::TrackBar1Change(int position) { Edit7->setText(QString::number(position)); }
+
+}  // namespace rezerv

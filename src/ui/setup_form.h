@@ -1,0 +1,108 @@
+#pragma once
+// TSetupForm, the settings dialog: ProgramSettings on four pages ("Расположение копий",
+// "Оповещение", "Сортировка", "Разное"), filled from the settings when it is opened and taken
+// over by an apply. An apply is all or nothing: every field is checked first, and a refused
+// field is named in a message and gets the focus. The dialog changes the settings in memory
+// only (the configuration file is written at exit); it creates the main and the reserve root
+// when they are missing. Shown modally; the page last shown stays.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "ui/ui_context.h"
+
+namespace rezerv {
+
+struct Forms;
+struct SettingsInput;
+enum class SettingsField;
+
+class TSetupForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The folder picker of forms is read only when a picker button is clicked, so forms may be
+  // still under construction here.
+  TSetupForm(UiContext& ui, Forms& forms);
+
+  // The filling part of the main window's SettingsClick: every field and box from
+  // ProgramSettings.
+  void Fill();
+
+ private:
+  QWidget* BuildLocationPage();
+  QWidget* BuildNotificationPage();
+  QWidget* BuildSortingPage();
+  QWidget* BuildMiscPage();
+
+  SettingsInput ReadInput() const;
+  QWidget& FieldControl(SettingsField field) const;
+  // The root as the run finds it: relative paths lie below ProgramDir.
+  std::string OnDisk(const QString& root) const;
+  // Creates a missing root of the apply; a failure is logged and shown.
+  void CreateRoot(const QString& root, const std::string& failure);
+  // The check on leaving Edit1 or Edit8.
+  void RootFieldExit(QLineEdit* field);
+  void FocusChanged(QWidget* old, QWidget* now);
+  void PickFolder(QLineEdit* field);
+
+  // The apply; false when a field was refused or the question was answered No (nothing
+  // changed then).
+  bool SaveSettingsClick();
+  void BitBtn2Click();
+  void CheckBoxReservClick();
+  void TrackBar1Change(int position);
+
+  UiContext& ui_;
+  Forms& forms_;
+  bool checking_exit_ = false;  // a leaving check is under way: no second one
+
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* location_page_ = nullptr;
+  QWidget* notification_page_ = nullptr;
+  QWidget* misc_page_ = nullptr;
+
+  QLineEdit* Edit1 = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QCheckBox* CheckBoxReserv = nullptr;
+  QLineEdit* Edit8 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  QLineEdit* Edit6 = nullptr;
+
+  QLineEdit* EditSMTPServer = nullptr;
+  QLineEdit* EditSMTPPort = nullptr;
+  QLineEdit* EditMailFrom = nullptr;
+  QLineEdit* EditMailTo = nullptr;
+  QLineEdit* EditMailPager = nullptr;
+  QRadioButton* MailReportDetails0 = nullptr;
+  QRadioButton* MailReportDetails1 = nullptr;
+  QCheckBox* ShowFreeSpaceOnStartup = nullptr;
+  QCheckBox* ShowArchErrorOnLog = nullptr;
+
+  QCheckBox* ActivateSort = nullptr;
+
+  QLineEdit* MaskEdit1 = nullptr;
+  QRadioButton* ReportType0 = nullptr;
+  QRadioButton* ReportType1 = nullptr;
+  QCheckBox* CheckBoxUseNTFS = nullptr;
+  QCheckBox* CheckBoxShowMessage = nullptr;
+  QSlider* TrackBar1 = nullptr;
+  QLineEdit* Edit7 = nullptr;
+  QLineEdit* EditQuota = nullptr;
+
+  QPushButton* SaveSettings = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QPushButton* BitBtn3 = nullptr;
+};
+
+}  // namespace rezerv

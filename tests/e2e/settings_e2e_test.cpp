@@ -1,0 +1,117 @@
+// The settings dialog of the window mode, end to end: settings changed in the dialog (in this
+// process, through the program's start and end sequence) are saved at exit, and the next start
+// of the built program without arguments runs with them.
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "e2e_fixture.h"
+#include "platform/date_time.h"
+#include "program/program.h"
+#include "stand_in_rar/stand_in_archive.h"
+#include "ui/forms.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/scripted_modal_runner.h"
+
+namespace rezerv::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+// The windows of one interactive start, driven by a script instead of a user.
+class ScriptedFrontend final : public Frontend {
+ public:
+  using Session = std::function<void(Forms&, ScriptedModalRunner&)>;
+
+  ScriptedFrontend(ProgramState& state, Session session)
+      : ui_{state, dialogs_, modal_}, forms_(ui_), session_(std::move(session)) {}
+
+  void Run() override {
+    forms_.main.show();
+    session_(forms_, modal_);
+    forms_.main.close();
+  }
+  void ShowFatalError(const std::string& message) override { ADD_FAILURE() << message; }
+
+ private:
+  ScriptedDialogs dialogs_;
+  ScriptedModalRunner modal_;
+  UiContext ui_;
+  Forms forms_;
+  Session session_;
+};
+
+template <class T>
+T& Control(QWidget& form, const char* name) {
+  T* control = form.findChild<T*>(QString::fromUtf8(name));
+  if (!control) throw std::logic_error(std::string("no control ") + name);
+  return *control;
+}
+
+class SettingsE2eTest : public ProgramFolder {};
+
+TEST_F(SettingsE2eTest, SettingsChangedInTheDialogAreSavedAtExitAndUsedByTheNextBatchRun) {
+  InstallArchiver();
+  WriteFile(path("data/Docs/a.txt"), "a");
+  WriteConfig("[Settings]\nBackupPath=" + path("old/") +
+              "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/"
+              "\nMonthlyPath=Monthly/\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\n"
+              "NumberOfTasks=1\nNumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\n"
+              "ActivateSort=0\nSMTPPort=25\nMailReportDetails=0\n"
+              "[Task1]\nTaskName=Docs\nDirectory=\"" +
+              path("data/Docs") +
+              "\"\nDaily=31\nWeekly=16\nWeeklyDay_Monday=1\nWeeklyDay_Tuesday=1\n"
+              "WeeklyDay_Wednesday=1\nWeeklyDay_Thursday=1\nWeeklyDay_Friday=1\n"
+              "WeeklyDay_Saturday=1\nWeeklyDay_Sunday=1\nMonthly=12\nMonthlyFirstOrLastWeek=0\n"
+              "Yearly=70\nYearlyMounth=0\nTaskOnOff=1\n");
+  const std::string before_exit = RawFile("Backup.cfg");
+
+  // The window mode: " Настройка", a new root and daily folder, rotation on, "Далее", "Закрыть".
+  TestSystem system;
+  system.SetProgramDir(program_dir());
+  system.SetVariable("XDG_CONFIG_HOME", path("config"));
+  const auto session = [&](Forms& forms, ScriptedModalRunner& modal) {
+    modal.SetActionFor("TSetupForm", [&](QDialog& form) {
+      Control<QLineEdit>(form, "Edit1").setText(QString::fromStdString(path("copies")));
+      Control<QLineEdit>(form, "Edit2").setText(QStringLiteral("Days"));
+      Control<QCheckBox>(form, "ActivateSort").setChecked(true);
+      Control<QPushButton>(form, "BitBtn2").click();
+      EXPECT_FALSE(form.isVisible());
+      EXPECT_EQ(RawFile("Backup.cfg"), before_exit);  // the dialog does not write the file
+    });
+    Control<QPushButton>(forms.main, "Settings").click();
+    EXPECT_EQ(modal.shown(), std::vector<std::string>{"TSetupForm"});
+  };
+  ASSERT_EQ(RunProgram(system, "settings",
+                       [&](ProgramState& state) {
+                         return std::make_unique<ScriptedFrontend>(state, session);
+                       }),
+            0);
+  const std::vector<std::string> saved = ConfigLines();
+  EXPECT_EQ(IniValue(saved, "Settings", "BackupPath"), path("copies/"));
+  EXPECT_EQ(IniValue(saved, "Settings", "DailyPath"), "Days/");
+  EXPECT_EQ(IniValue(saved, "Settings", "ActivateSort"), "1");
+  EXPECT_TRUE(std::filesystem::is_directory(path("copies")));  // made by the apply
+
+  // The scheduler's start.
+  const ProgramRun run = Run();
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  const std::string stamp = platform::FormatYmd(RealSystem().Now());
+  EXPECT_TRUE(ReadStandInArchive(path("copies/Days/Docs/" + stamp + "_Docs.rar")).has_value());
+  EXPECT_FALSE(std::filesystem::exists(path("old")));
+  const std::vector<std::string> after_run = ConfigLines();
+  EXPECT_EQ(IniValue(after_run, "Schedule1", "DirFrom"), "1");  // rotation planned the copy
+  EXPECT_THAT(IniValue(after_run, "Schedule1", "FileName"), HasSubstr(stamp + "_Docs.rar"));
+}
+
+}  // namespace
+}  // namespace rezerv::testing
