@@ -7,7 +7,9 @@
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
 #include "core/free_space.h"
+#include "core/path_part.h"
 #include "core/task_view.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -75,18 +77,68 @@ void MakeCopyFolders(ProgramState& state, const std::string& root) {
   state.WriteLog(0, "Проверка структуры каталога завершена.");
 }
 
+// A task's cell as the configuration file names it: "[Task<N>] Key".
+std::string TaskKey(int row, std::string_view key) {
+  return "[Task" + std::to_string(row + 1) + "] " + std::string(key);
+}
+
+// One of a task's keep counts (TaskView::DailyCount ...).
+using CountOf = int32_t (TaskView::*)() const;
+
+// A keep count of the task in row; a conversion error names the task's section and key.
+int32_t KeepCount(const TaskView& task, int row, CountOf count, std::string_view key) {
+  try {
+    return (task.*count)();
+  } catch (const Error& error) {
+    throw Error(TaskKey(row, key) + ": " + error.what());
+  }
+}
+
+// Why a due task is not archived, before anything is built from it; std::nullopt when it is. A
+// name that cannot be one part of a path would reach outside the copy folders and the program
+// folder; a keep count below 0 would plan the new archive's deletion before the day it is made.
+std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
+  const std::string& name = task.Name();
+  if (std::optional<std::string> fault = PathPartFault(name)) {
+    return "Имя задачи " + ShownName(name) + " недопустимо: " + *fault;
+  }
+  struct Count {
+    CountOf of;
+    std::string_view key;
+  };
+  for (const Count& count :
+       {Count{&TaskView::DailyCount, "Daily"}, Count{&TaskView::WeeklyCount, "Weekly"},
+        Count{&TaskView::MonthlyCount, "Monthly"}, Count{&TaskView::YearlyCount, "Yearly"}}) {
+    int32_t value = 0;
+    try {
+      value = (task.*count.of)();
+    } catch (const Error&) {
+      continue;  // Yearly is converted only when a yearly copy is planned
+    }
+    if (value < 0) {
+      return TaskKey(row, count.key) + ": отрицательное число хранимых копий " +
+             std::to_string(value) + ", задача не выполнена";
+    }
+  }
+  return std::nullopt;
+}
+
 // Archives one due task; false when its target folder cannot be made (the run stops then).
 bool ProcessTask(ProgramState& state, const std::string& root, int row) {
   const TaskView task(state.TaskGrid, row);
   const std::string name = task.Name();
   // The counts must be numbers even on a day the task is not due.
-  task.DailyCount();
-  task.WeeklyCount();
-  task.MonthlyCount();
+  KeepCount(task, row, &TaskView::DailyCount, "Daily");
+  KeepCount(task, row, &TaskView::WeeklyCount, "Weekly");
+  KeepCount(task, row, &TaskView::MonthlyCount, "Monthly");
 
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
   if (!task.RunsOn(platform::Weekday(t))) return true;
+  if (std::optional<std::string> refusal = TaskRefusal(task, row)) {
+    ReportRefusedTask(state, row, *refusal);
+    return true;
+  }
 
   WriteExclusionList(state, name, task.Exceptions());
   const CopyFolder folder = task.FirstFolder();

@@ -162,7 +162,7 @@ TEST_F(BatchRunTest, ACountThatIsNotANumberIsLoggedAndTheFilesAreStillWritten) {
   EXPECT_EQ(run.exit_code, 0);
   std::vector<std::string> messages;
   for (const auto& line : LogLines()) messages.push_back(line.size() > 24 ? line.substr(24) : "");
-  EXPECT_THAT(messages, Contains("ОШИБКА! 'много' не является целым числом"));
+  EXPECT_THAT(messages, Contains("ОШИБКА! [Task2] Daily: 'много' не является целым числом"));
   // The task archived before the error keeps its last-run date.
   EXPECT_EQ(IniValue(ConfigLines(), "Task1", "TaskLastRun"), platform::FormatDmy(today_));
 }
