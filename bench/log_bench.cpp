@@ -42,7 +42,8 @@ std::string LogFileBytes() {
     lines.push_back(FormatLogLine(time, kBlockClosing));
     lines.push_back(FormatLogLine(time, " "));
   }
-  return platform::EncodeTextFile(platform::JoinLinesCrlf(lines));
+  return platform::EncodeTextFile(platform::JoinLinesCrlf(lines),
+                                  platform::TextEncoding::kWindows1251);
 }
 
 class LogFixture {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/exception_entries.h"
+#include "core/path_part.h"
 #include "core/source_folders.h"
 #include "core/task_record.h"
 #include "platform/paths.h"
@@ -68,22 +69,35 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name) {
   state.system.DeleteFile(ExclusionListPath(state, task_name));
 }
 
+namespace {
+
+// A path given to the archiver as an argument of its own: one that would begin with "-" would be
+// read as a switch ("-df" deletes the archived files), so it is written behind "./", which names
+// the same file, the working directory being ProgramDir.
+std::string NotASwitch(std::string path) {
+  if (!path.starts_with('-')) return path;
+  return std::string(".") + platform::kPathSeparator + path;
+}
+
+}  // namespace
+
 std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& target_folder,
                                            const std::string& date_stamp) {
   const ProgramSettings& s = state.settings;
   const std::string& name = state.TaskGrid.Cell(kTaskName, row);
   const std::string& password = state.TaskGrid.Cell(kTaskPassword, row);
-  std::vector<std::string> args = {"a", ArchivePath(target_folder, date_stamp, name), "-y"};
+  std::vector<std::string> args = {"a", NotASwitch(ArchivePath(target_folder, date_stamp, name)),
+                                   "-y"};
   if (!password.empty()) args.push_back("-p" + password);
   args.insert(args.end(), {"-r", "-dh", "-idp", "-ri15", std::string(kStoredTypes)});
-  args.push_back("-x@" + ExclusionListPath(state, name));
+  args.push_back("-x@" + NotASwitch(ExclusionListPath(state, name)));
   args.push_back("-m" + std::to_string(s.RAR_CompressMetod));
   if (!s.RAR_ShowMessage) args.push_back("-inul");
   if (s.RAR_UseNTFSstream) args.push_back("-os");
   args.push_back("-ilog" + ArchiverLogName(name));
   for (std::string& folder : ReadDirectoryFolders(state.TaskGrid.Cell(kDirectory, row))) {
-    args.push_back(std::move(folder));
+    args.push_back(NotASwitch(std::move(folder)));
   }
   return args;
 }
@@ -119,6 +133,15 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   state.WriteLog(1, "  Размер: " + SizeText(state.system.FileSize(archive).value_or(0)));
   state.TaskGrid.SetCell(kTaskLastRun, row, platform::FormatDmy(t));
   return true;
+}
+
+void ReportRefusedTask(ProgramState& state, int row, const std::string& reason) {
+  const std::string& name = state.TaskGrid.Cell(kTaskName, row);
+  // A name that cannot be part of a path is shown quoted, its control characters escaped.
+  const std::string shown = PathPartFault(name) ? ShownName(name) : name;
+  state.WriteLog(1, "ОШИБКА! " + reason + "!");
+  state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + shown + " файл не создан!");
+  AddFailurePagerLine(state, shown);
 }
 
 bool ScanArchiverLog(ProgramState& state, const std::string& task_name) {

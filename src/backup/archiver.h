@@ -45,10 +45,13 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name);
 //   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<TaskName>.rarlog,
 //   then one argument per source folder of the Directory value, out of its double quotes.
 // -p only for a non-empty password, -inul only when RAR_ShowMessage is off, -os only when
-// RAR_UseNTFSstream is on. The password must be usable (not sealed; ArchiveTask checks).
-// This is the one place that decides the pieces: POSIX passes them as the argument vector,
-// and the Windows port joins them into its command line, quoting the archive path, the list
-// file, the error log and each source folder, and any piece holding a blank or a quote.
+// RAR_UseNTFSstream is on. The archive path, the list file and a source folder that would
+// begin with "-" are given behind "./" (the same file: the working directory is ProgramDir), so
+// that no value of the configuration stands where the archiver reads a switch. The password must be
+// usable (not sealed; ArchiveTask checks). This is the one place that decides the pieces: POSIX
+// passes them as the argument vector, and the Windows port joins them into its command line,
+// quoting the archive path, the list file, the error log and each source folder, and any piece
+// holding a blank or a quote.
 std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& target_folder,
                                            const std::string& date_stamp);
@@ -62,6 +65,11 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 // never reaches the log or any file. Returns whether the archive file exists.
 bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                  const std::string& date_stamp, const platform::DateTime& t);
+
+// Reports a due task that is refused before anything is built from it: the reason (which names
+// the task or its key), the failure line of the log and the failure line of the pager. A name
+// that cannot be part of a path is shown quoted, its control characters escaped.
+void ReportRefusedTask(ProgramState& state, int row, const std::string& reason);
 
 // Handles the archiver error log TaskName + ".rarlog" of the working directory. Returns false
 // when there is none. Otherwise, with ShowArchErrorOnLog, logs each non-blank line (trimmed) as

@@ -107,6 +107,20 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
   }
 }
 
+// No value of the configuration stands where the archiver reads a switch: a path that would
+// begin with "-" is given behind "./", the same file from the program folder; the order of the
+// arguments stays.
+TEST(ArchiverArguments, APathThatWouldBeASwitchGoesBehindDotSlash) {
+  TestSystem system;
+  ProgramState state(system);
+  state.context.ProgramDir = "/opt/rezerv/";
+  AddTask(state, "Docs", "\"-df\" \"/data\" \"--\" \"a-b\"");
+  EXPECT_EQ(ArchiverArguments(state, 0, "-inul/Daily/Docs/", "20240304"),
+            (Args{"a", "./-inul/Daily/Docs/20240304_Docs.rar", "-y", "-r", "-dh", "-idp", "-ri15",
+                  "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab", "-x@/opt/rezerv/Docs.tmp", "-m3",
+                  "-ilogDocs.rarlog", "./-df", "/data", "./--", "a-b"}));
+}
+
 TEST(LoadExclusionMasks, OneMaskPerEntry) {
   struct Case {
     const char* exceptions;

@@ -8,6 +8,8 @@
 #include "backup/schedule_executor.h"
 #include "core/conversion.h"
 #include "core/free_space.h"
+#include "core/path_part.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -60,18 +62,18 @@ std::optional<std::string> ChooseRoot(ProgramState& state) {
                           "! Пытаемся сделать копию в первичный каталог " + *secondary);
   }
   if (ExistsOrCreated(state, *secondary)) return *secondary;
-  state.WriteLog(1, std::string(*secondary == s.BackupPath
-                                    ? "ОШИБКА! Невозможно создать первичный каталог "
-                                    : "ОШИБКА! Невозможно создать резервный каталог ") +
-                        *secondary + " выполнения заданий не возможно!");
+  state.WriteLog(
+      1, std::string(*secondary == s.BackupPath ? "ОШИБКА! Невозможно создать первичный каталог "
+                                                : "ОШИБКА! Невозможно создать резервный каталог ") +
+             *secondary + " выполнения заданий не возможно!");
   return std::nullopt;
 }
 
 void MakeCopyFolders(ProgramState& state, const std::string& root) {
   const ProgramSettings& s = state.settings;
   state.WriteLog(0, "Начинаем проверка внутренней структуры каталога " + root);
-  for (const std::string* sub : {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath,
-                                 &s.YearlyPath}) {
+  for (const std::string* sub :
+       {&s.DailyPath, &s.PeriodicalyPath, &s.WeeklyPath, &s.MonthlyPath, &s.YearlyPath}) {
     if (!ExistsOrCreated(state, root + *sub)) {
       state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + root + *sub);
     }
@@ -79,30 +81,76 @@ void MakeCopyFolders(ProgramState& state, const std::string& root) {
   state.WriteLog(0, "Проверка структуры каталога завершена.");
 }
 
+// A task's cell as the configuration file names it: "[Task<N>] Key".
+std::string TaskKey(int row, std::string_view key) {
+  return "[Task" + std::to_string(row + 1) + "] " + std::string(key);
+}
+
+// A keep count of the task; a conversion error names the task's section and key.
+int32_t KeepCount(const StringTable& tasks, int row, int column, std::string_view key) {
+  try {
+    return StrToInt(tasks.Cell(column, row));
+  } catch (const Error& error) {
+    throw Error(TaskKey(row, key) + ": " + error.what());
+  }
+}
+
+// Why a due task is not archived, before anything is built from it; std::nullopt when it is. A
+// name that cannot be one part of a path would reach outside the copy folders and the program
+// folder; a keep count below 0 would plan the new archive's deletion before the day it is made.
+std::optional<std::string> TaskRefusal(const StringTable& tasks, int row) {
+  const std::string& name = tasks.Cell(kTaskName, row);
+  if (std::optional<std::string> fault = PathPartFault(name)) {
+    return "Имя задачи " + ShownName(name) + " недопустимо: " + *fault;
+  }
+  struct Count {
+    int column;
+    std::string_view key;
+  };
+  for (const Count& count : {Count{kDaily, "Daily"}, Count{kWeekly, "Weekly"},
+                             Count{kMonthly, "Monthly"}, Count{kYearly, "Yearly"}}) {
+    int32_t value = 0;
+    try {
+      value = StrToInt(tasks.Cell(count.column, row));
+    } catch (const Error&) {
+      continue;  // Yearly is converted only when a yearly copy is planned
+    }
+    if (value < 0) {
+      return TaskKey(row, count.key) + ": отрицательное число хранимых копий " +
+             std::to_string(value) + ", задача не выполнена";
+    }
+  }
+  return std::nullopt;
+}
+
 // Archives one due task; false when its target folder cannot be made (the run stops then).
 bool ProcessTask(ProgramState& state, const std::string& root, int row) {
   StringTable& tasks = state.TaskGrid;
   const std::string name = tasks.Cell(kTaskName, row);
   // The counts must be numbers even on a day the task is not due.
-  StrToInt(tasks.Cell(kDaily, row));
-  StrToInt(tasks.Cell(kWeekly, row));
-  StrToInt(tasks.Cell(kMonthly, row));
+  KeepCount(tasks, row, kDaily, "Daily");
+  KeepCount(tasks, row, kWeekly, "Weekly");
+  KeepCount(tasks, row, kMonthly, "Monthly");
 
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
   if (tasks.Cell(WeekdayColumn(platform::Weekday(t)), row) != "1") return true;
+  if (std::optional<std::string> refusal = TaskRefusal(tasks, row)) {
+    ReportRefusedTask(state, row, *refusal);
+    return true;
+  }
 
   WriteExclusionList(state, name, tasks.Cell(kExceptions, row));
   bool daily = true;
   for (int w = 1; w <= 7; ++w) daily = daily && tasks.Cell(WeekdayColumn(w), row) != "0";
   const int folder_code = daily ? 1 : 2;
-  const std::string target =
-      root + (daily ? state.settings.DailyPath : state.settings.PeriodicalyPath) + name +
-      platform::kPathSeparator;
+  const std::string target = root +
+                             (daily ? state.settings.DailyPath : state.settings.PeriodicalyPath) +
+                             name + platform::kPathSeparator;
   state.WriteLog(0, "Запуск резервного копирования в каталог: " + target);
   if (!ExistsOrCreated(state, target)) {
-    state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target +
-                          " выполнения задания НЕ возможно!");
+    state.WriteLog(
+        1, "ОШИБКА! Не могу создать директорию: " + target + " выполнения задания НЕ возможно!");
     return false;
   }
   if (ArchiveTask(state, row, target, date_stamp, t) && state.settings.ActivateSort) {
@@ -119,8 +167,9 @@ void RunTasks(ProgramState& state) {
   StringTable& tasks = state.TaskGrid;
 
   if (!state.system.FileExists(state.context.ProgramDir + std::string(platform::kArchiverName))) {
-    state.WriteLog(1, "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
-                      "программы резервного копирования! Выполнение задач невозможно!");
+    state.WriteLog(1,
+                   "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
+                   "программы резервного копирования! Выполнение задач невозможно!");
     return;
   }
   if (s.NumberOfTasks == 0) {

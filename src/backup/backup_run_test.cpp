@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/error.h"
@@ -260,7 +261,85 @@ TEST_F(BackupRunTest, ACountThatIsNotANumberEndsTheRunEvenWhenTheTaskIsNotDue) {
   InstallArchiver(false);
   AddTask("NotToday", "0111111");
   state_.TaskGrid.SetCell(kWeekly, 0, "");
-  EXPECT_THROW(RunTasks(state_), Error);
+  try {
+    RunTasks(state_);
+    ADD_FAILURE() << "the run went on";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "[Task1] Weekly: '' не является целым числом");
+  }
+}
+
+// A due task whose name cannot be one part of a path, or whose keep count is below 0, is
+// reported as failed before anything is built from it; the task after it runs.
+TEST_F(BackupRunTest, ATaskWithABadNameOrANegativeCountIsRefused) {
+  struct Case {
+    std::string name;
+    int column;  // a keep count set to -1, or -1 for none
+    std::string reason;
+    std::string shown;  // the name in the failure lines
+  };
+  const Case cases[] = {
+      {"../notes", -1, "Имя задачи \"../notes\" недопустимо: содержит \"/\"", "\"../notes\""},
+      {"..\\notes", -1, "Имя задачи \"..\\notes\" недопустимо: содержит \"\\\"", "\"..\\notes\""},
+      {"..", -1, "Имя задачи \"..\" недопустимо: равно \"..\"", "\"..\""},
+      {".", -1, "Имя задачи \".\" недопустимо: равно \".\"", "\".\""},
+      {"a\x1b[2Jb", -1, "Имя задачи \"a\\x1B[2Jb\" недопустимо: содержит управляющий символ",
+       "\"a\\x1B[2Jb\""},
+      {"Docs", kDaily, "[Task1] Daily: отрицательное число хранимых копий -1, задача не выполнена",
+       "Docs"},
+      {"Docs", kWeekly,
+       "[Task1] Weekly: отрицательное число хранимых копий -1, задача не выполнена", "Docs"},
+      {"Docs", kMonthly,
+       "[Task1] Monthly: отрицательное число хранимых копий -1, задача не выполнена", "Docs"},
+      {"Docs", kYearly,
+       "[Task1] Yearly: отрицательное число хранимых копий -1, задача не выполнена", "Docs"},
+  };
+  InstallArchiver();
+  state_.settings.ActivateSort = true;
+  for (const Case& c : cases) {
+    state_.TaskGrid.Clear();
+    state_.RenameGrid.Clear();
+    state_.PagerMemo.clear();
+    state_.log.MemoLog.clear();
+    AddTask(c.name);
+    if (c.column >= 0) state_.TaskGrid.SetCell(c.column, 0, "-1");
+    AddTask("Good");
+    RunTasks(state_);
+
+    const std::vector<std::string> messages = Messages();
+    EXPECT_THAT(messages, Contains("ОШИБКА! " + c.reason + "!")) << c.name;
+    EXPECT_THAT(messages,
+                Contains("ОШИБКА! При выполнении задачи: " + c.shown + " файл не создан!"))
+        << c.name;
+    EXPECT_THAT(messages, Contains("Задача: Good завершена успешно!")) << c.name;
+    ASSERT_EQ(state_.PagerMemo.size(), 1u) << c.name;
+    EXPECT_EQ(state_.PagerMemo[0], platform::EncodeKoi8rLossy("ОШИБКА! Задача:" + c.shown +
+                                                              " НЕ ВЫПОЛНЕНА! Файл не создан!"))
+        << c.name;
+    EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "") << c.name;
+    // Nothing was built from the refused task: only Good's rotation is planned.
+    for (const ScheduleRecord& record : state_.RenameGrid.Records()) {
+      EXPECT_EQ(record.FileName, "20240304_Good.rar") << c.name;
+    }
+  }
+  // Nothing outside the copy folders and the program folder.
+  EXPECT_FALSE(Exists("notes.tmp"));
+  EXPECT_FALSE(Exists("notes.rarlog"));
+  EXPECT_FALSE(Exists("notes"));
+  EXPECT_FALSE(Exists("main/notes"));
+  std::vector<std::string> main_entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "main")) {
+    main_entries.push_back(entry.path().filename().string());
+  }
+  std::sort(main_entries.begin(), main_entries.end());
+  EXPECT_THAT(main_entries, ElementsAre("Daily", "Monthly", "Periodicaly", "Weekly", "Yearly"));
+
+  // A count of 0 keeps its meaning: the copy is kept no day beyond today.
+  state_.TaskGrid.Clear();
+  AddTask("Zero");
+  state_.TaskGrid.SetCell(kDaily, 0, "0");
+  RunTasks(state_);
+  EXPECT_THAT(Messages(), Contains("Задача: Zero завершена успешно!"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/path_part.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 
@@ -87,19 +88,12 @@ std::vector<uint32_t> SortedOrder(const std::vector<ScheduleRecord>& rows) {
   return order;
 }
 
-// The task's sub-folder: FileName from its 10th character, without the last four (".rar").
-std::string TaskFolder(const std::string& file_name) {
-  size_t chars = platform::CharCount(file_name);
-  if (chars <= 13) return {};
-  return std::string(platform::CharSlice(file_name, 10, chars - 13));
-}
-
 // Carries out one record and logs the outcome. Throws Error when a move's target folder is
 // missing and cannot be created (nothing has been logged for the record then).
 void CarryOut(ProgramState& state, const ScheduleRecord& record) {
   platform::System& system = state.system;
   const ProgramSettings& settings = state.settings;
-  const std::string task_folder = TaskFolder(record.FileName) + platform::kPathSeparator;
+  const std::string task_folder = ScheduleTaskFolder(record.FileName) + platform::kPathSeparator;
   const std::string tail = CopyFolderText(settings, record.DirFrom) + task_folder + record.FileName;
 
   // An archive made while the main disk was short of space lies under the reserve root.
@@ -147,16 +141,16 @@ void CarryOut(ProgramState& state, const ScheduleRecord& record) {
 // Row by row, the table is re-sorted before every row examined and each handled record is
 // removed with RemoveByLast. Instead of repeating that, the table is sorted once and the effect
 // of each removal is applied to the sorted sequence directly:
-//  - After a stable sort the rows of equal keys form contiguous blocks, and the rows of a block
-//    are all due or all not (Date is a key). The rows before the first due block are examined
-//    and passed over, so the record handled is always the front row of the first due block.
+//  - After a stable sort the rows of equal keys form contiguous blocks. The rows before the first
+//    due row are examined and passed over, so the record handled is always the first due row
+//    in sorted order; rows that are not due (or refused) keep their places.
 //  - RemoveByLast puts the very last row (of the last block L) in the handled row's place. The
 //    next stable sort takes it back into L, ahead of the L rows that followed it: to the front
 //    of L when the handled row lay in an earlier block; into the handled row's place, which was
 //    L's front, when it lay in L. Every other row keeps its place.
-// So the blocks before L lose their due rows front first, in sorted order, each loss turning L
-// one step round (its last row to its front); then, when L is due, L gives up its front row and
-// its last row takes the front, until it is empty.
+// So the blocks before L lose their due rows in sorted order, each loss turning L one step round
+// (its last row to its front); then L gives up its first due row, its last row taking that
+// place, until no row of L is due.
 void ExecuteSchedules(ProgramState& state) {
   const std::string today = platform::FormatYmd(state.system.Now());
   ScheduleTable& table = state.RenameGrid;
@@ -171,8 +165,11 @@ void ExecuteSchedules(ProgramState& state) {
   }
 
   const bool sorted = table.IsMarkedSorted() || std::is_sorted(rows.begin(), rows.end(), KeyLess);
+  // A refused record never falls due: it is passed over like one whose day has not come.
   std::vector<char> due(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) due[i] = IsDue(rows[i].Date, today);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    due[i] = IsDue(rows[i].Date, today) && !ScheduleRecordFault(rows[i]);
+  }
 
   // A copy of the rows, and order holding them in sorted order; the table itself stays as it is
   // until the end. (Copying in one sweep and moving into place is cheaper than copying in sorted
@@ -189,7 +186,6 @@ void ExecuteSchedules(ProgramState& state) {
   while (last_block > 0 && CompareKeys(at(last_block - 1), at(order.size() - 1)) == 0) {
     --last_block;
   }
-  const bool last_block_due = due[order[last_block]];
   std::vector<bool> handled(last_block, false);
   std::deque<size_t> ring;  // L as it stands, as positions in order
   for (size_t i = last_block; i < order.size(); ++i) ring.push_back(i);
@@ -215,10 +211,13 @@ void ExecuteSchedules(ProgramState& state) {
       handled[i] = true;
       turn_ring();
     }
-    while (last_block_due && !ring.empty()) {
-      CarryOut(state, at(ring.front()));
-      ring.pop_front();
-      if (!ring.empty()) turn_ring();
+    // In L the first row still due is handled, and the last row takes its place.
+    for (size_t k = 0;;) {
+      while (k < ring.size() && !due[order[ring[k]]]) ++k;
+      if (k == ring.size()) break;
+      CarryOut(state, at(ring[k]));
+      ring[k] = ring.back();
+      ring.pop_back();
     }
   } catch (...) {
     table.Assign(left_over());

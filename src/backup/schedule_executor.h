@@ -3,10 +3,9 @@
 // have fallen due, removes each record it has tried, and keeps RenameGrid in its sorted order.
 //
 // The file of a record lies at root + folder text of DirFrom + task folder + separator +
-// FileName, where the task folder is FileName from its 10th character without the last 4
-// (empty for a name of 13 characters or fewer) and a folder code outside "1".."5" has empty
-// folder text. The root is BackupPath when the file is there; otherwise ReservedPath (when set)
-// if the file is there; otherwise BackupPath. Source and target lie under the same root.
+// FileName, where the task folder is ScheduleTaskFolder(FileName). The root is BackupPath when the
+// file is there; otherwise ReservedPath (when set) if the file is there; otherwise BackupPath.
+// Source and target lie under the same root.
 
 #include "core/program_state.h"
 #include "core/schedule_table.h"
@@ -19,7 +18,9 @@ namespace rezerv {
 //   move (any other DirTo): creates the target task folder (one level) when it is missing,
 //     copies the file there without replacing an existing one, and only after a good copy
 //     deletes the source.
-// Each outcome is logged; a tried record is removed whether it succeeded or not.
+// Each outcome is logged; a tried record is removed whether it succeeded or not. A record that
+// ScheduleRecordFault refuses (its file would lie outside the copy folders) never falls due: it
+// is passed over and stays in the table (the loader has logged it).
 //
 // The result (file operations and their order, log lines, the table left behind with its row
 // order) is exactly that of: sort the table, read the current row; when it is due, carry it out,

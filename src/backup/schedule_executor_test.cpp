@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/path_part.h"
 #include "platform/error.h"
 #include "support/mem_system.h"
 #include "support/reference_schedule_executor.h"
@@ -88,10 +89,13 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
 
   // Beside the codes, texts that no code has: long ones and ones holding a NUL byte.
   const std::string nul_code("3\0", 2);
-  const std::vector<std::string> from_codes = {
-      "1", "1", "2", "3", "3", "4", "5", "", "0", "7", "3333333333333333", nul_code};
-  const std::vector<std::string> to_codes = {"0", "0", "0", "3", "3", "4", "5",
-                                             "1", "2", "Z", "",  "7", "00"};
+  // Texts that are no code make the executor refuse the record; they are drawn now and then.
+  const std::vector<std::string> good_from = {"1", "1", "2", "3", "3", "4", "5"};
+  const std::vector<std::string> bad_from = {"", "0", "7", "3333333333333333", nul_code};
+  const std::vector<std::string> good_to = {"0", "0", "0", "3", "3", "4", "5", "1", "2"};
+  const std::vector<std::string> bad_to = {"Z", "", "7", "00"};
+  auto from_code = [&] { return chance(0.12) ? pick(bad_from) : pick(good_from); };
+  auto to_code = [&] { return chance(0.12) ? pick(bad_to) : pick(good_to); };
   const std::vector<std::string> dates = {"20240304",
                                           "20240304",
                                           "20240303",
@@ -104,10 +108,15 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
                                           "202403041",
                                           "2024o304",
                                           "+2024030",
-                                          std::string("2024\0" "304", 8)};
-  // Names with a task folder (Latin and Cyrillic), an empty one (13 characters) and one too short.
-  const std::vector<std::string> names = {"20240226_Docs.rar", "20240304_Docs.rar",
-                                          "20240101_Фото.rar", "20240301_.rar", "a.rar"};
+                                          std::string("2024\0"
+                                                      "304",
+                                                      8)};
+  // Names with a task folder (Latin and Cyrillic), an empty one (13 characters) and one too
+  // short; now and then one the executor refuses (a separator, a task folder "..").
+  const std::vector<std::string> good_names = {"20240226_Docs.rar", "20240304_Docs.rar",
+                                               "20240101_Фото.rar", "20240301_.rar", "a.rar"};
+  const std::vector<std::string> bad_names = {"../Docs/a.rar", "20240304_...rar"};
+  auto name = [&] { return chance(0.08) ? pick(bad_names) : pick(good_names); };
   const std::vector<std::string> tasks = {"Docs", "Фото", ""};
   const std::vector<std::string> sub_paths = {"Daily/", "Periodicaly/", "Weekly/", "Monthly/",
                                               "Yearly/"};
@@ -130,8 +139,8 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
   }
   // Files wherever their folder exists: sources, targets already taken.
   for (const std::string& folder : std::set<std::string>(s.folders)) {
-    for (const std::string& name : names) {
-      if (chance(0.35)) s.files.insert(folder + "/" + name);
+    for (const std::string& file : good_names) {
+      if (chance(0.35)) s.files.insert(folder + "/" + file);
     }
   }
 
@@ -140,8 +149,7 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
   std::vector<ScheduleRecord> keys;
   if (chance(0.5)) {
     int count = std::uniform_int_distribution<int>(1, 3)(random);
-    for (int k = 0; k < count; ++k)
-      keys.push_back({pick(from_codes), pick(to_codes), "", pick(dates)});
+    for (int k = 0; k < count; ++k) keys.push_back({from_code(), to_code(), "", pick(dates)});
   }
   int rows = std::uniform_int_distribution<int>(0, max_rows)(random);
   for (int i = 0; i < rows; ++i) {
@@ -149,21 +157,22 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
       s.rows.push_back({});
     } else if (!keys.empty()) {
       ScheduleRecord row = keys[std::uniform_int_distribution<size_t>(0, keys.size() - 1)(random)];
-      row.FileName = pick(names);
+      row.FileName = name();
       s.rows.push_back(row);
     } else {
-      s.rows.push_back({pick(from_codes), pick(to_codes), pick(names), pick(dates)});
+      s.rows.push_back({from_code(), to_code(), name(), pick(dates)});
     }
   }
   s.presorted = chance(0.3);
   s.second_call = chance(0.5);
-  if (chance(0.7)) s.planned_between = {pick(from_codes), pick(to_codes), pick(names), pick(dates)};
+  if (chance(0.7)) s.planned_between = {from_code(), to_code(), name(), pick(dates)};
   return s;
 }
 
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   std::mt19937 random(20240304);
   int with_error = 0, with_several_handled = 0, with_nothing_due = 0;
+  int with_refused_beside_handled = 0;
   for (int n = 0; n < 3000; ++n) {
     // Mostly small tables; now and then a larger one with long blocks of equal keys.
     Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
@@ -191,11 +200,17 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
         expected.log.begin(), expected.log.end(),
         [](const std::string& l) { return l.find("Выполняем задачу") != std::string::npos; });
     with_error += expected.error.has_value();
+    with_refused_beside_handled +=
+        handled >= 1 && std::any_of(scenario.rows.begin(), scenario.rows.end(), [](auto& r) {
+          return r.Date.size() == 8 && r.Date <= "20240304" && ScheduleRecordFault(r);
+        });
     with_several_handled += handled >= 2;
     with_nothing_due += handled == 0 && !expected.error;
   }
-  // The cases reach every outcome: folder errors, several records in one call, nothing due.
+  // The cases reach every outcome: folder errors, several records in one call, nothing due,
+  // refused records passed over among those carried out.
   EXPECT_GT(with_error, 100);
+  EXPECT_GT(with_refused_beside_handled, 300);
   EXPECT_GT(with_several_handled, 1000);
   EXPECT_GT(with_nothing_due, 500);
 }

@@ -11,6 +11,7 @@
 #include "config/ini_document.h"
 #include "config/password_vault.h"
 #include "core/conversion.h"
+#include "core/path_part.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 
@@ -54,35 +55,124 @@ std::string Numbered(std::string_view prefix, int64_t n) {
 
 std::string_view Flag(bool value) { return value ? "1" : "0"; }
 
-// The sections prefix + N for N = 1 .. count, the first occurrence of each, nullptr where there
-// is none: one pass over the sections instead of a search per number. A name matches exactly
-// when FindSection(prefix + std::to_string(N)) would find it.
-std::vector<const IniDocument::Section*> NumberedSections(const IniDocument& ini,
-                                                          std::string_view prefix, size_t count) {
+// Rows without a section of their own that a count may ask for; more is damage. A count of a
+// million in a small file would take gigabytes and rewrite a file of hundreds of megabytes.
+constexpr int64_t kMaxMissingRows = 1000;
+
+// The sections [prefix1] .. [prefix<count>] of a file, found in one pass over its sections
+// instead of a search per number, and the sections of that kind that the rows leave out.
+struct NumberedSections {
+  // [N-1]: the first section that FindSection(prefix + std::to_string(N)) would find, for
+  // N = 1 .. count; nullptr where there is none.
+  std::vector<const IniDocument::Section*> rows;
+  // Sections named prefix + digits that are none of the rows (a number beyond the count, a
+  // repeated number, a leading zero), as the file writes their names: the next save drops them.
+  std::vector<std::string_view> left_out;
+};
+
+// Finds the rows of a count read from count_key. Throws Error naming the key and both numbers
+// when more than kMaxMissingRows of them have no section.
+NumberedSections FindNumberedSections(const IniDocument& ini, std::string_view prefix,
+                                      std::string_view count_key, int32_t count) {
   const std::string folded = IniDocument::FoldName(prefix);
-  std::vector<const IniDocument::Section*> found(count, nullptr);
+  struct Numbered {
+    uint64_t n;  // 0: not a row's number
+    const IniDocument::Section* section;
+  };
+  std::vector<Numbered> numbered;
   for (const IniDocument::Section& section : ini.Sections()) {
     std::string_view name = section.FoldedName();
     if (!name.starts_with(folded)) continue;
     name.remove_prefix(folded.size());
-    if (name.empty() || name.front() == '0') continue;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
     uint64_t n = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), n);
-    if (error != std::errc() || end != name.data() + name.size() || n > count) continue;
-    if (found[n - 1] == nullptr) found[n - 1] = &section;
+    const bool row =
+        error == std::errc() && name.front() != '0' && n <= uint64_t(std::max(count, 0));
+    numbered.push_back({row ? n : 0, &section});
+  }
+
+  NumberedSections found;
+  int64_t present = 0;
+  {
+    // The number of distinct rows that have a section, before anything is sized by the count.
+    std::vector<uint64_t> numbers;
+    for (const Numbered& s : numbered) {
+      if (s.n != 0) numbers.push_back(s.n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    present = std::unique(numbers.begin(), numbers.end()) - numbers.begin();
+  }
+  if (count - present > kMaxMissingRows) {
+    throw Error("[" + std::string(kSettings) + "] " + std::string(count_key) + ": значение " +
+                std::to_string(count) + ", а разделов [" + std::string(prefix) + "<N>] в файле " +
+                std::to_string(present) + "; больше " + std::to_string(kMaxMissingRows) +
+                " пустых строк быть не может, файл повреждён");
+  }
+  found.rows.assign(static_cast<size_t>(std::max(count, 0)), nullptr);
+  for (const Numbered& s : numbered) {
+    if (s.n != 0 && found.rows[s.n - 1] == nullptr) {
+      found.rows[s.n - 1] = s.section;
+    } else {
+      found.left_out.push_back(s.section->Name());
+    }
   }
   return found;
 }
 
-// Reads the keys of [Settings] in their reading order. Throws Error for a whole-number key that
-// is missing or not a number.
+// The start-up warning that names the sections the next save drops.
+void WarnLeftOut(ProgramState& state, std::string_view count_key, int32_t count,
+                 const std::vector<std::string_view>& left_out) {
+  if (left_out.empty()) return;
+  constexpr size_t kNamed = 10;
+  std::string names;
+  for (size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
+    names += (i == 0 ? "[" : ", [") + std::string(left_out[i]) + "]";
+  }
+  if (left_out.size() > kNamed) names += " и ещё " + std::to_string(left_out.size() - kNamed);
+  state.WriteStartupLog("ВНИМАНИЕ! Разделы, которые не читаются при " + std::string(count_key) +
+                        "=" + std::to_string(count) + ", будут удалены при сохранении: " + names);
+}
+
+// A conversion error of a [Settings] key, naming the section and the key: "[Settings] Key: ...".
+[[noreturn]] void SettingError(std::string_view key, std::string_view what) {
+  throw Error("[" + std::string(kSettings) + "] " + std::string(key) + ": " + std::string(what));
+}
+
+// Converts the value of a whole-number key; a conversion error names the key.
+template <typename Convert>
+auto ConvertSetting(const IniDocument::Section& section, std::string_view key, Convert convert) {
+  try {
+    return convert(section.Value(key));
+  } catch (const Error& error) {
+    SettingError(key, error.what());
+  }
+}
+
+// Reads the keys of [Settings] in their reading order. Throws Error, naming the key, for a
+// whole-number key that is missing or not a number, and for an archiver option outside the
+// range the archiver knows.
 void ReadSettings(const IniDocument::Section& section, ProgramSettings& s) {
   auto text = [&](std::string_view key) { return std::string(section.Value(key)); };
-  auto whole = [&](std::string_view key) { return StrToInt(section.Value(key)); };
+  auto whole = [&](std::string_view key) { return ConvertSetting(section, key, StrToInt); };
   auto strict = [&](std::string_view key) { return section.Value(key) == "1"; };
   auto lenient = [&](std::string_view key, bool& flag) {
     std::string_view value = section.Value(key);
     if (!value.empty()) flag = value == "1";
+  };
+  auto ranged = [&](std::string_view key, int32_t low, int32_t high) {
+    const int32_t value = whole(key);
+    if (value < low || value > high) {
+      SettingError(key, "значение " + std::to_string(value) + " вне допустимых пределов " +
+                            std::to_string(low) + ".." + std::to_string(high));
+    }
+    return value;
+  };
+  // A count of rows below 0 is damage: it would drop every row at the next save.
+  auto rows = [&](std::string_view key) {
+    const int32_t value = whole(key);
+    if (value < 0) SettingError(key, "отрицательное число строк " + std::to_string(value));
+    return value;
   };
 
   s.BackupPath = text("BackupPath");
@@ -92,12 +182,12 @@ void ReadSettings(const IniDocument::Section& section, ProgramSettings& s) {
   s.WeeklyPath = text("WeeklyPath");
   s.MonthlyPath = text("MonthlyPath");
   if (auto yearly = section.Find("YearlyPath")) s.YearlyPath = std::string(*yearly);
-  s.DiskQuota = StrToUInt(section.Value("DiskQuota"));
-  s.NumberOfTasks = whole("NumberOfTasks");
+  s.DiskQuota = ConvertSetting(section, "DiskQuota", StrToUInt);
+  s.NumberOfTasks = rows("NumberOfTasks");
   s.ReportType = whole("ReportType");
   s.LogFileRowCount = whole("LogFileRowCount");
-  s.NumberOfSchedules = whole("NumberOfSchedules");
-  s.RAR_CompressMetod = whole("RAR_CompressMetod");
+  s.NumberOfSchedules = rows("NumberOfSchedules");
+  s.RAR_CompressMetod = ranged("RAR_CompressMetod", 0, 5);
   s.RAR_ShowMessage = strict("RAR_ShowMessage");
   s.RAR_UseNTFSstream = strict("RAR_UseNTFSstream");
   s.ActivateSort = strict("ActivateSort");
@@ -136,22 +226,12 @@ void ReadMailSecurity(ProgramState& state, const IniDocument::Section& section,
   if (auto ca_file = section.Find("SMTPCAFile")) s.SMTPCAFile = std::string(*ca_file);
 }
 
-// A row count that the file cannot hold is damage, not a request for that many empty rows:
-// every row the program writes takes more than one byte, so a count above the file's size is
-// refused before the table is sized by it.
-void CheckRowCount(std::string_view key, int32_t count, size_t file_size) {
-  if (count > 0 && static_cast<uint64_t>(count) > file_size) {
-    throw Error("Ошибка! Значение " + std::string(key) + "=" + std::to_string(count) +
-                " больше, чем может описать конфигурационный файл");
-  }
-}
-
-void ReadTasks(ProgramState& state, const IniDocument& ini, size_t file_size) {
-  const int32_t count = state.settings.NumberOfTasks;
-  CheckRowCount("NumberOfTasks", count, file_size);
+// Reads the tasks when the file has [Task1]: NumberOfTasks rows (at least one), each from its
+// section or empty.
+void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section*>& sections) {
+  const int32_t count = static_cast<int32_t>(sections.size());
   state.TaskGrid.SetRowCount(std::max(count, 1));
   PasswordVault vault(state.system);
-  const auto sections = NumberedSections(ini, kTaskPrefix, static_cast<size_t>(std::max(count, 0)));
   for (int32_t n = 1; n <= count; ++n) {
     const IniDocument::Section* section = sections[n - 1];
     std::vector<std::string> cells(kTaskColumnCount);
@@ -169,11 +249,9 @@ void ReadTasks(ProgramState& state, const IniDocument& ini, size_t file_size) {
   }
 }
 
-void ReadSchedules(ProgramState& state, const IniDocument& ini, size_t file_size) {
-  CheckRowCount("NumberOfSchedules", state.settings.NumberOfSchedules, file_size);
-  std::vector<ScheduleRecord> rows(
-      static_cast<size_t>(std::max(state.settings.NumberOfSchedules, 1)));
-  const auto sections = NumberedSections(ini, kSchedulePrefix, rows.size());
+// Reads the schedule when the file has [Schedule1]: one record per row (at least one).
+void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Section*>& sections) {
+  std::vector<ScheduleRecord> rows(sections.size());
   for (size_t r = 0; r < rows.size(); ++r) {
     const IniDocument::Section* section = sections[r];
     if (section == nullptr) continue;
@@ -182,6 +260,17 @@ void ReadSchedules(ProgramState& state, const IniDocument& ini, size_t file_size
     }
   }
   state.RenameGrid.Assign(std::move(rows));
+  // A record whose file would lie outside the copy folders is never carried out; it stays, and
+  // is named here once per start.
+  for (int r = 0; r < state.RenameGrid.RowCount(); ++r) {
+    const ScheduleRecord& record = state.RenameGrid.Record(r);
+    if (record == ScheduleRecord{}) continue;
+    if (std::optional<std::string> fault = ScheduleRecordFault(record)) {
+      state.WriteStartupLog("ОШИБКА! Запланированная операция [" +
+                            Numbered(kSchedulePrefix, r + 1) + "] не будет выполнена: " + *fault +
+                            ". Запись остаётся в списке.");
+    }
+  }
 }
 
 void WriteSettings(IniWriter& out, ProgramState& state) {
@@ -264,9 +353,13 @@ void ReadConfiguration(ProgramState& state) {
     state.WriteStartupLog("Ошибка! Конфигурационный файл отсутствует!");
     return;
   }
-  const size_t file_size = bytes->size();
-  const IniDocument ini(platform::DecodeTextFile(*bytes));
+  const platform::TextEncoding encoding = platform::DetectTextEncoding(*bytes);
+  const IniDocument ini(platform::DecodeTextFile(*bytes, encoding));
   bytes.reset();
+  state.context.ConfigEncoding = encoding;
+  if (std::optional<std::string> damaged = FindValueWithNul(ini)) {
+    throw Error(*damaged + ": значение содержит нулевой байт, конфигурационный файл повреждён");
+  }
 
   if (const IniDocument::Section* section = ini.FindSection(kSettings)) {
     ProgramSettings settings = state.settings;
@@ -275,17 +368,30 @@ void ReadConfiguration(ProgramState& state) {
     state.settings = std::move(settings);
   }
 
-  if (ini.HasSection(Numbered(kTaskPrefix, 1))) {
-    ReadTasks(state, ini, file_size);
+  // Without [Task1] no task is read, whatever NumberOfTasks says.
+  const bool has_tasks = ini.HasSection(Numbered(kTaskPrefix, 1));
+  const int32_t task_count = state.settings.NumberOfTasks;
+  const NumberedSections tasks =
+      FindNumberedSections(ini, kTaskPrefix, "NumberOfTasks", has_tasks ? task_count : 0);
+  if (has_tasks) {
+    ReadTasks(state, tasks.rows);
   } else {
     state.WriteStartupLog("Задачи не описаны!");
   }
 
-  if (ini.HasSection(Numbered(kSchedulePrefix, 1))) {
-    ReadSchedules(state, ini, file_size);
+  // [Schedule1] is read even when the count says 0.
+  const bool has_schedules = ini.HasSection(Numbered(kSchedulePrefix, 1));
+  const int32_t schedule_count = state.settings.NumberOfSchedules;
+  const NumberedSections schedules = FindNumberedSections(
+      ini, kSchedulePrefix, "NumberOfSchedules", has_schedules ? std::max(schedule_count, 1) : 0);
+  if (has_schedules) {
+    ReadSchedules(state, schedules.rows);
   } else if (state.settings.ActivateSort) {
     state.WriteStartupLog("Запланированные события отсутствуют!");
   }
+
+  WarnLeftOut(state, "NumberOfTasks", task_count, tasks.left_out);
+  WarnLeftOut(state, "NumberOfSchedules", schedule_count, schedules.left_out);
 }
 
 void SaveConfiguration(ProgramState& state) {
@@ -296,7 +402,8 @@ void SaveConfiguration(ProgramState& state) {
   WriteSettings(out, state);
   WriteTasks(out, state);
   WriteSchedules(out, state.RenameGrid);
-  state.system.WriteFileAtomic(state.context.ConfigFilePath(), platform::EncodeTextFile(out.Text()),
+  state.system.WriteFileAtomic(state.context.ConfigFilePath(),
+                               platform::EncodeTextFile(out.Text(), state.context.ConfigEncoding),
                                0600);
 }
 

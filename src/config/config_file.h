@@ -6,13 +6,17 @@
 namespace rezerv {
 
 // The reading step of LoadConfiguration: fills the settings and both tables and records its
-// messages with WriteStartupLog. Throws Error when a whole-number setting is missing or not a
-// number (nothing is changed on disk then).
+// messages with WriteStartupLog. The file is read in the encoding it is found in (UTF-8 with or
+// without a byte order mark, else Windows-1251), which RunContext::ConfigEncoding keeps. Throws
+// Error, naming the section and the key, for damage: a whole-number setting missing or not a
+// number, RAR_CompressMetod outside 0..5, a negative count of rows or one that asks for more than
+// 1,000 rows without a section, a NUL inside a value. Nothing is changed on disk then.
 void ReadConfiguration(ProgramState& state);
 
 // SaveConfiguration: writes the closing lines of the log block, recomputes NumberOfSchedules and
-// replaces the configuration file atomically (mode 0600, Windows-1251, CR LF). Throws Error when
-// the file cannot be written; the old file then stays as it was.
+// replaces the configuration file atomically (mode 0600, CR LF, in the encoding it was read in;
+// Windows-1251 for a new file). Throws Error when a value holds a CR, an LF or a NUL (before
+// anything is written) or when the file cannot be written; the old file then stays as it was.
 void SaveConfiguration(ProgramState& state);
 
 }  // namespace rezerv

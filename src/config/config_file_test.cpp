@@ -140,6 +140,11 @@ TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
 TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
   const std::string kNoTasks = "Задачи не описаны!";
   const std::string kNoSchedules = "Запланированные события отсутствуют!";
+  // The warning that names the sections the next save drops.
+  auto left_out = [](const std::string& count, const std::string& names) {
+    return "ВНИМАНИЕ! Разделы, которые не читаются при " + count +
+           ", будут удалены при сохранении: " + names;
+  };
   const std::string schedule =
       "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=f.rar\r\nDate=20240101\r\n";
   struct Case {
@@ -156,10 +161,14 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
        {""},
        1},
       {"settings only, rotation off", Settings(), {kNoTasks}, {""}, 1},
-      {"[Task1] with NumberOfTasks=0", Settings() + Task(1, "A"), {}, {""}, 1},
+      {"[Task1] with NumberOfTasks=0",
+       Settings() + Task(1, "A"),
+       {left_out("NumberOfTasks=0", "[Task1]")},
+       {""},
+       1},
       {"no [Task1], NumberOfTasks=2",
        Settings({{"NumberOfTasks", "2"}}) + Task(2, "B"),
-       {kNoTasks},
+       {kNoTasks, left_out("NumberOfTasks=2", "[Task2]")},
        {""},
        1},
       {"[Task1] holding no key",
@@ -169,13 +178,13 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
        1},
       {"[Task01] is not [Task1]",
        Settings({{"NumberOfTasks", "1"}}) + "[Task01]\r\nTaskName=Z\r\n",
-       {kNoTasks},
+       {kNoTasks, left_out("NumberOfTasks=1", "[Task01]")},
        {""},
        1},
       {"two tasks, the first [Task2] counts, [TASK3] beyond the count",
        Settings({{"NumberOfTasks", "2"}}) + Task(1, "A") + Task(2, "B") + Task(2, "C") +
-           Task(3, "D"),
-       {},
+           "[ TASK3 ]\r\nTaskName=D\r\n",
+       {left_out("NumberOfTasks=2", "[Task2], [TASK3]")},
        {"A", "B"},
        1},
       {"[Schedule1] with NumberOfSchedules=0",
@@ -183,7 +192,13 @@ TEST_F(ConfigFileTest, TaskAndScheduleSectionsAndStartupMessages) {
        {kNoTasks},
        {""},
        1},
-      {"no [Settings]", Task(1, "A") + schedule, {}, {""}, 1},
+      {"no [Settings]", Task(1, "A") + schedule, {left_out("NumberOfTasks=0", "[Task1]")}, {""}, 1},
+      {"schedules beyond the count",
+       Settings({{"NumberOfSchedules", "1"}, {"ActivateSort", "1"}}) + schedule +
+           "[Schedule2]\r\nDirFrom=1\r\n[Schedule3]\r\nDirFrom=1\r\n",
+       {kNoTasks, left_out("NumberOfSchedules=1", "[Schedule2], [Schedule3]")},
+       {""},
+       1},
   };
   for (const Case& c : cases) {
     WriteConfig(c.text);
@@ -209,7 +224,7 @@ TEST_F(ConfigFileTest, SettingsForms) {
                         {"ActivateSort", "yes"},
                         {"ShowArchErrorOnLog", kDrop},
                         {"ShowFreeSpaceOnStartup", "1"},
-                        {"DiskQuota", "4294967295"},
+                        {"DiskQuota", "+4294967295"},
                         {"LogFileRowCount", "-7"},
                         {"SMTPPort", " +26"}}));
   const ProgramSettings s = Load()->settings;
@@ -238,17 +253,46 @@ TEST_F(ConfigFileTest, SettingsForms) {
   }
 }
 
+// The error names the section and the key, and the settings stay at their defaults.
 TEST_F(ConfigFileTest, AWholeNumberThatIsNotANumberThrowsAndChangesNothing) {
-  const std::map<std::string, std::string> cases[] = {
-      {{"DiskQuota", "много"}},       {{"DiskQuota", "-1"}},          {{"DiskQuota", "4294967296"}},
-      {{"LogFileRowCount", kDrop}},   {{"NumberOfTasks", "1.5"}},     {{"SMTPPort", ""}},
-      {{"MailReportDetails", "0x1"}}, {{"ReportType", "2147483648"}},
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* message;
   };
-  for (const auto& change : cases) {
-    WriteConfig(Settings(change) + Task(1, "A"));
+  const Case cases[] = {
+      {"DiskQuota", "много", "[Settings] DiskQuota: 'много' не является целым числом"},
+      {"DiskQuota", "-1", "[Settings] DiskQuota: '-1' не является целым числом"},
+      {"DiskQuota", "4294967296", "[Settings] DiskQuota: '4294967296' не является целым числом"},
+      {"LogFileRowCount", kDrop, "[Settings] LogFileRowCount: '' не является целым числом"},
+      {"NumberOfTasks", "1.5", "[Settings] NumberOfTasks: '1.5' не является целым числом"},
+      {"SMTPPort", "", "[Settings] SMTPPort: '' не является целым числом"},
+      {"MailReportDetails", "0x1", "[Settings] MailReportDetails: '0x1' не является целым числом"},
+      {"ReportType", "2147483648", "[Settings] ReportType: '2147483648' не является целым числом"},
+      // The archiver knows the compression levels 0 to 5 only.
+      {"RAR_CompressMetod", "6",
+       "[Settings] RAR_CompressMetod: значение 6 вне допустимых пределов 0..5"},
+      {"RAR_CompressMetod", "-1",
+       "[Settings] RAR_CompressMetod: значение -1 вне допустимых пределов 0..5"},
+      {"RAR_CompressMetod", "-2147483648",
+       "[Settings] RAR_CompressMetod: значение -2147483648 вне допустимых пределов 0..5"},
+      {"RAR_CompressMetod", "3a", "[Settings] RAR_CompressMetod: '3a' не является целым числом"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(Settings({{c.key, c.value}}) + Task(1, "A"));
     auto state = NewState();
-    EXPECT_THROW(ReadConfiguration(*state), Error) << change.begin()->first;
-    EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{})) << change.begin()->first;
+    try {
+      ReadConfiguration(*state);
+      ADD_FAILURE() << c.key << "=" << c.value << " was read";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+    EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{})) << c.key;
+  }
+  // The edges of the compression range are read.
+  for (const char* level : {"0", "5"}) {
+    WriteConfig(Settings({{"RAR_CompressMetod", level}}));
+    EXPECT_EQ(Load()->settings.RAR_CompressMetod, std::stoi(level));
   }
 }
 
@@ -262,14 +306,155 @@ TEST_F(ConfigFileTest, MoreTasksThanSectionsGivesEmptyRows) {
   EXPECT_EQ(state->TaskGrid.Row(1), empty_row);
 }
 
+// Counts of rows: a negative one is damage; one that asks for more than 1,000 rows without a
+// section is damage too, and the error names the key and both numbers.
 TEST_F(ConfigFileTest, ARowCountTheFileCannotHoldIsRefused) {
-  WriteConfig(Settings({{"NumberOfTasks", "2000000000"}}) + Task(1, "A"));
-  EXPECT_THROW(Load(), Error);
-  WriteConfig(Settings({{"NumberOfSchedules", "2000000000"}}) + "[Schedule1]\r\nDirFrom=1\r\n");
-  EXPECT_THROW(Load(), Error);
+  const std::string schedule = "[Schedule1]\r\nDirFrom=1\r\n";
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Settings({{"NumberOfTasks", "-1"}}) + Task(1, "A"),
+       "[Settings] NumberOfTasks: отрицательное число строк -1"},
+      {Settings({{"NumberOfSchedules", "-2147483648"}}) + schedule,
+       "[Settings] NumberOfSchedules: отрицательное число строк -2147483648"},
+      {Settings({{"NumberOfTasks", "-5"}}),
+       "[Settings] NumberOfTasks: отрицательное число строк -5"},
+      {Settings({{"NumberOfTasks", "1000000"}}) + Task(1, "A") + Task(2, "B") + Task(7, "C"),
+       "[Settings] NumberOfTasks: значение 1000000, а разделов [Task<N>] в файле 3; больше 1000 "
+       "пустых строк быть не может, файл повреждён"},
+      {Settings({{"NumberOfTasks", "1002"}}) + Task(1, "A") + Task(1, "A again"),
+       "[Settings] NumberOfTasks: значение 1002, а разделов [Task<N>] в файле 1; больше 1000 "
+       "пустых строк быть не может, файл повреждён"},
+      {Settings({{"NumberOfSchedules", "2000000000"}}) + schedule,
+       "[Settings] NumberOfSchedules: значение 2000000000, а разделов [Schedule<N>] в файле 1; "
+       "больше 1000 пустых строк быть не может, файл повреждён"},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(c.text);
+    try {
+      Load();
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+  // 1,000 rows without a section are still given, as empty rows.
+  WriteConfig(Settings({{"NumberOfTasks", "1001"}}) + Task(1, "A"));
+  auto state = Load();
+  EXPECT_EQ(state->TaskGrid.RowCount(), 1001);
+  EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 1000), "");
   // Without the sections the counts size nothing and are only kept.
   WriteConfig(Settings({{"NumberOfTasks", "2000000000"}, {"NumberOfSchedules", "2000000000"}}));
   EXPECT_EQ(Load()->settings.NumberOfTasks, 2000000000);
+}
+
+// A NUL inside a value would cut a name at the system call: the file is refused as damaged.
+TEST_F(ConfigFileTest, ANulInsideAValueIsDamage) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* message;  // empty: the file is read
+  };
+  const Case cases[] = {
+      {Settings({{"NumberOfTasks", "1"}}) + "[task1]\r\nTaskName=../a\0/b\r\n"s,
+       "[task1] TaskName: значение содержит нулевой байт, конфигурационный файл повреждён"},
+      {Settings({{"BackupPath", "/srv/\0x/"s}}),
+       "[Settings] BackupPath: значение содержит нулевой байт, конфигурационный файл повреждён"},
+      {Settings() + "[Unknown]\r\nKey=a\0b\r\n"s,
+       "[Unknown] Key: значение содержит нулевой байт, конфигурационный файл повреждён"},
+      // At the ends of a value a NUL is trimmed like a blank; in a line without a key it holds
+      // nothing.
+      {Settings({{"MailTo", "a@example.org\0\0"s}}) + "\0\0\0\r\n"s, ""},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(Path(), c.text);
+    if (*c.message == '\0') {
+      EXPECT_EQ(Load()->settings.MailTo, "a@example.org");
+      continue;
+    }
+    try {
+      Load();
+      ADD_FAILURE() << c.message << ": read";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+// A CR or LF written into a value would come back as lines of their own, keys and sections
+// included; a NUL would cut it. Such a value is refused before anything is written. Other
+// control characters come back as they were and are written.
+TEST_F(ConfigFileTest, AValueThatWouldSplitIsNotWritten) {
+  using namespace std::string_literals;
+  const std::string old_bytes = *platform::EncodeWindows1251(Settings() + "; старый файл\r\n");
+  struct Case {
+    const char* name;
+    void (*change)(ProgramState&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"CR LF in a task name",
+       [](ProgramState& s) { s.TaskGrid.SetCell(kTaskName, 0, "A\r\n[Task2]\r\nTaskName=B"); },
+       "[Task1] TaskName: значение содержит перевод строки или нулевой байт. Конфигурационный "
+       "файл не записан!"},
+      {"LF in a setting", [](ProgramState& s) { s.settings.MailTo = "a@b\nSMTPServer=evil"; },
+       "[Settings] MailTo: значение содержит перевод строки или нулевой байт. Конфигурационный "
+       "файл не записан!"},
+      {"CR in a schedule record",
+       [](ProgramState& s) {
+         s.RenameGrid.Add({"1", "0", "x.rar\r", "20240101"});
+       },
+       "[Schedule1] FileName: значение содержит перевод строки или нулевой байт. "
+       "Конфигурационный файл не записан!"},
+      {"NUL in a folder", [](ProgramState& s) { s.settings.DailyPath = "Daily\0/"s; },
+       "[Settings] DailyPath: значение содержит перевод строки или нулевой байт. "
+       "Конфигурационный файл не записан!"},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(Path(), old_bytes);
+    auto state = NewState();
+    state->TaskGrid.AddRow({"Задача", "\"/srv\""});
+    state->settings.NumberOfTasks = 1;
+    c.change(*state);
+    try {
+      SaveConfiguration(*state);
+      ADD_FAILURE() << c.name << ": written";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.name;
+    }
+    EXPECT_EQ(testing::ReadFile(Path()), old_bytes) << c.name;
+  }
+
+  auto state = NewState();
+  state->TaskGrid.AddRow({"Таб\tи\x01знак", "\"/srv\""});
+  state->settings.NumberOfTasks = 1;
+  SaveConfiguration(*state);
+  EXPECT_EQ(Load()->TaskGrid.Cell(kTaskName, 0), "Таб\tи\x01знак");
+}
+
+// A record whose file lies outside the copy folders is named at start and kept as it is.
+TEST_F(ConfigFileTest, RefusedScheduleRecordsAreNamedAndKept) {
+  WriteConfig(
+      Settings({{"NumberOfSchedules", "4"}}) +
+      "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=../../v/k.txt\r\nDate=20240304\r\n"
+      "[Schedule2]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+      "[Schedule4]\r\nDirFrom=9\r\nDirTo=0\r\nFileName=20240304_A.rar\r\nDate=20240101\r\n");
+  auto state = Load();
+  EXPECT_EQ(Messages(*state),
+            (std::vector<std::string>{
+                "Задачи не описаны!",
+                "ОШИБКА! Запланированная операция [Schedule1] не будет выполнена: имя файла "
+                "\"../../v/k.txt\" содержит \"/\". Запись остаётся в списке.",
+                "ОШИБКА! Запланированная операция [Schedule4] не будет выполнена: DirFrom=\"9\" "
+                "не является кодом каталога копий. Запись остаётся в списке."}));
+  SaveConfiguration(*state);
+  const std::string saved = SavedText();
+  EXPECT_NE(saved.find("[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=../../v/k.txt\r\n"
+                       "Date=20240304\r\n"),
+            std::string::npos);
+  EXPECT_NE(saved.find("[Schedule4]\r\nDirFrom=9\r\n"), std::string::npos);
 }
 
 TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
@@ -516,6 +701,48 @@ TEST_F(ConfigFileTest, TextWithoutWindows1251FormIsSavedAsUtf8WithBom) {
   auto again = Load();
   EXPECT_EQ(again->TaskGrid.Cell(kTaskName, 0), "Задача ✓ 日本");
   EXPECT_EQ(again->TaskGrid.Cell(kDirectory, 0), "\"/srv/✓\"");
+}
+
+// A file is read in the encoding it is in and saved in it; a new file is Windows-1251.
+TEST_F(ConfigFileTest, TheFileKeepsTheEncodingItWasReadIn) {
+  const std::string text = Settings({{"NumberOfTasks", "1"}, {"BackupPath", "/srv/Копии/"}}) +
+                           Task(1, "Бухгалтерия", "TaskPassword=пароль-в-открытую\r\n");
+  struct Case {
+    const char* name;
+    std::string bytes;  // as the file is found
+    std::string mark;   // what the saved file begins with
+    bool windows1251;   // saved as Windows-1251
+  };
+  const Case cases[] = {
+      {"Windows-1251", *platform::EncodeWindows1251(text), "[Settings]", true},
+      {"UTF-8 as a Linux editor writes it", text, "[Settings]", false},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + text, "\xEF\xBB\xBF[Settings]", false},
+  };
+  for (const Case& c : cases) {
+    testing::WriteFile(Path(), c.bytes);
+    auto state = Load();
+    EXPECT_EQ(state->settings.BackupPath, "/srv/Копии/") << c.name;
+    EXPECT_EQ(state->TaskGrid.Cell(kTaskName, 0), "Бухгалтерия") << c.name;
+    EXPECT_EQ(state->TaskGrid.Cell(kTaskPassword, 0), "пароль-в-открытую") << c.name;
+    SaveConfiguration(*state);
+    const std::string saved = testing::ReadFile(Path());
+    EXPECT_TRUE(saved.starts_with(c.mark)) << c.name;
+    const std::string name_line = "TaskName=Бухгалтерия\r\n";
+    EXPECT_NE(saved.find(c.windows1251 ? *platform::EncodeWindows1251(name_line) : name_line),
+              std::string::npos)
+        << c.name;
+    // The password was sealed as typed: it opens to the same text.
+    auto again = Load();
+    EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 0), "пароль-в-открытую") << c.name;
+    EXPECT_EQ(again->context.ConfigEncoding, state->context.ConfigEncoding) << c.name;
+  }
+
+  std::filesystem::remove(Path());
+  auto fresh = Load();
+  fresh->settings.BackupPath = "/srv/Новые/";
+  SaveConfiguration(*fresh);
+  EXPECT_NE(testing::ReadFile(Path()).find(*platform::EncodeWindows1251("BackupPath=/srv/Новые/")),
+            std::string::npos);
 }
 
 TEST_F(ConfigFileTest, AShrunkTableLeavesNoStaleSections) {

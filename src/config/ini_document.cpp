@@ -1,5 +1,6 @@
 #include "config/ini_document.h"
 
+#include "platform/error.h"
 #include "platform/text_codec.h"
 
 namespace rezerv {
@@ -77,7 +78,7 @@ void IniDocument::Parse() {
     const std::string_view line = platform::Trim(NextLine(rest));
     if (line.starts_with('[')) {
       const std::string_view inside = line.substr(1);
-      name = inside.substr(0, inside.find(']'));
+      name = platform::Trim(inside.substr(0, inside.find(']')));
       in_section = true;
       open = false;
       continue;
@@ -93,6 +94,7 @@ void IniDocument::Parse() {
       Section& section = sections_.emplace_back();
       section.document_ = this;
       section.name_ = FoldName(name);
+      section.written_name_ = name;
       section.begin_ = position;
       open = true;
     }
@@ -114,11 +116,28 @@ std::string_view IniDocument::Value(std::string_view section, std::string_view k
 }
 
 void IniWriter::Section(std::string_view name) {
+  section_ = name;
   text_.append(1, '[').append(name).append("]\r\n");
 }
 
 void IniWriter::Key(std::string_view name, std::string_view value) {
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+    throw Error("[" + section_ + "] " + std::string(name) +
+                ": значение содержит перевод строки или нулевой байт. Конфигурационный файл не "
+                "записан!");
+  }
   text_.append(name).append(1, '=').append(value).append("\r\n");
+}
+
+std::optional<std::string> FindValueWithNul(const IniDocument& ini) {
+  for (const IniDocument::Section& section : ini.Sections()) {
+    for (size_t i = 0; i < section.KeyCount(); ++i) {
+      if (section.ValueAt(i).find('\0') != std::string_view::npos) {
+        return "[" + std::string(section.Name()) + "] " + std::string(section.KeyAt(i));
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace rezerv

@@ -37,6 +37,13 @@ class IniDocument {
    public:
     // The name, trimmed and case-folded ("task1" for "[ TASK1 ]").
     const std::string& FoldedName() const { return name_; }
+    // The name as the text writes it, trimmed ("TASK1" for "[ TASK1 ]").
+    std::string_view Name() const { return written_name_; }
+    // The keys as the text writes them (trimmed) with their values under the reading rules, in
+    // the order of the text, a repeated key included.
+    size_t KeyCount() const { return end_ - begin_; }
+    std::string_view KeyAt(size_t i) const { return document_->entries_[begin_ + i].key; }
+    std::string_view ValueAt(size_t i) const { return document_->entries_[begin_ + i].value; }
     // The value of a key under the reading rules; std::nullopt when the key is missing.
     // Linear in the number of keys of the section.
     std::optional<std::string_view> Find(std::string_view key) const;
@@ -47,6 +54,7 @@ class IniDocument {
     friend class IniDocument;
     const IniDocument* document_ = nullptr;
     std::string name_;
+    std::string_view written_name_;
     uint32_t begin_ = 0;  // its keys: entries_[begin_, end_)
     uint32_t end_ = 0;
   };
@@ -82,11 +90,20 @@ class IniDocument {
 class IniWriter {
  public:
   void Section(std::string_view name);
+  // Throws Error naming the section and the key for a value that holds a CR, an LF or a NUL:
+  // written, it would come back as other lines, with keys and sections of its own, or cut. The
+  // text built so far is then incomplete and must not be written.
   void Key(std::string_view name, std::string_view value);
   const std::string& Text() const { return text_; }
 
  private:
   std::string text_;
+  std::string section_;
 };
+
+// The first value of a document that holds a NUL, as "[Section] Key"; std::nullopt when none
+// does. A NUL inside a value is damage: a name cut there at a system call is another name than
+// the one the program logs.
+std::optional<std::string> FindValueWithNul(const IniDocument& ini);
 
 }  // namespace rezerv

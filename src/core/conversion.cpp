@@ -14,11 +14,12 @@ namespace {
 }
 
 template <typename T>
-T Parse(std::string_view text, bool allow_sign) {
+T Parse(std::string_view text, bool allow_minus) {
   std::string_view digits = text;
-  while (!digits.empty() && static_cast<unsigned char>(digits.front()) <= 0x20) digits.remove_prefix(1);
+  while (!digits.empty() && static_cast<unsigned char>(digits.front()) <= 0x20)
+    digits.remove_prefix(1);
   bool negative = false;
-  if (allow_sign && !digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+  if (!digits.empty() && (digits.front() == '+' || (allow_minus && digits.front() == '-'))) {
     negative = digits.front() == '-';
     digits.remove_prefix(1);
   }

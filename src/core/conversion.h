@@ -11,7 +11,7 @@ namespace rezerv {
 
 // Optional leading blanks, an optional sign, decimal digits; must fit a signed 32-bit number.
 int32_t StrToInt(std::string_view text);
-// As StrToInt, for unsigned 32-bit settings (no sign; 0 .. 4294967295).
+// As StrToInt, for unsigned 32-bit settings (0 .. 4294967295; a "+" but no "-").
 uint32_t StrToUInt(std::string_view text);
 
 }  // namespace rezerv

@@ -16,13 +16,14 @@ TEST(Conversion, WholeNumbers) {
   EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
   EXPECT_EQ(StrToUInt("4294967295"), 4294967295u);
   EXPECT_EQ(StrToUInt("0"), 0u);
+  EXPECT_EQ(StrToUInt(" +2048"), 2048u);
 }
 
 TEST(Conversion, AnythingElseIsAConversionError) {
   for (const char* text : {"", " ", "abc", "12a", "1.5", "--1", "+-1", "2147483648", "1 ", "-"}) {
     EXPECT_THROW(StrToInt(text), Error) << text;
   }
-  for (const char* text : {"-1", "+1", "4294967296", "x"}) {
+  for (const char* text : {"-1", "-0", "+-1", "++1", "+", "4294967296", "x"}) {
     EXPECT_THROW(StrToUInt(text), Error) << text;
   }
   try {

@@ -43,7 +43,8 @@ void EventLog::StartBlock() {
 
 void EventLog::Load(const std::string& path, int32_t row_count) {
   if (auto bytes = system_.ReadFile(path)) {
-    MemoLog = platform::SplitLines(platform::DecodeTextFile(*bytes));
+    encoding_ = platform::DetectTextEncoding(*bytes);
+    MemoLog = platform::SplitLines(platform::DecodeTextFile(*bytes, encoding_));
   }
   MemoLog.insert(MemoLog.end(), std::make_move_iterator(MemoTmp.begin()),
                  std::make_move_iterator(MemoTmp.end()));
@@ -57,7 +58,7 @@ void EventLog::WriteClosingLines(int32_t report_type) {
 }
 
 void EventLog::Save(const std::string& path) {
-  system_.WriteFileAtomic(path, platform::EncodeTextFileLines(MemoLog), 0644);
+  system_.WriteFileAtomic(path, platform::EncodeTextFileLines(MemoLog, encoding_), 0600);
 }
 
 }  // namespace rezerv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/text_codec.h"
 
 namespace rezerv {
 
@@ -38,16 +39,19 @@ class EventLog {
 
   // Empties both lists and records the opening line.
   void StartBlock();
-  // MemoLog takes the lines of the file (when it exists), then MemoTmp's; the result is
-  // trimmed against row_count and MemoTmp emptied. Throws Error when the file cannot be read.
+  // MemoLog takes the lines of the file (when it exists, in the encoding it is found in), then
+  // MemoTmp's; the result is trimmed against row_count and MemoTmp emptied. Throws Error when
+  // the file cannot be read.
   void Load(const std::string& path, int32_t row_count);
   // The two closing lines, both level 1.
   void WriteClosingLines(int32_t report_type);
-  // Replaces the file with MemoLog, CR LF after each line, atomically. Throws Error.
+  // Replaces the file with MemoLog, CR LF after each line, atomically, in the encoding the
+  // loaded file was in (Windows-1251 for a new one), mode 0600. Throws Error.
   void Save(const std::string& path);
 
  private:
   platform::System& system_;
+  platform::TextEncoding encoding_ = platform::TextEncoding::kWindows1251;
 };
 
 }  // namespace rezerv

@@ -53,10 +53,9 @@ TEST_F(EventLogTest, LineFormatAndFilter) {
   log_.Write(1, 0, "hidden");
   log_.Write(1, 1, "result");
   log_.WriteClosingLines(1);
-  EXPECT_EQ(log_.MemoLog,
-            Lines({"2024-03-04 09:05:07     detail", "2024-03-04 09:05:07     result",
-                   "2024-03-04 09:05:07     Завершение работы программы ---",
-                   "2024-03-04 09:05:07      "}));
+  EXPECT_EQ(log_.MemoLog, Lines({"2024-03-04 09:05:07     detail", "2024-03-04 09:05:07     result",
+                                 "2024-03-04 09:05:07     Завершение работы программы ---",
+                                 "2024-03-04 09:05:07      "}));
 }
 
 TEST_F(EventLogTest, StartLoadAndSave) {
@@ -75,6 +74,18 @@ TEST_F(EventLogTest, StartLoadAndSave) {
             "old 1\r\nold \xd1\xf2\xe0\xf0\xf2\r\nold 3\r\n"
             "2024-03-04 10:00:00     --- \xcd\xe0\xf7\xe0\xeb\xee \xf0\xe0\xe1\xee\xf2\xfb "
             "\xef\xf0\xee\xe3\xf0\xe0\xec\xec\xfb\r\n2024-03-04 10:00:00     startup\r\n");
+}
+
+// A log that an editor saved in UTF-8 is read as UTF-8 and stays UTF-8.
+TEST_F(EventLogTest, AUtf8LogStaysUtf8) {
+  const std::string path = dir_ / "Backup.log";
+  testing::WriteFile(path, "старая строка\r\n");
+  log_.StartBlock();
+  log_.Load(path, 100);
+  EXPECT_EQ(log_.MemoLog[0], "старая строка");
+  log_.Save(path);
+  EXPECT_EQ(testing::ReadFile(path),
+            "старая строка\r\n2024-03-04 10:00:00     --- Начало работы программы\r\n");
 }
 
 TEST_F(EventLogTest, FirstStartWithoutALogFileTrimsNothing) {

@@ -14,7 +14,8 @@ struct DiskSpace {
   std::optional<uint64_t> free_bytes;  // total free bytes; std::nullopt when the system cannot tell
 };
 
-// Measures the disk of a root setting; ".<separator>" stands for the disk of ProgramDir.
+// Measures the disk of a root setting. A relative setting (".<separator>" among them) is measured
+// below ProgramDir, where a run, whose working directory that is, puts the archives.
 DiskSpace MeasureDisk(ProgramState& state, const std::string& root_setting);
 
 // Whole megabytes of 1,048,576 bytes, as a 32-bit count.

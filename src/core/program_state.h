@@ -13,6 +13,7 @@
 #include "core/task_record.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/text_codec.h"
 
 namespace rezerv {
 
@@ -23,6 +24,8 @@ struct RunContext {
   std::string LogFileName = "Backup.log";
   std::string ProgramDir;  // folder of the executable, trailing separator
   bool InteractiveMode = false;
+  // The encoding the configuration file was read in, and is saved in.
+  platform::TextEncoding ConfigEncoding = platform::TextEncoding::kWindows1251;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
   std::string LogFilePath() const { return ProgramDir + LogFileName; }

@@ -127,6 +127,24 @@ bool IsPseudoFileSystem(std::string_view type, std::string_view mount_point) {
   return false;
 }
 
+// The file that path names when its last component is a symbolic link, followed through a chain
+// of links (a relative target is taken from the folder of its link); path itself otherwise. The
+// target need not exist. Throws Error for a chain that does not end.
+std::string FollowFinalLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return current;
+    const std::string target(buffer, static_cast<size_t>(n));
+    current = target.starts_with('/') ? target : FolderOf(current) + target;
+  }
+  errno = ELOOP;
+  throw Error("Не удалось записать файл " + path + ": " + ErrnoText());
+}
+
 class PosixSystem final : public System {
  public:
   bool FileExists(const std::string& path) override {
@@ -253,7 +271,10 @@ class PosixSystem final : public System {
     return bytes;
   }
 
-  void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override {
+  void WriteFileAtomic(const std::string& link_or_path, std::string_view bytes,
+                       unsigned mode) override {
+    // A symbolic link stays a link: its target is replaced, from beside the target.
+    const std::string path = FollowFinalLinks(link_or_path);
     std::string temporary;
     Fd fd(CreateTemporaryBeside(path, mode, temporary));
     if (fd.get() < 0) throw Error("Не удалось записать файл " + path + ": " + ErrnoText());
@@ -381,6 +402,8 @@ class PosixSystem final : public System {
 
   // A closed or full standard error leaves nowhere else to tell: the failure is dropped.
   void WriteStandardError(const std::string& text) override { WriteAll(STDERR_FILENO, text); }
+
+  void MakeNewFilesPrivate() override { ::umask(077); }
 };
 
 }  // namespace

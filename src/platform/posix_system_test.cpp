@@ -11,6 +11,7 @@
 namespace rezerv::platform {
 namespace {
 
+using testing::MakeDirs;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -83,6 +84,41 @@ TEST_F(PosixSystemTest, AtomicWriteReplacesWithTheGivenMode) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(EntryCount(), 1u);
   EXPECT_THROW(system_->WriteFileAtomic(dir_ / "missing/Backup.cfg", "x", 0600), Error);
+}
+
+// A configuration or log file that is a symbolic link stays one: the file it points to is
+// replaced, through a chain of links too, and a link whose target is missing creates it.
+TEST_F(PosixSystemTest, AtomicWriteThroughASymbolicLinkReplacesItsTarget) {
+  namespace fs = std::filesystem;
+  MakeDirs(dir_ / "program");
+  MakeDirs(dir_ / "etc/rezerv");
+  WriteFile(dir_ / "etc/rezerv/Backup.cfg", "old");
+  fs::create_symlink("../etc/rezerv/Backup.cfg", dir_ / "program/Backup.cfg");      // relative
+  fs::create_symlink(dir_ / "program/Backup.cfg", dir_ / "program/Second.cfg");     // a chain
+  fs::create_symlink(dir_ / "etc/rezerv/Backup.log", dir_ / "program/Backup.log");  // dangling
+
+  system_->WriteFileAtomic(dir_ / "program/Second.cfg", "new", 0600);
+  system_->WriteFileAtomic(dir_ / "program/Backup.log", "log", 0600);
+
+  EXPECT_TRUE(fs::is_symlink(dir_ / "program/Backup.cfg"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "program/Second.cfg"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "program/Backup.log"));
+  EXPECT_EQ(ReadFile(dir_ / "etc/rezerv/Backup.cfg"), "new");
+  EXPECT_EQ(ReadFile(dir_ / "etc/rezerv/Backup.log"), "log");
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir_ / "etc/rezerv/Backup.cfg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // No temporary file is left in either folder.
+  for (const char* folder : {"program", "etc/rezerv"}) {
+    for (const auto& entry : fs::directory_iterator(dir_ / folder)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+  }
+
+  fs::create_symlink("Loop.cfg", dir_ / "program/Loop.cfg");
+  EXPECT_THROW(system_->WriteFileAtomic(dir_ / "program/Loop.cfg", "x", 0600), Error);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "program/Loop.cfg"));
 }
 
 TEST_F(PosixSystemTest, ReadFileTellsMissingFromUnreadable) {

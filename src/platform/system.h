@@ -67,9 +67,14 @@ class System {
   virtual std::optional<std::string> ReadFile(const std::string& path) = 0;
   // Replaces a file atomically: writes a temporary file in the same folder with the given
   // permission bits, flushes it and renames it over the old one. Throws Error on failure, and
-  // the old file stays as it was.
+  // the old file stays as it was. When path is a symbolic link (or a chain of them), the link
+  // stays and its target is replaced in the same way, the temporary file beside the target.
   virtual void WriteFileAtomic(const std::string& path, std::string_view bytes,
-                               unsigned mode = 0644) = 0;
+                               unsigned mode = 0600) = 0;
+
+  // From now on, what this process creates is for its user alone (the umask 077 on POSIX):
+  // folders 0700 and files 0600, those of the child processes it starts included.
+  virtual void MakeNewFilesPrivate() = 0;
 
   // --- Working directory, program, environment -------------------------------------------
   virtual std::string CurrentDirectory() = 0;  // with trailing separator
@@ -140,6 +145,7 @@ class SystemWrapper : public System {
   void WriteFileAtomic(const std::string& p, std::string_view b, unsigned mode) override {
     target_.WriteFileAtomic(p, b, mode);
   }
+  void MakeNewFilesPrivate() override { target_.MakeNewFilesPrivate(); }
   std::string CurrentDirectory() override { return target_.CurrentDirectory(); }
   Status SetCurrentDirectory(const std::string& p) override {
     return target_.SetCurrentDirectory(p);

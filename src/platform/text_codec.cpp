@@ -12,41 +12,31 @@ namespace {
 // Characters of the bytes 0x80..0xFF; the lower half of both code pages is ASCII.
 // Windows-1251 leaves 0x98 unassigned: it stands for U+0098 so that every byte round-trips.
 constexpr std::array<char16_t, 128> kWindows1251 = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
 // KOI8-R as published in RFC 1489.
 constexpr std::array<char16_t, 128> kKoi8r = {
-    0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,
-    0x252C, 0x2534, 0x253C, 0x2580, 0x2584, 0x2588, 0x258C, 0x2590,
-    0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,
-    0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7,
-    0x2550, 0x2551, 0x2552, 0x0451, 0x2553, 0x2554, 0x2555, 0x2556,
-    0x2557, 0x2558, 0x2559, 0x255A, 0x255B, 0x255C, 0x255D, 0x255E,
-    0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564, 0x2565,
-    0x2566, 0x2567, 0x2568, 0x2569, 0x256A, 0x256B, 0x256C, 0x00A9,
-    0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433,
-    0x0445, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E,
-    0x043F, 0x044F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0436, 0x0432,
-    0x044C, 0x044B, 0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A,
-    0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424, 0x0413,
-    0x0425, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E,
-    0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,
+    0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524, 0x252C, 0x2534, 0x253C, 0x2580,
+    0x2584, 0x2588, 0x258C, 0x2590, 0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,
+    0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7, 0x2550, 0x2551, 0x2552, 0x0451,
+    0x2553, 0x2554, 0x2555, 0x2556, 0x2557, 0x2558, 0x2559, 0x255A, 0x255B, 0x255C, 0x255D, 0x255E,
+    0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564, 0x2565, 0x2566, 0x2567, 0x2568, 0x2569,
+    0x256A, 0x256B, 0x256C, 0x00A9, 0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433,
+    0x0445, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x044F, 0x0440, 0x0441,
+    0x0442, 0x0443, 0x0436, 0x0432, 0x044C, 0x044B, 0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A,
+    0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424, 0x0413, 0x0425, 0x0418, 0x0419, 0x041A,
+    0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,
     0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
 };
 
@@ -143,12 +133,19 @@ void AppendUtf8(std::string& out, char32_t c) {
 // (pos then advances by one byte).
 bool NextChar(std::string_view text, size_t& pos, char32_t& c) {
   unsigned char lead = static_cast<unsigned char>(text[pos]);
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
   if (length == 0 || pos + length > text.size()) {
     ++pos;
     return false;
   }
-  c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+  c = length == 1   ? lead
+      : length == 2 ? (lead & 0x1F)
+      : length == 3 ? (lead & 0x0F)
+                    : (lead & 0x07);
   for (int i = 1; i < length; ++i) {
     unsigned char next = static_cast<unsigned char>(text[pos + i]);
     if ((next & 0xC0) != 0x80) {
@@ -244,18 +241,27 @@ std::optional<std::string> EncodeWindows1251(std::string_view utf8) {
   return Encode(Windows1251(), utf8, false);
 }
 std::string DecodeWindows1251(std::string_view bytes) { return Decode(Windows1251(), bytes); }
-std::optional<std::string> EncodeKoi8r(std::string_view utf8) { return Encode(Koi8r(), utf8, false); }
+std::optional<std::string> EncodeKoi8r(std::string_view utf8) {
+  return Encode(Koi8r(), utf8, false);
+}
 std::string DecodeKoi8r(std::string_view bytes) { return Decode(Koi8r(), bytes); }
-std::string EncodeWindows1251Lossy(std::string_view utf8) { return *Encode(Windows1251(), utf8, true); }
+std::string EncodeWindows1251Lossy(std::string_view utf8) {
+  return *Encode(Windows1251(), utf8, true);
+}
 std::string EncodeKoi8rLossy(std::string_view utf8) { return *Encode(Koi8r(), utf8, true); }
 
-std::string EncodeTextFileLines(const std::vector<std::string>& lines) {
+std::string EncodeTextFileLines(const std::vector<std::string>& lines, TextEncoding encoding) {
+  if (encoding != TextEncoding::kWindows1251) {
+    return (encoding == TextEncoding::kUtf8WithBom ? std::string(kBom) : std::string()) +
+           JoinLinesCrlf(lines);
+  }
   size_t size = 0;
   for (const auto& line : lines) size += line.size() + 2;
   std::string out(size, '\0');
   char* to = out.data();
   for (const auto& line : lines) {
-    if (!EncodeInto(Windows1251(), line, to, false)) return std::string(kBom) + JoinLinesCrlf(lines);
+    if (!EncodeInto(Windows1251(), line, to, false))
+      return std::string(kBom) + JoinLinesCrlf(lines);
     *to++ = '\r';
     *to++ = '\n';
   }
@@ -263,25 +269,82 @@ std::string EncodeTextFileLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string EncodeTextFile(std::string_view utf8) {
-  if (auto single = EncodeWindows1251(utf8)) return *std::move(single);
+std::string EncodeTextFile(std::string_view utf8, TextEncoding encoding) {
+  if (encoding == TextEncoding::kUtf8) return std::string(utf8);
+  if (encoding == TextEncoding::kWindows1251) {
+    if (auto single = EncodeWindows1251(utf8)) return *std::move(single);
+  }
   std::string out(kBom);
   out += utf8;
   return out;
 }
 
-std::string DecodeTextFile(std::string_view bytes) {
-  if (bytes.starts_with(kBom)) return std::string(bytes.substr(kBom.size()));
+bool IsValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  size_t pos = 0;
+  while (pos < size) {
+    if (pos + 8 <= size && (Load8(text.data() + pos) & kHighBits) == 0) {
+      pos += 8;
+      continue;
+    }
+    const unsigned char lead = p[pos];
+    if (lead < 0x80) {
+      ++pos;
+      continue;
+    }
+    // The range of the second byte narrows for the leads whose shortest forms it would allow
+    // to be overlong, surrogates or beyond U+10FFFF; the further bytes are plain continuations.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (pos + length > size || p[pos + 1] < low || p[pos + 1] > high) return false;
+    for (size_t i = 2; i < length; ++i) {
+      if ((p[pos + i] & 0xC0) != 0x80) return false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
+TextEncoding DetectTextEncoding(std::string_view bytes) {
+  if (bytes.starts_with(kBom)) return TextEncoding::kUtf8WithBom;
+  bool multi_byte = false;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      multi_byte = true;
+      break;
+    }
+  }
+  return multi_byte && IsValidUtf8(bytes) ? TextEncoding::kUtf8 : TextEncoding::kWindows1251;
+}
+
+std::string DecodeTextFile(std::string_view bytes, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kUtf8WithBom:
+      return std::string(bytes.starts_with(kBom) ? bytes.substr(kBom.size()) : bytes);
+    case TextEncoding::kUtf8:
+      return std::string(bytes);
+    case TextEncoding::kWindows1251:
+      break;
+  }
   return DecodeWindows1251(bytes);
 }
 
-bool IsValidUtf8(std::string_view text) {
-  size_t pos = 0;
-  char32_t c = 0;
-  while (pos < text.size()) {
-    if (!NextChar(text, pos, c)) return false;
-  }
-  return true;
+std::string DecodeTextFile(std::string_view bytes) {
+  return DecodeTextFile(bytes, DetectTextEncoding(bytes));
 }
 
 std::string EncodeLocalText(std::string_view utf8) {
@@ -311,11 +374,16 @@ std::string AnsiLowerCase(std::string_view utf8) {
       out += utf8[start];
       continue;
     }
-    if (c >= U'A' && c <= U'Z') c += 0x20;
-    else if (c >= 0x0410 && c <= 0x042F) c += 0x20;  // А..Я
-    else if (c == 0x0401) c = 0x0451;                  // Ё
-    else if (c >= 0x0400 && c <= 0x040F && Windows1251().ByteOf(c) >= 0) c += 0x50;  // Ђ Ѓ Є Ѕ І Ї Ј Љ Њ Ћ Ќ Ў Џ
-    else if (c == 0x0490) c = 0x0491;                  // Ґ
+    if (c >= U'A' && c <= U'Z')
+      c += 0x20;
+    else if (c >= 0x0410 && c <= 0x042F)
+      c += 0x20;  // А..Я
+    else if (c == 0x0401)
+      c = 0x0451;  // Ё
+    else if (c >= 0x0400 && c <= 0x040F && Windows1251().ByteOf(c) >= 0)
+      c += 0x50;  // Ђ Ѓ Є Ѕ І Ї Ј Љ Њ Ћ Ќ Ў Џ
+    else if (c == 0x0490)
+      c = 0x0491;  // Ґ
     AppendUtf8(out, c);
   }
   return out;

@@ -25,19 +25,39 @@ std::string EncodeWindows1251Lossy(std::string_view utf8);
 // Same for KOI8-R, for the program's fixed texts (all of which have KOI8-R bytes).
 std::string EncodeKoi8rLossy(std::string_view utf8);
 
-// The on-disk form of the program's text files (configuration, log): Windows-1251 when every
-// character has a byte, otherwise UTF-8 preceded by a byte order mark, so nothing is lost.
-std::string EncodeTextFile(std::string_view utf8);
-// The same for lines, each followed by CR LF (without joining them first).
-std::string EncodeTextFileLines(const std::vector<std::string>& lines);
-// Reads either form: a leading UTF-8 byte order mark means UTF-8, anything else Windows-1251.
+// The encodings of the program's text files (configuration, log) on disk.
+enum class TextEncoding {
+  kWindows1251,  // the program's own form, and that of every new file
+  kUtf8,         // as a Linux editor writes it: no byte order mark
+  kUtf8WithBom,
+};
+
+// The encoding a file's bytes are read in: a leading UTF-8 byte order mark means kUtf8WithBom;
+// a text that is valid UTF-8 and holds at least one multi-byte sequence means kUtf8 (Windows-1251
+// Cyrillic practically never is); anything else, plain ASCII included, kWindows1251.
+TextEncoding DetectTextEncoding(std::string_view bytes);
+// The text of a file in that encoding (a byte order mark dropped).
+std::string DecodeTextFile(std::string_view bytes, TextEncoding encoding);
+// The text of a file in the encoding DetectTextEncoding finds.
 std::string DecodeTextFile(std::string_view bytes);
+
+// The on-disk form of a text for a file read in that encoding, so a file keeps the encoding it
+// was read in: UTF-8 stays UTF-8, with or without its byte order mark; Windows-1251 stays
+// Windows-1251 when every character has a byte, otherwise it becomes UTF-8 preceded by a byte
+// order mark, so nothing is lost.
+std::string EncodeTextFile(std::string_view utf8, TextEncoding encoding);
+// The same for lines, each followed by CR LF (without joining them first).
+std::string EncodeTextFileLines(const std::vector<std::string>& lines, TextEncoding encoding);
 
 // Texts exchanged with other programs (the archiver's mask list and error log) are in the
 // system's own encoding: UTF-8 on POSIX, Windows-1251 on Windows.
 std::string EncodeLocalText(std::string_view utf8);
 // Reads such a text; on POSIX a text that is not valid UTF-8 is taken as Windows-1251.
 std::string DecodeLocalText(std::string_view bytes);
+
+// True when the text is well-formed UTF-8 (file names on POSIX need not be): no stray or missing
+// continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
 
 // The system's lower-casing of the Windows-1251 letters: Latin A-Z and Cyrillic А-Я, Ё; other
 // characters are kept.
@@ -51,9 +71,6 @@ std::string_view TrimRight(std::string_view text);
 // Cuts a list at every separator and trims each piece (Trim); pieces that are empty after
 // trimming are dropped. "a; b;;c " gives {"a", "b", "c"}.
 std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
-
-// Whether bytes are well-formed UTF-8 (file names on POSIX need not be).
-bool IsValidUtf8(std::string_view text);
 
 // Number of characters (code points) of a UTF-8 text.
 size_t CharCount(std::string_view utf8);

@@ -29,8 +29,8 @@ TEST(TextCodec, MatchesThePublishedCodePages) {
   };
   const Case cases[] = {
       {0x80, "Ђ", "─"}, {0x88, "€", "┬"}, {0x98, "\xC2\x98", "≤"}, {0xA3, "Ј", "ё"},
-      {0xA8, "Ё", "╗"}, {0xB3, "і", "Ё"}, {0xB8, "ё", "╦"},       {0xB9, "№", "╧"},
-      {0xC0, "А", "ю"}, {0xC1, "Б", "а"}, {0xDF, "Я", "ъ"},       {0xE0, "а", "Ю"},
+      {0xA8, "Ё", "╗"}, {0xB3, "і", "Ё"}, {0xB8, "ё", "╦"},        {0xB9, "№", "╧"},
+      {0xC0, "А", "ю"}, {0xC1, "Б", "а"}, {0xDF, "Я", "ъ"},        {0xE0, "а", "Ю"},
       {0xF0, "р", "П"}, {0xFF, "я", "Ъ"},
   };
   for (const Case& c : cases) {
@@ -51,14 +51,58 @@ TEST(TextCodec, CharactersWithoutAByte) {
 }
 
 TEST(TextCodec, TextFilesFallBackToUtf8WithBom) {
-  EXPECT_EQ(EncodeTextFile("Задача"), "\xc7\xe0\xe4\xe0\xf7\xe0");
+  constexpr auto k1251 = TextEncoding::kWindows1251;
+  EXPECT_EQ(EncodeTextFile("Задача", k1251), "\xc7\xe0\xe4\xe0\xf7\xe0");
   EXPECT_EQ(DecodeTextFile("\xc7\xe0\xe4\xe0\xf7\xe0"), "Задача");
   const std::string mixed = "Задача 日本";
-  const std::string bytes = EncodeTextFile(mixed);
+  const std::string bytes = EncodeTextFile(mixed, k1251);
   EXPECT_EQ(bytes, "\xEF\xBB\xBF" + mixed);
   EXPECT_EQ(DecodeTextFile(bytes), mixed);
-  EXPECT_EQ(EncodeTextFileLines({"Задача", "ok"}), "\xc7\xe0\xe4\xe0\xf7\xe0\r\nok\r\n");
-  EXPECT_EQ(EncodeTextFileLines({"a", mixed}), "\xEF\xBB\xBF" "a\r\n" + mixed + "\r\n");
+  EXPECT_EQ(EncodeTextFileLines({"Задача", "ok"}, k1251), "\xc7\xe0\xe4\xe0\xf7\xe0\r\nok\r\n");
+  EXPECT_EQ(EncodeTextFileLines({"a", mixed}, k1251),
+            "\xEF\xBB\xBF"
+            "a\r\n" +
+                mixed + "\r\n");
+}
+
+// A file is read in the encoding its bytes show, and written back in it.
+TEST(TextCodec, TextFilesKeepTheEncodingTheyWereReadIn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty", "", TextEncoding::kWindows1251, ""},
+      {"ASCII", "BackupPath=/srv/\r\n", TextEncoding::kWindows1251, "BackupPath=/srv/\r\n"},
+      {"Windows-1251", "\xc7\xe0\xe4\xe0\xf7\xe0", TextEncoding::kWindows1251, "Задача"},
+      {"UTF-8 without a mark", "Name=Задача ✓", TextEncoding::kUtf8, "Name=Задача ✓"},
+      {"UTF-8 with a mark", "\xEF\xBB\xBFName=Задача", TextEncoding::kUtf8WithBom, "Name=Задача"},
+      {"a mark before ASCII",
+       "\xEF\xBB\xBF"
+       "a",
+       TextEncoding::kUtf8WithBom, "a"},
+      // Windows-1251 "Рђ" happens to be UTF-8 "А"; the next byte, a lead without its
+      // continuation, shows the text is not UTF-8.
+      {"Windows-1251 that breaks UTF-8", "\xd0\x90\xe0", TextEncoding::kWindows1251, "Рђа"},
+      {"overlong form", "\xc0\xaf", TextEncoding::kWindows1251, "АЇ"},
+      {"surrogate", "\xed\xa0\x80", TextEncoding::kWindows1251, "н\xc2\xa0Ђ"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", TextEncoding::kWindows1251, "фђЂЂ"},
+      {"cut at the end", "ok \xd0", TextEncoding::kWindows1251, "ok Р"},
+      {"four-byte character", "\xf0\x9f\x98\x80", TextEncoding::kUtf8, "\xf0\x9f\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DetectTextEncoding(c.bytes), c.encoding) << c.name;
+    EXPECT_EQ(DecodeTextFile(c.bytes), c.text) << c.name;
+    // What was read is written back byte for byte.
+    EXPECT_EQ(EncodeTextFile(DecodeTextFile(c.bytes), c.encoding), c.bytes) << c.name;
+    EXPECT_EQ(EncodeTextFileLines({DecodeTextFile(c.bytes)}, c.encoding), c.bytes + "\r\n")
+        << c.name;
+  }
+  // A character without a Windows-1251 byte turns only a Windows-1251 file into UTF-8.
+  EXPECT_EQ(EncodeTextFile("日本", TextEncoding::kUtf8), "日本");
+  EXPECT_EQ(EncodeTextFile("日本", TextEncoding::kUtf8WithBom), "\xEF\xBB\xBF日本");
 }
 
 TEST(TextCodec, LocalTextIsUtf8OnPosix) {

@@ -55,6 +55,9 @@ void RunBatch(ProgramState& state) {
 
 int RunProgram(platform::System& system, const std::string& command_line,
                const FrontendFactory& make_frontend) {
+  // Archives hold copies of whatever the tasks name (a backup of /etc holds /etc/shadow): every
+  // folder and file of the run, the archiver's too, is for the program's user alone.
+  system.MakeNewFilesPrivate();
   ProgramState state(system);
   std::unique_ptr<Frontend> frontend;
   try {

@@ -64,6 +64,20 @@ TEST_F(StartupFreeSpaceTest, DotMeansTheProgramFolderAndAnUnknownSpaceIsSaidOnce
                          "ВНИМАНИЕ! Не удалось определить свободное место на диске /mnt/backup/"});
 }
 
+// A relative root lies below ProgramDir during a run, and is measured there, not below the
+// folder the program was started from.
+TEST_F(StartupFreeSpaceTest, ARelativeRootIsMeasuredBelowTheProgramFolder) {
+  system_.SetDrive("/opt/rezerv/Копии/", uint64_t{7} * 1048576);
+  state_.settings.DiskQuota = 0;
+  state_.settings.ShowFreeSpaceOnStartup = true;
+  state_.settings.BackupPath = "Копии/";
+  EXPECT_EQ(Check(), std::vector<std::string>{
+                         "На диске /opt/rezerv/Копии/ свободно: 7340032 байт (7 Мбайт)"});
+  state_.settings.BackupPath = "Копии/Ежедневные/";
+  EXPECT_EQ(Check(), std::vector<std::string>{
+                         "На диске /opt/rezerv/Копии/ свободно: 7340032 байт (7 Мбайт)"});
+}
+
 // A start in batch mode that a bad number in the configuration ends: the message goes to standard
 // error and the system log through the system, and no window is made.
 TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLog) {
@@ -77,6 +91,7 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   });
   EXPECT_EQ(exit_code, 1);
   EXPECT_FALSE(window_made);
+  EXPECT_TRUE(system.new_files_private()) << "the umask is set before anything is read";
   ASSERT_EQ(system.system_log().size(), 1u);
   EXPECT_NE(system.system_log()[0].find("lots"), std::string::npos) << system.system_log()[0];
   EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");

@@ -73,12 +73,13 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   WriteFile(path("backup/Daily/Docs/" + yesterday_ + "_Docs.rar"), "moved");
   WriteFile(path("backup/Daily/Docs/20000101_Docs.rar"), "deleted");
   WriteFile(path("backup/Daily/Docs/20000102_Docs.rar"), "kept");
-  WriteConfig(Settings(5, 3) + Task(1, "Docs", "Docs", "all", "Exceptions=bak; \n") +
-              Task(2, "Почта", "Mail", "today") + Task(3, "NotToday", "Mail", "not today") +
-              Task(4, "Off", "Mail", "all") + Task(5, "Secret", "Mail", "all", "TaskPassword=p a s\n") +
-              "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=" + yesterday_ + "_Docs.rar\nDate=" + stamp_ +
-              "\n[Schedule2]\nDirFrom=1\nDirTo=0\nFileName=20000101_Docs.rar\nDate=" + yesterday_ +
-              "\n[Schedule3]\nDirFrom=1\nDirTo=0\nFileName=20000102_Docs.rar\nDate=20991231\n");
+  WriteConfig(
+      Settings(5, 3) + Task(1, "Docs", "Docs", "all", "Exceptions=bak; \n") +
+      Task(2, "Почта", "Mail", "today") + Task(3, "NotToday", "Mail", "not today") +
+      Task(4, "Off", "Mail", "all") + Task(5, "Secret", "Mail", "all", "TaskPassword=p a s\n") +
+      "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=" + yesterday_ + "_Docs.rar\nDate=" + stamp_ +
+      "\n[Schedule2]\nDirFrom=1\nDirTo=0\nFileName=20000101_Docs.rar\nDate=" + yesterday_ +
+      "\n[Schedule3]\nDirFrom=1\nDirTo=0\nFileName=20000102_Docs.rar\nDate=20991231\n");
   // Task 4 is switched off.
   std::string cfg = RawFile("Backup.cfg");
   const size_t off = cfg.find("TaskOnOff=1", cfg.find("[Task4]"));
@@ -101,7 +102,8 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   auto secret = ReadStandInArchive(path("backup/Daily/Secret/" + stamp_ + "_Secret.rar"));
   ASSERT_TRUE(secret.has_value());
   EXPECT_EQ(secret->runs[0].password_hash, StandInPasswordHash("p a s"));
-  for (const char* folder : {"Weekly", "Monthly", "Yearly"}) EXPECT_TRUE(Exists(std::string("backup/") + folder));
+  for (const char* folder : {"Weekly", "Monthly", "Yearly"})
+    EXPECT_TRUE(Exists(std::string("backup/") + folder));
   // The due move, the overdue deletion, the future record untouched.
   EXPECT_EQ(ReadFile(path("backup/Weekly/Docs/" + yesterday_ + "_Docs.rar")), "moved");
   EXPECT_FALSE(Exists("backup/Daily/Docs/" + yesterday_ + "_Docs.rar"));
@@ -116,8 +118,8 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   EXPECT_THAT(messages, Contains("Задача: Почта завершена успешно!"));
   EXPECT_THAT(messages, Contains("Задача: Secret завершена успешно!"));
   EXPECT_THAT(messages, Contains("  Файл: " + path("backup/Daily/Docs/" + stamp_ + "_Docs.rar")));
-  EXPECT_THAT(messages, Contains("Файл " + path("backup/Daily/Docs/20000101_Docs.rar") +
-                                 " успешно удален!"));
+  EXPECT_THAT(messages,
+              Contains("Файл " + path("backup/Daily/Docs/20000101_Docs.rar") + " успешно удален!"));
   EXPECT_THAT(messages, Not(Contains(HasSubstr("NotToday"))));
   EXPECT_THAT(messages, Not(Contains(HasSubstr("p a s"))));
 
@@ -133,9 +135,9 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   const int count = std::stoi(IniValue(config, "Settings", "NumberOfSchedules"));
   for (int n = 1; n <= count; ++n) {
     const std::string section = "Schedule" + std::to_string(n);
-    records.push_back(IniValue(config, section, "DirFrom") + " " + IniValue(config, section, "DirTo") +
-                      " " + IniValue(config, section, "FileName") + " " +
-                      IniValue(config, section, "Date"));
+    records.push_back(
+        IniValue(config, section, "DirFrom") + " " + IniValue(config, section, "DirTo") + " " +
+        IniValue(config, section, "FileName") + " " + IniValue(config, section, "Date"));
   }
   EXPECT_THAT(records, Contains("1 0 20000102_Docs.rar 20991231"));
   EXPECT_THAT(records, Contains("1 0 " + stamp_ + "_Docs.rar " +
@@ -165,7 +167,7 @@ TEST_F(BatchRunTest, ACountThatIsNotANumberIsLoggedAndTheFilesAreStillWritten) {
   EXPECT_EQ(run.exit_code, 0);
   std::vector<std::string> messages;
   for (const auto& line : LogLines()) messages.push_back(line.size() > 24 ? line.substr(24) : "");
-  EXPECT_THAT(messages, Contains("ОШИБКА! 'много' не является целым числом"));
+  EXPECT_THAT(messages, Contains("ОШИБКА! [Task2] Daily: 'много' не является целым числом"));
   // The task archived before the error keeps its last-run date.
   EXPECT_EQ(IniValue(ConfigLines(), "Task1", "TaskLastRun"), platform::FormatDmy(today_));
 }

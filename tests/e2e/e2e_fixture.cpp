@@ -50,6 +50,7 @@ ProgramRun ProgramFolder::Run(const std::vector<std::string>& args) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
     setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -85,7 +86,8 @@ std::string IniValue(const std::vector<std::string>& lines, const std::string& s
   return "";
 }
 
-std::vector<std::string> IniKeys(const std::vector<std::string>& lines, const std::string& section) {
+std::vector<std::string> IniKeys(const std::vector<std::string>& lines,
+                                 const std::string& section) {
   std::vector<std::string> keys;
   bool inside = false;
   for (const auto& line : lines) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_system.h"
@@ -32,6 +33,10 @@ class ProgramFolder : public ::testing::Test {
   void WriteConfig(const std::string& utf8_text);
   // Starts rezerv from the working folder with these arguments; waits for it.
   ProgramRun Run(const std::vector<std::string>& args = {});
+  // Sets a variable in the environment of the next runs (the archiver inherits it).
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    environment_.emplace_back(name, value);
+  }
 
   // The configuration and log files decoded to UTF-8 lines.
   std::vector<std::string> ConfigLines() const;
@@ -39,6 +44,9 @@ class ProgramFolder : public ::testing::Test {
   std::string RawFile(const std::string& name) const { return ReadFile(program_dir() + name); }
 
   TempDir root_;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> environment_;
 };
 
 // The value of Key in [Section] of decoded configuration lines; empty when missing.

@@ -74,6 +74,8 @@ class MemSystem : public platform::System {
 
   const std::vector<std::string>& system_log() const { return system_log_; }
   const std::string& standard_error() const { return standard_error_; }
+  // Whether MakeNewFilesPrivate has been called.
+  bool new_files_private() const { return new_files_private_; }
 
   // From now on, every file and folder call is written to the journal with its arguments as
   // given and its outcome, e.g. "CopyFileNoReplace /a -> /b = no".
@@ -107,6 +109,7 @@ class MemSystem : public platform::System {
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
   void WriteStandardError(const std::string& text) override { standard_error_ += text; }
+  void MakeNewFilesPrivate() override { new_files_private_ = true; }
 
  private:
   // The absolute form of a path: "/" or "/a/b"; empty for an empty path.
@@ -118,6 +121,7 @@ class MemSystem : public platform::System {
   void Note(std::string_view call, const std::string& path, bool ok);
   void Note(std::string_view call, const std::string& from, const std::string& to, bool ok);
 
+  bool new_files_private_ = false;
   std::unordered_set<std::string> folders_;
   std::unordered_map<std::string, std::string> files_;
   std::unordered_map<std::string, uint64_t> folder_ids_;

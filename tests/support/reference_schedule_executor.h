@@ -3,12 +3,14 @@
 // sort the whole table before every row examined, carry out a due row, remove it by copying
 // the last row over it, and start again at row 0. Quadratic and slow on purpose; tests compare
 // ExecuteSchedules against it, and a benchmark measures how much faster the real one is.
-// It shares no code with the executor beyond the table and the log.
+// It shares no code with the executor beyond the table, the log and the rule that refuses a
+// record.
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/path_part.h"
 #include "core/program_state.h"
 #include "platform/date_time.h"
 #include "platform/error.h"
@@ -48,7 +50,8 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
     bool eight_digits =
         record.Date.size() == 8 && std::all_of(record.Date.begin(), record.Date.end(),
                                                [](char c) { return c >= '0' && c <= '9'; });
-    if (!eight_digits || record.Date > today) {
+    // A record the executor refuses is passed over as one not due (the rule is shared).
+    if (!eight_digits || record.Date > today || ScheduleRecordFault(record)) {
       ++row;
       continue;
     }

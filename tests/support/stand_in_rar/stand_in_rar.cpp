@@ -3,12 +3,16 @@
 // trees, minus the files whose name matches an exclusion mask, into the plain format of
 // stand_in_archive.h.
 //
+// When REZERV_STAND_IN_RAR_ARGS names a file, each start first appends its arguments to it
+// (recorded_arguments.h), so a test can check what the program handed over.
+//
 // Exit codes: 0 done, 1 done with warnings (a file or source that could not be read; each is
 // also a line of the -ilog file), 2 fatal (an unreadable list file, a damaged archive, an
 // archive that cannot be written), 7 command line error, 10 nothing to add (no archive is made
 // or changed).
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "rar_command.h"
+#include "recorded_arguments.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "wildcard_match.h"
 
@@ -177,6 +182,10 @@ class Packer {
 
 int main(int argc, char** argv) {
   using namespace rezerv::testing;
+  if (const char* record = std::getenv(kRecordedArgumentsVariable)) {
+    std::ofstream out(record, std::ios::binary | std::ios::app);
+    out << FormatRecordedArguments(std::vector<std::string>(argv + 1, argv + argc));
+  }
   std::optional<RarCommand> command;
   try {
     command = ParseRarCommand(std::vector<std::string>(argv + 1, argv + argc));

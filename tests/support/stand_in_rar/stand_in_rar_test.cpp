@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "recorded_arguments.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/test_system.h"
 #include "wildcard_match.h"
@@ -130,6 +131,20 @@ TEST_F(StandInRarTest, RefusesABadCommandLine) {
     EXPECT_EQ(RunRar(args), 7) << text;
     EXPECT_FALSE(ReadStandInArchive(archive_)) << text;
   }
+}
+
+// Every start, a refused one included, leaves its exact arguments in the record.
+TEST_F(StandInRarTest, RecordsItsArgumentsWhenAsked) {
+  const std::string record = dir_ / "args";
+  ::setenv(kRecordedArgumentsVariable, record.c_str(), 1);
+  const std::vector<std::string> first = {"a", archive_, "-inul", "-m3", "a b\nc", src_.path()};
+  const std::vector<std::string> second = {"a", archive_, "-zz", src_.path()};
+  RunRar(first);
+  EXPECT_EQ(RunRar(second), 7);
+  ::unsetenv(kRecordedArgumentsVariable);
+  RunRar(first);
+  EXPECT_EQ(ParseRecordedArguments(ReadFile(record)),
+            (std::vector<std::vector<std::string>>{first, second}));
 }
 
 TEST_F(StandInRarTest, LogsWhatItCannotReadAndMakesTheArchiveOnlyWithSomethingInIt) {
