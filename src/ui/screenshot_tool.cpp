@@ -51,6 +51,11 @@ void FillSample(ProgramState& state) {
   settings.ReservedPath = "/mnt/reserve/";
   settings.ActivateSort = true;
   settings.SMTPServer = "mail.office.local";
+  settings.SMTPPort = 587;
+  settings.SMTPSecurity = 1;
+  settings.SMTPUser = "backup@office.local";
+  settings.SMTPPassword = "sample";  // shown only as the note that a password is stored
+  settings.SMTPCAFile = "/etc/ssl/office-ca.pem";
   settings.MailFrom = "backup@office.local";
   settings.MailTo = "admin@office.local;it@office.local";
   settings.MailPager = "pager@office.local";
