@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "support/task_builder.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -17,10 +18,15 @@ namespace {
 void Fill(ProgramState& state, int tasks, int schedules) {
   for (int t = 0; t < tasks; ++t) {
     const std::string name = "Задача " + std::to_string(t);
-    state.TaskGrid.AddRow({name, "\"/srv/данные/" + name + "\" \"/home/общие/" + name + "\"",
-                           "tmp; bak; log; ", "31", "16", "1", "1", "1", "1", "1", "0", "0", "12",
-                           "0", "70", "11", "1", "04.03.2024",
-                           t % 10 == 0 ? "Пароль-" + name : ""});
+    testing::TaskBuilder(name)
+        .EditorDefaults()
+        .Directory("\"/srv/данные/" + name + "\" \"/home/общие/" + name + "\"")
+        .Exceptions("tmp; bak; log; ")
+        .Days("1111100")
+        .YearlyMounth("11")
+        .LastRun("04.03.2024")
+        .Password(t % 10 == 0 ? "Пароль-" + name : "")
+        .AddTo(state.TaskGrid);
   }
   state.settings.NumberOfTasks = state.CountTasks();
   std::vector<ScheduleRecord> records;

@@ -8,6 +8,7 @@
 
 #include "core/event_log.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "support/test_system.h"
 
 namespace rezerv {

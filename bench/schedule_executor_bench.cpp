@@ -144,7 +144,8 @@ void BM_AddNew(benchmark::State& s) {
   for (int i = 0; i < 1024; ++i) names.push_back("20240304_New" + std::to_string(i) + ".rar");
   size_t i = 0;
   for (auto _ : s) {
-    AddScheduleRecord(b.state, 1, 0, names[i++ % names.size()], "20240404");
+    AddScheduleRecord(b.state, CopyFolder::kDaily, CopyFolder::kDelete, names[i++ % names.size()],
+                      "20240404");
     b.state.RenameGrid.RemoveByLast(b.state.RenameGrid.RowCount() - 1);
   }
 }
@@ -156,7 +157,7 @@ void BM_AddDuplicate(benchmark::State& s) {
   b.Reset(w);
   b.state.settings.ReportType = 1;
   const ScheduleRecord& r = w.rows[w.rows.size() / 2];
-  int from = r.DirFrom[0] - '0', to = r.DirTo[0] - '0';
+  const CopyFolder from = *ParseCopyFolder(r.DirFrom), to = *ParseCopyFolder(r.DirTo);
   for (auto _ : s) AddScheduleRecord(b.state, from, to, r.FileName, r.Date);
   if (b.state.RenameGrid.RowCount() != s.range(0)) s.SkipWithError("a duplicate was added");
 }

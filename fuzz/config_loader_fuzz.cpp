@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "support/mem_system.h"
 
 namespace {

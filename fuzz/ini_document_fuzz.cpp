@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/ini_document.h"
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace {
 

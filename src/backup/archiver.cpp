@@ -5,9 +5,10 @@
 #include "core/exception_entries.h"
 #include "core/path_part.h"
 #include "core/source_folders.h"
-#include "core/task_record.h"
+#include "core/task_view.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 
@@ -105,8 +106,9 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& target_folder,
                                            const std::string& date_stamp) {
   const ProgramSettings& s = state.settings;
-  const std::string& name = state.TaskGrid.Cell(kTaskName, row);
-  const std::string& password = state.TaskGrid.Cell(kTaskPassword, row);
+  const TaskView task(state.TaskGrid, row);
+  const std::string& name = task.Name();
+  const std::string& password = task.Password();
   std::vector<std::string> args = {"a", NotASwitch(ArchivePath(target_folder, date_stamp, name)),
                                    "-y"};
   if (!password.empty()) args.push_back("-p" + password);
@@ -116,7 +118,7 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
   if (!s.RAR_ShowMessage) args.push_back("-inul");
   if (s.RAR_UseNTFSstream) args.push_back("-os");
   args.push_back("-ilog" + ArchiverLogName(name));
-  for (std::string& folder : ReadDirectoryFolders(state.TaskGrid.Cell(kDirectory, row))) {
+  for (std::string& folder : ReadDirectoryFolders(task.Directory())) {
     args.push_back(NotASwitch(std::move(folder)));
   }
   return args;
@@ -124,8 +126,9 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 
 bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                  const std::string& date_stamp, const platform::DateTime& t) {
-  const std::string name = state.TaskGrid.Cell(kTaskName, row);
-  if (IsSealedPassword(state.TaskGrid.Cell(kTaskPassword, row))) {
+  const TaskView task(state.TaskGrid, row);
+  const std::string name = task.Name();
+  if (IsSealedPassword(task.Password())) {
     state.WriteLog(
         1, "ОШИБКА! Пароль задачи " + name + " не удалось расшифровать. Задача не выполнена!");
     AddFailurePagerLine(state, name);
@@ -135,7 +138,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   // Given no source, the archiver would pack its working directory: the program folder, with
   // the configuration file. Such a task is not handed over; its missing archive is reported.
   std::optional<platform::ProcessEnd> end;
-  if (!ReadDirectoryFolders(state.TaskGrid.Cell(kDirectory, row)).empty()) {
+  if (!ReadDirectoryFolders(task.Directory()).empty()) {
     end = state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
                                   ArchiverArguments(state, row, target_folder, date_stamp));
   }

@@ -11,6 +11,7 @@
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/mem_system.h"
+#include "support/task_builder.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -41,12 +42,11 @@ class RecordingSystem : public TestSystem {
 // Adds a task row with the given name, folders, exclusions and password; other cells empty.
 void AddTask(ProgramState& state, const std::string& name, const std::string& directory,
              const std::string& exceptions = "", const std::string& password = "") {
-  std::vector<std::string> row(kTaskColumnCount);
-  row[kTaskName] = name;
-  row[kDirectory] = directory;
-  row[kExceptions] = exceptions;
-  row[kTaskPassword] = password;
-  state.TaskGrid.AddRow(std::move(row));
+  testing::TaskBuilder(name)
+      .Directory(directory)
+      .Exceptions(exceptions)
+      .Password(password)
+      .AddTo(state.TaskGrid);
 }
 
 TEST(ArchiverArguments, OnePiecePerArgument) {

@@ -6,9 +6,9 @@
 #include "backup/archiver.h"
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
-#include "core/conversion.h"
 #include "core/free_space.h"
 #include "core/path_part.h"
+#include "core/task_view.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
@@ -26,10 +26,6 @@ uint32_t FreeMegabytes(ProgramState& state, const std::string& root_setting) {
 
 bool ExistsOrCreated(ProgramState& state, const std::string& folder) {
   return state.system.DirectoryExists(folder) || state.system.CreateDirectory(folder);
-}
-
-bool IsSwitchedOff(const StringTable& tasks, int row) {
-  return platform::Trim(tasks.Cell(kTaskOnOFF, row)) == "0";
 }
 
 // Chooses the root of this run and makes sure it exists; empty when neither root can be made.
@@ -86,10 +82,13 @@ std::string TaskKey(int row, std::string_view key) {
   return "[Task" + std::to_string(row + 1) + "] " + std::string(key);
 }
 
-// A keep count of the task; a conversion error names the task's section and key.
-int32_t KeepCount(const StringTable& tasks, int row, int column, std::string_view key) {
+// One of a task's keep counts (TaskView::DailyCount ...).
+using CountOf = int32_t (TaskView::*)() const;
+
+// A keep count of the task in row; a conversion error names the task's section and key.
+int32_t KeepCount(const TaskView& task, int row, CountOf count, std::string_view key) {
   try {
-    return StrToInt(tasks.Cell(column, row));
+    return (task.*count)();
   } catch (const Error& error) {
     throw Error(TaskKey(row, key) + ": " + error.what());
   }
@@ -98,20 +97,21 @@ int32_t KeepCount(const StringTable& tasks, int row, int column, std::string_vie
 // Why a due task is not archived, before anything is built from it; std::nullopt when it is. A
 // name that cannot be one part of a path would reach outside the copy folders and the program
 // folder; a keep count below 0 would plan the new archive's deletion before the day it is made.
-std::optional<std::string> TaskRefusal(const StringTable& tasks, int row) {
-  const std::string& name = tasks.Cell(kTaskName, row);
+std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
+  const std::string& name = task.Name();
   if (std::optional<std::string> fault = PathPartFault(name)) {
     return "Имя задачи " + ShownName(name) + " недопустимо: " + *fault;
   }
   struct Count {
-    int column;
+    CountOf of;
     std::string_view key;
   };
-  for (const Count& count : {Count{kDaily, "Daily"}, Count{kWeekly, "Weekly"},
-                             Count{kMonthly, "Monthly"}, Count{kYearly, "Yearly"}}) {
+  for (const Count& count :
+       {Count{&TaskView::DailyCount, "Daily"}, Count{&TaskView::WeeklyCount, "Weekly"},
+        Count{&TaskView::MonthlyCount, "Monthly"}, Count{&TaskView::YearlyCount, "Yearly"}}) {
     int32_t value = 0;
     try {
-      value = StrToInt(tasks.Cell(count.column, row));
+      value = (task.*count.of)();
     } catch (const Error&) {
       continue;  // Yearly is converted only when a yearly copy is planned
     }
@@ -131,28 +131,25 @@ enum class TaskOutcome {
 };
 
 TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
-  StringTable& tasks = state.TaskGrid;
-  const std::string name = tasks.Cell(kTaskName, row);
+  const TaskView task(state.TaskGrid, row);
+  const std::string name = task.Name();
   // The counts must be numbers even on a day the task is not due.
-  KeepCount(tasks, row, kDaily, "Daily");
-  KeepCount(tasks, row, kWeekly, "Weekly");
-  KeepCount(tasks, row, kMonthly, "Monthly");
+  KeepCount(task, row, &TaskView::DailyCount, "Daily");
+  KeepCount(task, row, &TaskView::WeeklyCount, "Weekly");
+  KeepCount(task, row, &TaskView::MonthlyCount, "Monthly");
 
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
-  if (tasks.Cell(WeekdayColumn(platform::Weekday(t)), row) != "1") return TaskOutcome::kDone;
-  if (std::optional<std::string> refusal = TaskRefusal(tasks, row)) {
+  if (!task.RunsOn(platform::Weekday(t))) return TaskOutcome::kDone;
+  if (std::optional<std::string> refusal = TaskRefusal(task, row)) {
     ReportRefusedTask(state, row, *refusal);
     return TaskOutcome::kFailed;
   }
 
-  WriteExclusionList(state, name, tasks.Cell(kExceptions, row));
-  bool daily = true;
-  for (int w = 1; w <= 7; ++w) daily = daily && tasks.Cell(WeekdayColumn(w), row) != "0";
-  const int folder_code = daily ? 1 : 2;
-  const std::string target = root +
-                             (daily ? state.settings.DailyPath : state.settings.PeriodicalyPath) +
-                             name + platform::kPathSeparator;
+  WriteExclusionList(state, name, task.Exceptions());
+  const CopyFolder folder = task.FirstFolder();
+  const std::string target =
+      root + SubPath(state.settings, folder) + name + platform::kPathSeparator;
   state.WriteLog(0, "Запуск резервного копирования в каталог: " + target);
   if (!ExistsOrCreated(state, target)) {
     state.WriteLog(
@@ -161,7 +158,7 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
   }
   const bool archived = ArchiveTask(state, row, target, date_stamp, t);
   if (archived && state.settings.ActivateSort) {
-    PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder_code, t);
+    PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder, t);
   }
   DeleteExclusionList(state, name);
   return archived ? TaskOutcome::kDone : TaskOutcome::kFailed;
@@ -171,7 +168,8 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
 
 bool RunTasks(ProgramState& state) {
   const ProgramSettings& s = state.settings;
-  StringTable& tasks = state.TaskGrid;
+  const StringTable& tasks = state.TaskGrid;
+  auto switched_off = [&tasks](int row) { return TaskView(tasks, row).IsSwitchedOff(); };
 
   if (!state.system.FileExists(state.context.ProgramDir + std::string(platform::kArchiverName))) {
     state.WriteLog(1,
@@ -184,7 +182,7 @@ bool RunTasks(ProgramState& state) {
     return true;
   }
   bool any_on = false;
-  for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !IsSwitchedOff(tasks, row);
+  for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !switched_off(row);
   if (!any_on) {
     state.WriteLog(1, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
     return true;
@@ -197,7 +195,7 @@ bool RunTasks(ProgramState& state) {
   bool done = true;
   for (int row = 0; row < tasks.RowCount(); ++row) {
     const TaskOutcome outcome =
-        IsSwitchedOff(tasks, row) ? TaskOutcome::kDone : ProcessTask(state, *root, row);
+        switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row);
     done = done && outcome == TaskOutcome::kDone;
     if (outcome == TaskOutcome::kStopRun) break;
     ExecuteSchedules(state);

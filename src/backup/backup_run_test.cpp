@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/task_builder.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -54,19 +55,14 @@ class BackupRunTest : public ::testing::Test {
   // A task over data/Docs; days is the seven weekday flags, Monday first.
   void AddTask(const std::string& name, const std::string& days = "1111111",
                const std::string& on = "1") {
-    std::vector<std::string> row(kTaskColumnCount);
-    row[kTaskName] = name;
-    row[kDirectory] = "\"" + dir_ / "data/Docs" + "\"";
-    row[kExceptions] = "bak; ";
-    row[kDaily] = "31";
-    row[kWeekly] = "16";
-    row[kMonthly] = "12";
-    row[kMonthlyFirstOrLastWeek] = "0";
-    row[kYearly] = "70";
-    row[kYearlyMounth] = "2";
-    for (int w = 0; w < 7; ++w) row[kWeeklyDayMonday + w] = days.substr(w, 1);
-    row[kTaskOnOFF] = on;
-    state_.TaskGrid.AddRow(std::move(row));
+    testing::TaskBuilder(name)
+        .EditorDefaults()
+        .Directory("\"" + dir_ / "data/Docs" + "\"")
+        .Exceptions("bak; ")
+        .YearlyMounth("2")
+        .Days(days)
+        .OnOff(on)
+        .AddTo(state_.TaskGrid);
     state_.settings.NumberOfTasks = state_.CountTasks();
   }
 

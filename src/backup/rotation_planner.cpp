@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/conversion.h"
+#include "core/task_view.h"
 
 namespace rezerv {
 
 namespace {
-
-constexpr int kWeeklyFolder = 3;
-constexpr int kMonthlyFolder = 4;
-constexpr int kYearlyFolder = 5;
-constexpr int kDelete = 0;
 
 struct YearMonth {
   int64_t year;
@@ -41,29 +36,21 @@ std::string DueDate(int64_t year, int month, int day) {
   return std::to_string(year) + TwoDigits(month) + TwoDigits(std::min(day, last_day));
 }
 
-// The first weekday (Monday = 1) whose flag is "1"; Monday when none is.
-int FirstTickedWeekday(const StringTable& tasks, int row) {
-  for (int w = 1; w <= 7; ++w) {
-    if (tasks.Cell(WeekdayColumn(w), row) == "1") return w;
-  }
-  return 1;
-}
-
 }  // namespace
 
-void PlanRotation(ProgramState& state, int task_row, const std::string& file_name, int folder_code,
-                  const platform::DateTime& t) {
-  const StringTable& tasks = state.TaskGrid;
-  auto count = [&](int column) { return StrToInt(tasks.Cell(column, task_row)); };
+void PlanRotation(ProgramState& state, int task_row, const std::string& file_name,
+                  CopyFolder stored_in, const platform::DateTime& t) {
+  const TaskView task(state.TaskGrid, task_row);
 
-  int32_t daily = count(kDaily);
-  AddScheduleRecordAt(state, folder_code, kDelete, DaysFromNow(state, daily), file_name);
+  int32_t daily = task.DailyCount();
+  AddScheduleRecordAt(state, stored_in, CopyFolder::kDelete, DaysFromNow(state, daily), file_name);
 
   bool weekly_planned = false;
-  if (daily >= 7 && FirstTickedWeekday(tasks, task_row) == platform::Weekday(t)) {
-    AddScheduleRecordAt(state, folder_code, kWeeklyFolder, DaysFromNow(state, 7), file_name);
-    int64_t weekly_days = int64_t{7} * count(kWeekly);
-    AddScheduleRecordAt(state, kWeeklyFolder, kDelete, DaysFromNow(state, weekly_days), file_name);
+  if (daily >= 7 && task.FirstTickedWeekday() == platform::Weekday(t)) {
+    AddScheduleRecordAt(state, stored_in, CopyFolder::kWeekly, DaysFromNow(state, 7), file_name);
+    int64_t weekly_days = int64_t{7} * task.WeeklyCount();
+    AddScheduleRecordAt(state, CopyFolder::kWeekly, CopyFolder::kDelete,
+                        DaysFromNow(state, weekly_days), file_name);
     weekly_planned = true;
   }
 
@@ -71,19 +58,20 @@ void PlanRotation(ProgramState& state, int task_row, const std::string& file_nam
   // either leads on to the yearly copy in the chosen month.
   bool monthly_planned = false;
   if (weekly_planned) {
-    const std::string& week = tasks.Cell(kMonthlyFirstOrLastWeek, task_row);
-    if ((week == "0" && t.day <= 7) || (week == "1" && 31 - t.day <= 8)) {
-      PlanMonthlyCopy(state, count(kMonthly), file_name);
+    const MonthlyWeek week = task.MonthlyCopyWeek();
+    if ((week == MonthlyWeek::kFirst && t.day <= 7) ||
+        (week == MonthlyWeek::kLast && 31 - t.day <= 8)) {
+      PlanMonthlyCopy(state, task.MonthlyCount(), file_name);
       monthly_planned = true;
     }
   }
 
-  if (monthly_planned && t.month == int64_t{count(kYearlyMounth)} + 1) {
+  if (monthly_planned && t.month == int64_t{task.YearlyMonth()} + 1) {
     int64_t next_year = int64_t{t.year} + 1;
-    AddScheduleRecord(state, kMonthlyFolder, kYearlyFolder, file_name,
+    AddScheduleRecord(state, CopyFolder::kMonthly, CopyFolder::kYearly, file_name,
                       DueDate(next_year, t.month, t.day));
-    AddScheduleRecord(state, kYearlyFolder, kDelete, file_name,
-                      DueDate(next_year + count(kYearly), t.month, t.day));
+    AddScheduleRecord(state, CopyFolder::kYearly, CopyFolder::kDelete, file_name,
+                      DueDate(next_year + task.YearlyCount(), t.month, t.day));
   }
 }
 
@@ -91,21 +79,21 @@ void PlanMonthlyCopy(ProgramState& state, int months, const std::string& file_na
   platform::DateTime now = state.system.Now();
   YearMonth move = AddMonths(now.year, now.month, 1);
   YearMonth deletion = AddMonths(now.year, now.month, int64_t{months} + 1);
-  AddScheduleRecord(state, kWeeklyFolder, kMonthlyFolder, file_name,
+  AddScheduleRecord(state, CopyFolder::kWeekly, CopyFolder::kMonthly, file_name,
                     DueDate(move.year, move.month, now.day));
-  AddScheduleRecord(state, kMonthlyFolder, kDelete, file_name,
+  AddScheduleRecord(state, CopyFolder::kMonthly, CopyFolder::kDelete, file_name,
                     DueDate(deletion.year, deletion.month, now.day));
 }
 
-void AddScheduleRecord(ProgramState& state, int from, int to, const std::string& file_name,
-                       const std::string& date) {
-  ScheduleRecord record{std::to_string(from), std::to_string(to), file_name, date};
-  const std::string& from_text = CopyFolderText(state.settings, record.DirFrom);
-  const std::string& to_text = CopyFolderText(state.settings, record.DirTo);
+void AddScheduleRecord(ProgramState& state, CopyFolder from, CopyFolder to,
+                       const std::string& file_name, const std::string& date) {
+  ScheduleRecord record{CodeText(from), CodeText(to), file_name, date};
+  const std::string& from_text = SubPathOfCode(state.settings, record.DirFrom);
+  const std::string& to_text = SubPathOfCode(state.settings, record.DirTo);
   if (!state.RenameGrid.Add(record)) return;
 
   std::string text = "Создано задание. " + platform::ShownDate(date);
-  if (to != kDelete) {
+  if (to != CopyFolder::kDelete) {
     text +=
         " перемещение файла " + file_name + " из каталога " + from_text + " в каталог " + to_text;
   } else {
@@ -114,8 +102,8 @@ void AddScheduleRecord(ProgramState& state, int from, int to, const std::string&
   state.WriteLog(0, text);
 }
 
-void AddScheduleRecordAt(ProgramState& state, int from, int to, const platform::DateTime& date,
-                         const std::string& file_name) {
+void AddScheduleRecordAt(ProgramState& state, CopyFolder from, CopyFolder to,
+                         const platform::DateTime& date, const std::string& file_name) {
   AddScheduleRecord(state, from, to, file_name, platform::FormatYmd(date));
 }
 

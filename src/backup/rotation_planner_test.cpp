@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "support/mem_system.h"
+#include "support/task_builder.h"
 
 namespace rezerv {
 namespace {
@@ -39,17 +40,15 @@ class RotationPlannerTest : public ::testing::Test {
   ProgramState state{system};
 
   int AddTask(const Task& task) {
-    std::vector<std::string> cells(kTaskColumnCount);
-    cells[kTaskName] = "Docs";
-    cells[kDaily] = task.daily;
-    cells[kWeekly] = task.weekly;
-    cells[kMonthly] = task.monthly;
-    cells[kMonthlyFirstOrLastWeek] = task.week;
-    cells[kYearly] = task.yearly;
-    cells[kYearlyMounth] = task.yearly_month;
-    for (int w = 1; w <= 7; ++w) cells[WeekdayColumn(w)] = std::string(1, task.days[w - 1]);
-    state.TaskGrid.AddRow(cells);
-    return state.TaskGrid.RowCount() - 1;
+    return testing::TaskBuilder("Docs")
+        .Daily(task.daily)
+        .Weekly(task.weekly)
+        .Monthly(task.monthly)
+        .MonthlyWeek(task.week)
+        .Yearly(task.yearly)
+        .YearlyMounth(task.yearly_month)
+        .Days(task.days)
+        .AddTo(state.TaskGrid);
   }
 
   // The records planned so far, each checked to name file_name.
@@ -74,7 +73,7 @@ class RotationPlannerTest : public ::testing::Test {
 TEST_F(RotationPlannerTest, WorkedExampleMonday4March2024) {
   int row = AddTask(Task{});
   DateTime t{2024, 3, 4, 10, 0, 0};
-  PlanRotation(state, row, "20240304_Docs.rar", 1, t);
+  PlanRotation(state, row, "20240304_Docs.rar", CopyFolder::kDaily, t);
 
   EXPECT_EQ(Records("20240304_Docs.rar"), (std::vector<Planned>{{"1", "0", "20240404"},
                                                                 {"1", "3", "20240311"},
@@ -98,10 +97,10 @@ TEST_F(RotationPlannerTest, WorkedExampleMonday4March2024) {
 TEST_F(RotationPlannerTest, SameDayRerunAddsNothing) {
   int row = AddTask(Task{});
   DateTime t{2024, 3, 4, 10, 0, 0};
-  PlanRotation(state, row, "20240304_Docs.rar", 1, t);
+  PlanRotation(state, row, "20240304_Docs.rar", CopyFolder::kDaily, t);
   size_t lines = state.log.MemoLog.size();
   system.SetNow({2024, 3, 4, 18, 30, 0});
-  PlanRotation(state, row, "20240304_Docs.rar", 1, {2024, 3, 4, 18, 30, 0});
+  PlanRotation(state, row, "20240304_Docs.rar", CopyFolder::kDaily, {2024, 3, 4, 18, 30, 0});
   EXPECT_EQ(state.RenameGrid.RowCount(), 7);
   EXPECT_EQ(state.log.MemoLog.size(), lines);
 }
@@ -110,7 +109,7 @@ struct PlanCase {
   const char* label;
   DateTime t;  // task start time, and the clock unless now is set
   Task task;
-  int folder_code;
+  int folder_code;  // the code of the folder the archive was stored in
   std::vector<Planned> expected;
   DateTime now{};
 };
@@ -294,7 +293,7 @@ TEST_F(RotationPlannerTest, PlansByCountsWeekdaysAndCalendar) {
     system.SetNow(c.now == DateTime{} ? c.t : c.now);
     int row = AddTask(c.task);
     std::string file_name = platform::FormatYmd(c.t) + "_Docs.rar";
-    PlanRotation(state, row, file_name, c.folder_code, c.t);
+    PlanRotation(state, row, file_name, static_cast<CopyFolder>(c.folder_code), c.t);
     EXPECT_EQ(Records(file_name), c.expected);
   }
 }
@@ -337,7 +336,9 @@ TEST_F(RotationPlannerTest, CountThatIsNoNumberThrowsAfterEarlierRecords) {
     state.TaskGrid.Clear();
     int row = AddTask(Task{});
     state.TaskGrid.SetCell(c.column, row, c.value);
-    EXPECT_THROW(PlanRotation(state, row, "20240304_Docs.rar", 1, {2024, 3, 4, 10, 0, 0}), Error);
+    EXPECT_THROW(
+        PlanRotation(state, row, "20240304_Docs.rar", CopyFolder::kDaily, {2024, 3, 4, 10, 0, 0}),
+        Error);
     EXPECT_EQ(Records("20240304_Docs.rar").size(), c.planned_before);
   }
 }
@@ -345,10 +346,11 @@ TEST_F(RotationPlannerTest, CountThatIsNoNumberThrowsAfterEarlierRecords) {
 TEST_F(RotationPlannerTest, HugeCountsNeverGiveAnEightDigitDate) {
   int weeks_row = AddTask(Task{});
   state.TaskGrid.SetCell(kWeekly, weeks_row, "2147483647");
-  PlanRotation(state, weeks_row, "20240304_Docs.rar", 1, {2024, 3, 4, 10, 0, 0});
+  PlanRotation(state, weeks_row, "20240304_Docs.rar", CopyFolder::kDaily, {2024, 3, 4, 10, 0, 0});
   int days_row = AddTask(Task{});
   state.TaskGrid.SetCell(kDaily, days_row, "-2147483648");
-  PlanRotation(state, days_row, "20240304_Docs.rar", 2, {2024, 3, 4, 10, 0, 0});
+  PlanRotation(state, days_row, "20240304_Docs.rar", CopyFolder::kPeriodicaly,
+               {2024, 3, 4, 10, 0, 0});
 
   std::vector<Planned> planned = Records("20240304_Docs.rar");
   ASSERT_EQ(planned.size(), 8u);
@@ -359,9 +361,11 @@ TEST_F(RotationPlannerTest, HugeCountsNeverGiveAnEightDigitDate) {
 }
 
 TEST_F(RotationPlannerTest, AddScheduleRecordFillsTheEmptyRowAndNamesUnknownFoldersEmpty) {
-  AddScheduleRecord(state, 7, 0, "x.rar", "20240304");
-  AddScheduleRecord(state, 3, 9, "x.rar", "20240305");
-  AddScheduleRecord(state, 7, 0, "x.rar", "20240304");
+  // Codes outside the copy folders, as a damaged call could pass them.
+  const auto seven = static_cast<CopyFolder>(7), nine = static_cast<CopyFolder>(9);
+  AddScheduleRecord(state, seven, CopyFolder::kDelete, "x.rar", "20240304");
+  AddScheduleRecord(state, CopyFolder::kWeekly, nine, "x.rar", "20240305");
+  AddScheduleRecord(state, seven, CopyFolder::kDelete, "x.rar", "20240304");
   ASSERT_EQ(state.RenameGrid.RowCount(), 2);
   EXPECT_EQ(state.RenameGrid.Record(0), (ScheduleRecord{"7", "0", "x.rar", "20240304"}));
   EXPECT_EQ(LogTexts(), (std::vector<std::string>{

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/copy_folder.h"
 #include "core/path_part.h"
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 
@@ -19,7 +20,7 @@ namespace {
 
 // DirTo as the sort sees it: deletions ("0") after every move.
 std::string_view SortDirTo(const ScheduleRecord& r) {
-  if (r.DirTo.size() == 1 && r.DirTo[0] == '0') return "Z";
+  if (ParseCopyFolder(r.DirTo) == CopyFolder::kDelete) return "Z";
   return r.DirTo;
 }
 
@@ -94,7 +95,7 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
   platform::System& system = state.system;
   const ProgramSettings& settings = state.settings;
   const std::string task_folder = ScheduleTaskFolder(record.FileName) + platform::kPathSeparator;
-  const std::string tail = CopyFolderText(settings, record.DirFrom) + task_folder + record.FileName;
+  const std::string tail = SubPathOfCode(settings, record.DirFrom) + task_folder + record.FileName;
 
   // An archive made while the main disk was short of space lies under the reserve root.
   const std::string* root = &settings.BackupPath;
@@ -104,7 +105,7 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
   }
   const std::string source = *root + tail;
 
-  if (record.DirTo == "0") {
+  if (ParseCopyFolder(record.DirTo) == CopyFolder::kDelete) {
     state.WriteLog(0, "Выполняем задачу по удалению файла: " + source);
     if (system.DeleteFile(source)) {
       state.WriteLog(0, "Файл " + source + " успешно удален!");
@@ -114,7 +115,7 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
     return true;
   }
 
-  const std::string target_folder = *root + CopyFolderText(settings, record.DirTo) + task_folder;
+  const std::string target_folder = *root + SubPathOfCode(settings, record.DirTo) + task_folder;
   if (!system.DirectoryExists(target_folder) && !system.CreateDirectory(target_folder)) {
     state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target_folder);
     return false;

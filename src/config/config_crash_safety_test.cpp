@@ -10,6 +10,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "support/task_builder.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -20,7 +21,7 @@ TEST(ConfigCrashSafety, AKilledSaveLeavesTheOldOrTheNewFile) {
   testing::TestSystem system;
   ProgramState state(system);
   state.context.ProgramDir = dir.path();
-  state.TaskGrid.AddRow({"Задача", "\"/srv/data\""});
+  testing::TaskBuilder("Задача").Directory("\"/srv/data\"").AddTo(state.TaskGrid);
   state.settings.NumberOfTasks = 1;
   for (int i = 0; i < 10000; ++i) {
     state.RenameGrid.Add({"1", "0", std::to_string(i) + "_Задача.rar", "20240101"});

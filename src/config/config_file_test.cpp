@@ -15,6 +15,7 @@
 #include "config/password_vault.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
+#include "support/task_builder.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -493,14 +494,15 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
   s.SMTPSecurity = 1;
   s.SMTPUser = "backup@example.org";
   s.SMTPCAFile = "/etc/rezerv/Центр.pem";
-  std::vector<std::string> task(kTaskColumnCount, "0");
-  task[kTaskName] = "Документы";
-  task[kDirectory] = "\"/home/Документы\" \"/srv/b\"";
-  task[kExceptions] = "tmp; ";
-  task[kTaskLastRun] = "";
-  task[kTaskPassword] = "";
-  task[kTaskOnOFF] = "1";
-  state->TaskGrid.AddRow(task);
+  testing::TaskBuilder()
+      .AllCells("0")
+      .Set(kTaskName, "Документы")
+      .Directory("\"/home/Документы\" \"/srv/b\"")
+      .Exceptions("tmp; ")
+      .LastRun("")
+      .Password("")
+      .OnOff("1")
+      .AddTo(state->TaskGrid);
   state->RenameGrid.Add({"1", "3", "20240304_Документы.rar", "20240311"});
   state->RenameGrid.Add({"3", "0", "20240304_Документы.rar", "20240701"});
 
@@ -547,13 +549,14 @@ TEST_F(ConfigFileTest, LoadSaveLoadKeepsTheStateAndNoClearPassword) {
   first->settings.SMTPCAFile = "/etc/ssl/Центр.pem";
   const std::string password = "Секрет-42";
   for (const char* name : {"Бухгалтерия", "Почта \"архив\""}) {
-    std::vector<std::string> task(kTaskColumnCount, "1");
-    task[kTaskName] = name;
-    task[kDirectory] = std::string("\"/srv/") + name + "\"";
-    task[kExceptions] = "tmp; bak;";  // values come back trimmed, so no trailing blank here
-    task[kTaskLastRun] = "04.03.2024";
-    task[kTaskPassword] = first->TaskGrid.IsEmpty() ? password : "";
-    first->TaskGrid.AddRow(task);
+    testing::TaskBuilder()
+        .AllCells("1")
+        .Set(kTaskName, name)
+        .Directory(std::string("\"/srv/") + name + "\"")
+        .Exceptions("tmp; bak;")  // values come back trimmed, so no trailing blank here
+        .LastRun("04.03.2024")
+        .Password(first->TaskGrid.IsEmpty() ? password : "")
+        .AddTo(first->TaskGrid);
   }
   first->settings.NumberOfTasks = first->CountTasks();
   for (int day = 1; day <= 3; ++day) {
@@ -731,7 +734,7 @@ TEST_F(ConfigFileTest, MailSecurityKeysAreReadLeniently) {
 
 TEST_F(ConfigFileTest, TextWithoutWindows1251FormIsSavedAsUtf8WithBom) {
   auto state = NewState();
-  state->TaskGrid.AddRow({"Задача ✓ 日本", "\"/srv/✓\""});
+  testing::TaskBuilder("Задача ✓ 日本").Directory("\"/srv/✓\"").AddTo(state->TaskGrid);
   state->settings.NumberOfTasks = 1;
   SaveConfiguration(*state);
   const std::string bytes = testing::ReadFile(Path());

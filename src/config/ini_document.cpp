@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -38,6 +38,14 @@ std::string_view Label(SettingsField field) {
       return "Имя сервера";
     case SettingsField::kSMTPPort:
       return "Порт";
+    case SettingsField::kSMTPSecurity:
+      return "Шифрование";
+    case SettingsField::kSMTPUser:
+      return "Пользователь";
+    case SettingsField::kSMTPPassword:
+      return "Пароль";
+    case SettingsField::kSMTPCAFile:
+      return "Файл сертификатов";
     case SettingsField::kMailFrom:
       return "e-Mail с которого отправлять";
     case SettingsField::kMailTo:
@@ -96,11 +104,12 @@ bool LeavesRoot(std::string_view path) {
 
 std::string Folder(std::string_view path) { return platform::FolderWithSeparator(path); }
 
-}  // namespace
-
-std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
+// The checks of the fields from first to last, in their order.
+std::optional<SettingsRefusal> CheckFields(const SettingsInput& input, SettingsField first,
+                                           SettingsField last) {
   using F = SettingsField;
-  const std::array<std::pair<F, const std::string*>, 14> texts = {{
+  // Every field in its order; the security is not a text.
+  const std::array<std::pair<F, const std::string*>, 18> fields = {{
       {F::kBackupPath, &input.BackupPath},
       {F::kReservedPath, &input.ReservedPath},
       {F::kDailyPath, &input.DailyPath},
@@ -112,6 +121,10 @@ std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
       {F::kLogFileRowCount, &input.LogFileRowCount},
       {F::kSMTPServer, &input.SMTPServer},
       {F::kSMTPPort, &input.SMTPPort},
+      {F::kSMTPSecurity, nullptr},
+      {F::kSMTPUser, &input.SMTPUser},
+      {F::kSMTPPassword, &input.SMTPPassword},
+      {F::kSMTPCAFile, &input.SMTPCAFile},
       {F::kMailFrom, &input.MailFrom},
       {F::kMailTo, &input.MailTo},
       {F::kMailPager, &input.MailPager},
@@ -120,8 +133,22 @@ std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
     return field >= F::kDailyPath && field <= F::kPeriodicalyPath;
   };
 
-  for (auto it = texts.begin(); it != texts.end(); ++it) {
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
     const auto& [field, text] = *it;
+    if (field < first || field > last) continue;
+    if (field == F::kSMTPSecurity) {
+      if (input.SMTPSecurity < 0 || input.SMTPSecurity > 2) {
+        return Refuse(field, "должно быть \"нет\", \"STARTTLS\" или \"TLS\"!");
+      }
+      if (input.SMTPSecurity == 0 && !input.SMTPUser.empty()) {
+        return Refuse(field,
+                      "не может быть \"нет\", когда указан пользователь: без шифрования пароль "
+                      "на SMTP сервер не передается. Выберите STARTTLS или TLS, или оставьте "
+                      "поле " +
+                          Quoted(F::kSMTPUser) + " пустым!");
+      }
+      continue;
+    }
     if (field == F::kReservedPath && !input.reserve_on) continue;
     if (HasControlCharacter(*text)) return Refuse(field, "содержит управляющий символ!");
     if ((field == F::kBackupPath || is_sub_path(field)) && IsBlank(*text)) {
@@ -133,7 +160,7 @@ std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
                       "должно называть подкаталог внутри каталога архивирования (не полный путь "
                       "и без \"..\")!");
       }
-      for (auto other = texts.begin(); other != it; ++other) {
+      for (auto other = fields.begin(); other != it; ++other) {
         if (is_sub_path(other->first) && Folder(*other->second) == Folder(*text)) {
           return Refuse(field, "называет тот же каталог, что и поле " + Quoted(other->first) + "!");
         }
@@ -152,8 +179,32 @@ std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
   return std::nullopt;
 }
 
-ProgramSettings AppliedSettings(const ProgramSettings& current, const SettingsInput& input) {
+}  // namespace
+
+std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
+  return CheckFields(input, SettingsField::kBackupPath, SettingsField::kMailPager);
+}
+
+std::optional<SettingsRefusal> CheckMailInput(const SettingsInput& input) {
+  return CheckFields(input, SettingsField::kSMTPServer, SettingsField::kMailPager);
+}
+
+ProgramSettings MailSettings(const ProgramSettings& current, const SettingsInput& input) {
   ProgramSettings s = current;
+  s.SMTPServer = input.SMTPServer;
+  s.SMTPPort = StrToInt(input.SMTPPort);
+  s.SMTPSecurity = input.SMTPSecurity;
+  s.SMTPUser = input.SMTPUser;
+  s.SMTPPassword = input.SMTPPassword;
+  s.SMTPCAFile = input.SMTPCAFile;
+  s.MailTo = input.MailTo;
+  s.MailFrom = input.MailFrom;
+  s.MailPager = input.MailPager;
+  return s;
+}
+
+ProgramSettings AppliedSettings(const ProgramSettings& current, const SettingsInput& input) {
+  ProgramSettings s = MailSettings(current, input);
   if (!input.reserve_on) {
     s.ReservedPath.clear();
   } else if (input.ReservedPath.empty()) {
@@ -176,11 +227,6 @@ ProgramSettings AppliedSettings(const ProgramSettings& current, const SettingsIn
   s.RAR_ShowMessage = input.RAR_ShowMessage;
   s.RAR_UseNTFSstream = input.RAR_UseNTFSstream;
   s.ActivateSort = input.ActivateSort;
-  s.SMTPServer = input.SMTPServer;
-  s.SMTPPort = StrToInt(input.SMTPPort);
-  s.MailTo = input.MailTo;
-  s.MailFrom = input.MailFrom;
-  s.MailPager = input.MailPager;
   s.MailReportDetails = input.MailReportDetails;
   return s;
 }

@@ -34,6 +34,12 @@ struct SettingsInput {
   bool ShowArchErrorOnLog = true;
   std::string SMTPServer;
   std::string SMTPPort;
+  int32_t SMTPSecurity = 0;  // 0 none, 1 STARTTLS, 2 TLS from the first byte
+  std::string SMTPUser;
+  // The password that the apply keeps: the one typed, or the stored one when none was typed and
+  // it was not cleared. Never in a message.
+  std::string SMTPPassword;
+  std::string SMTPCAFile;
   std::string MailTo;
   std::string MailFrom;
   std::string MailPager;
@@ -53,6 +59,10 @@ enum class SettingsField {
   kLogFileRowCount,
   kSMTPServer,
   kSMTPPort,
+  kSMTPSecurity,
+  kSMTPUser,
+  kSMTPPassword,
+  kSMTPCAFile,
   kMailFrom,
   kMailTo,
   kMailPager,
@@ -60,7 +70,7 @@ enum class SettingsField {
 
 struct SettingsRefusal {
   SettingsField field;
-  std::string message;  // names the field by its label
+  std::string message;  // names the field by its label; never holds what a field holds
 };
 
 // The first field that cannot be taken over, or std::nullopt when all can:
@@ -69,8 +79,18 @@ struct SettingsRefusal {
 //   name the same folder (with a separator appended as the apply appends it);
 // - the quota is a whole number from 0 to 4294967295, the log row count from 0 to 9999, the port
 //   from 1 to 65535, each in plain decimal digits;
+// - the security is 0, 1 or 2, and a login (a user that is not empty) needs 1 or 2: the mail
+//   client never sends a password over a plain connection, so the security field is refused;
 // - no text holds a control character (the reserve path only counts while reserve_on).
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input);
+
+// The same checks for the fields of the mail server and the addresses only (from SMTPServer to
+// MailPager): what a test message needs.
+std::optional<SettingsRefusal> CheckMailInput(const SettingsInput& input);
+
+// current with the mail server and the addresses of input that CheckMailInput accepted: the
+// port converted, everything else as typed.
+ProgramSettings MailSettings(const ProgramSettings& current, const SettingsInput& input);
 
 // The settings after an apply of input that CheckSettingsInput accepted: the paths with a
 // trailing separator appended where they lack one, ReservedPath empty while the reserve is off

@@ -70,6 +70,27 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
        SettingsField::kMailTo, ""},
       {"tab in reserve", [](auto& in) { in.ReservedPath = "/mnt\treserve"; },
        SettingsField::kReservedPath, ""},
+      {"security out of range", [](auto& in) { in.SMTPSecurity = 3; }, SettingsField::kSMTPSecurity,
+       "ОШИБКА! Поле \"Шифрование\" должно быть \"нет\", \"STARTTLS\" или \"TLS\"!"},
+      {"login without TLS", [](auto& in) { in.SMTPUser = "backup"; }, SettingsField::kSMTPSecurity,
+       "ОШИБКА! Поле \"Шифрование\" не может быть \"нет\", когда указан пользователь: без "
+       "шифрования пароль на SMTP сервер не передается. Выберите STARTTLS или TLS, или оставьте "
+       "поле \"Пользователь\" пустым!"},
+      {"control in user",
+       [](auto& in) {
+         in.SMTPSecurity = 1;
+         in.SMTPUser = "backup\r\nAUTH";
+       },
+       SettingsField::kSMTPUser, "ОШИБКА! Поле \"Пользователь\" содержит управляющий символ!"},
+      {"control in password",
+       [](auto& in) {
+         in.SMTPSecurity = 2;
+         in.SMTPUser = "backup";
+         in.SMTPPassword = "secret\n";
+       },
+       SettingsField::kSMTPPassword, "ОШИБКА! Поле \"Пароль\" содержит управляющий символ!"},
+      {"tab in CA file", [](auto& in) { in.SMTPCAFile = "/etc/ca\t.pem"; },
+       SettingsField::kSMTPCAFile, ""},
       {"first of two",
        [](auto& in) {
          in.DailyPath = "";
@@ -112,6 +133,16 @@ TEST(SettingsInput, AcceptsTheLimitsAndWhatTheRunCanUse) {
         in.MailTo = "not an address;;";
         in.SMTPServer = "";
       },  // stored as typed
+      [](auto& in) {
+        in.SMTPSecurity = 1;
+        in.SMTPUser = "backup";
+        in.SMTPPassword = "Пароль с пробелом";
+        in.SMTPCAFile = "/etc/company-ca.pem";
+      },
+      [](auto& in) {
+        in.SMTPSecurity = 2;
+        in.SMTPPassword = "kept without a user";
+      },
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SettingsInput in = Valid();
@@ -150,6 +181,39 @@ TEST(SettingsInput, AppliedSettingsEndPathsWithTheSeparatorAndKeepTheCounts) {
   EXPECT_EQ(s.MailReportDetails, 1);
   EXPECT_EQ(s.NumberOfTasks, 3);
   EXPECT_EQ(s.NumberOfSchedules, 7);
+}
+
+TEST(SettingsInput, TheMailCheckLooksAtTheMailFieldsOnly) {
+  SettingsInput in = Valid();
+  in.DailyPath = "";
+  in.SMTPSecurity = 2;
+  in.SMTPUser = "backup";
+  in.SMTPPassword = "secret";
+  in.SMTPCAFile = "/etc/company-ca.pem";
+  EXPECT_EQ(CheckSettingsInput(in)->field, SettingsField::kDailyPath);
+  EXPECT_FALSE(CheckMailInput(in).has_value());
+  in.SMTPPort = "";
+  EXPECT_EQ(CheckMailInput(in)->field, SettingsField::kSMTPPort);
+
+  in.SMTPPort = "465";
+  ProgramSettings current;
+  current.BackupPath = "/srv/backup/";
+  const ProgramSettings s = MailSettings(current, in);
+  EXPECT_EQ(s.BackupPath, "/srv/backup/");
+  EXPECT_EQ(s.DailyPath, "Daily/");  // the paths stay as they are
+  EXPECT_EQ(s.SMTPServer, "mail.example.org");
+  EXPECT_EQ(s.SMTPPort, 465);
+  EXPECT_EQ(s.SMTPSecurity, 2);
+  EXPECT_EQ(s.SMTPUser, "backup");
+  EXPECT_EQ(s.SMTPPassword, "secret");
+  EXPECT_EQ(s.SMTPCAFile, "/etc/company-ca.pem");
+  EXPECT_EQ(s.MailTo, "a@example.org; b@example.org");
+  EXPECT_EQ(s.MailFrom, "rezerv@example.org");
+  in.DailyPath = "Daily";
+  const ProgramSettings applied = AppliedSettings(current, in);
+  EXPECT_EQ(applied.SMTPSecurity, 2);
+  EXPECT_EQ(applied.SMTPPassword, "secret");
+  EXPECT_EQ(applied.SMTPCAFile, "/etc/company-ca.pem");
 }
 
 TEST(SettingsInput, ReservePathFollowsTheBox) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -1,6 +1,6 @@
 #include "core/exception_entries.h"
 
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -6,6 +6,7 @@
 #include "core/exception_entries.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -67,10 +67,6 @@ struct ProgramSettings {
   std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
 };
 
-// The sub-path setting a copy-folder code names ("1" DailyPath ... "5" YearlyPath); empty text
-// for any other code.
-const std::string& CopyFolderText(const ProgramSettings& settings, std::string_view code);
-
 class ProgramState {
  public:
   explicit ProgramState(platform::System& os) : system(os), TaskGrid(kTaskColumnCount), log(os) {}

@@ -1,7 +1,6 @@
 #include "core/schedule_table.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <utility>
 
@@ -9,10 +8,14 @@ namespace rezerv {
 
 const std::string& ScheduleRecord::Field(int column) const {
   switch (column) {
-    case kDirFrom: return DirFrom;
-    case kDirTo: return DirTo;
-    case kFileName: return FileName;
-    default: return Date;
+    case kDirFrom:
+      return DirFrom;
+    case kDirTo:
+      return DirTo;
+    case kFileName:
+      return FileName;
+    default:
+      return Date;
   }
 }
 
@@ -47,74 +50,56 @@ uint64_t ScheduleTable::Hash(const ScheduleRecord& r) {
   return hash ^ (hash >> 29);
 }
 
-void ScheduleTable::Rehash(size_t capacity) {
-  slots_.assign(capacity, -1);
+std::unordered_multimap<uint64_t, int32_t>::iterator ScheduleTable::EntryOf(int row) const {
+  auto it = by_hash_.equal_range(hashes_[row]).first;
+  while (it->second != row) ++it;  // every row has its entry among those of its hash
+  return it;
+}
+
+void ScheduleTable::BuildIndex() const {
+  if (indexed_) return;
+  hashes_.resize(rows_.size());
+  by_hash_.reserve(rows_.size());
   for (int row = 0; row < RowCount(); ++row) {
-    size_t slot = hashes_[row] & (capacity - 1);
-    while (slots_[slot] != -1) slot = (slot + 1) & (capacity - 1);
-    slots_[slot] = row;
+    hashes_[row] = Hash(rows_[row]);
+    by_hash_.emplace(hashes_[row], row);
   }
-}
-
-void ScheduleTable::InsertSlot(int row) {
-  if (static_cast<size_t>(RowCount()) * 2 > slots_.size()) {
-    Rehash(std::max<size_t>(16, std::bit_ceil(static_cast<size_t>(RowCount()) * 2)));
-    return;  // the rehash placed every row, this one included
-  }
-  const size_t mask = slots_.size() - 1;
-  size_t slot = hashes_[row] & mask;
-  while (slots_[slot] != -1) slot = (slot + 1) & mask;
-  slots_[slot] = row;
-}
-
-size_t ScheduleTable::SlotOf(int row) const {
-  const size_t mask = slots_.size() - 1;
-  size_t slot = hashes_[row] & mask;
-  while (slots_[slot] != row) slot = (slot + 1) & mask;
-  return slot;
-}
-
-void ScheduleTable::EraseSlot(int row) {
-  // Backward-shift deletion: later rows of the probe run move up into the hole when their home
-  // slot allows, so no lookup ever stops early at it.
-  const size_t mask = slots_.size() - 1;
-  size_t hole = SlotOf(row);
-  for (size_t next = (hole + 1) & mask; slots_[next] != -1; next = (next + 1) & mask) {
-    const size_t home = hashes_[slots_[next]] & mask;
-    const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
-    if (movable) {
-      slots_[hole] = slots_[next];
-      hole = next;
-    }
-  }
-  slots_[hole] = -1;
+  indexed_ = true;
 }
 
 void ScheduleTable::Index(int row) {
   marked_sorted_ = false;
-  hashes_[row] = Hash(rows_[row]);
-  InsertSlot(row);
+  if (indexed_) {
+    hashes_.resize(rows_.size());
+    hashes_[row] = Hash(rows_[row]);
+    by_hash_.emplace(hashes_[row], row);
+  }
   if (auto date = DateValue(rows_[row].Date)) ++dates_[*date];
 }
 
 void ScheduleTable::Unindex(int row) {
   marked_sorted_ = false;
-  EraseSlot(row);
+  if (indexed_) by_hash_.erase(EntryOf(row));
   if (auto date = DateValue(rows_[row].Date)) {
     auto it = dates_.find(*date);
     if (it != dates_.end() && --it->second == 0) dates_.erase(it);
   }
 }
 
+void ScheduleTable::DropLastRow() {
+  rows_.pop_back();
+  if (indexed_) hashes_.pop_back();
+}
+
 void ScheduleTable::Reindex() {
   marked_sorted_ = false;
   dates_.clear();
-  hashes_.resize(rows_.size());
-  for (int row = 0; row < RowCount(); ++row) {
-    hashes_[row] = Hash(rows_[row]);
-    if (auto date = DateValue(rows_[row].Date)) ++dates_[*date];
+  for (const ScheduleRecord& record : rows_) {
+    if (auto date = DateValue(record.Date)) ++dates_[*date];
   }
-  Rehash(std::max<size_t>(16, std::bit_ceil(rows_.size() * 2)));
+  indexed_ = false;
+  by_hash_.clear();
+  hashes_.clear();
 }
 
 std::optional<std::string> ScheduleTable::EarliestDate() const {
@@ -128,12 +113,10 @@ void ScheduleTable::SetRowCount(int rows) {
   int target = std::max(rows, 1);
   while (RowCount() > target) {
     Unindex(RowCount() - 1);
-    rows_.pop_back();
-    hashes_.pop_back();
+    DropLastRow();
   }
   while (RowCount() < target) {
     rows_.emplace_back();
-    hashes_.push_back(0);
     Index(RowCount() - 1);
   }
 }
@@ -159,13 +142,9 @@ void ScheduleTable::Assign(std::vector<ScheduleRecord> rows) {
 void ScheduleTable::Clear() { Assign({}); }
 
 bool ScheduleTable::Contains(const ScheduleRecord& record) const {
-  const uint64_t hash = Hash(record);
-  const size_t mask = slots_.size() - 1;
-  for (size_t slot = hash & mask; slots_[slot] != -1; slot = (slot + 1) & mask) {
-    const int row = slots_[slot];
-    if (hashes_[row] == hash && rows_[row] == record) return true;
-  }
-  return false;
+  BuildIndex();
+  auto [it, end] = by_hash_.equal_range(Hash(record));
+  return std::any_of(it, end, [&](const auto& entry) { return rows_[entry.second] == record; });
 }
 
 bool ScheduleTable::Add(ScheduleRecord record) {
@@ -174,7 +153,6 @@ bool ScheduleTable::Add(ScheduleRecord record) {
     SetRecord(0, std::move(record));
   } else {
     rows_.push_back(std::move(record));
-    hashes_.push_back(0);
     Index(RowCount() - 1);
   }
   return true;
@@ -188,13 +166,14 @@ void ScheduleTable::RemoveByLast(int row) {
   const int last = RowCount() - 1;
   Unindex(row);
   if (row != last) {
-    // The last row takes the removed row's place, in the table and in its slot.
-    slots_[SlotOf(last)] = row;
-    hashes_[row] = hashes_[last];
+    // The last row takes the removed row's place, in the table and in the index.
+    if (indexed_) {
+      EntryOf(last)->second = row;
+      hashes_[row] = hashes_[last];
+    }
     rows_[row] = std::move(rows_[last]);
   }
-  rows_.pop_back();
-  hashes_.pop_back();
+  DropLastRow();
 }
 
 void ScheduleTable::RemoveKeepingOrder(int row) {

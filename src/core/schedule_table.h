@@ -4,11 +4,11 @@
 // It keeps an index of its records so that "is this record already planned" is a constant-time
 // question; every change goes through the methods below, which keep the index true.
 
-#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/task_record.h"
@@ -46,7 +46,8 @@ class ScheduleTable {
   bool IsEmpty() const { return rows_.size() == 1 && rows_[0].DirFrom.empty(); }
   void Clear();
 
-  // True when a record equal in all four fields is in the table. Constant time on average.
+  // True when a record equal in all four fields is in the table. Constant time on average (the
+  // first lookup after Assign builds the index, in time linear in the rows).
   bool Contains(const ScheduleRecord& record) const;
   // Adds a record unless an equal one exists: an empty first DirFrom gets it in row 0,
   // otherwise a row is appended. Returns false (and changes nothing) for a duplicate.
@@ -68,19 +69,23 @@ class ScheduleTable {
 
  private:
   static uint64_t Hash(const ScheduleRecord& record);
+  // The index by hash is built at the first lookup after the table was replaced as a whole
+  // (Assign, RemoveKeepingOrder), so that loading or rewriting a large table that is not
+  // looked up (a start with nothing to plan) never pays for it; once built, every change
+  // keeps it true.
+  void BuildIndex() const;
   void Index(int row);
   void Unindex(int row);
+  void DropLastRow();
   void Reindex();
-  // The open-addressing table of rows by hash (linear probing, at most half full).
-  void Rehash(size_t capacity);
-  void InsertSlot(int row);
-  size_t SlotOf(int row) const;
-  void EraseSlot(int row);
+  // The entry of row in by_hash_ (the index is built).
+  std::unordered_multimap<uint64_t, int32_t>::iterator EntryOf(int row) const;
 
   std::vector<ScheduleRecord> rows_;
-  std::vector<uint64_t> hashes_;  // Hash of each row, beside rows_
-  std::vector<int32_t> slots_;    // row numbers by hash; -1 is a free slot
   std::map<uint32_t, int> dates_;  // eight-digit Date -> rows holding it
+  mutable bool indexed_ = false;
+  mutable std::vector<uint64_t> hashes_;                        // Hash of each row, beside rows_
+  mutable std::unordered_multimap<uint64_t, int32_t> by_hash_;  // Hash -> row, one per row
   bool marked_sorted_ = false;
 };
 

@@ -103,10 +103,14 @@ TEST(ScheduleTable, IndexAgreesWithASearchOfTheRows) {
         break;
       default: table.SetRecord(pick(table.RowCount()), record()); break;
     }
-    const ScheduleRecord probe = record();
+    // Looked up after some of the steps only, so that changes also meet an index not yet built
+    // since the last Assign or RemoveKeepingOrder.
     const auto& rows = table.Records();
-    ASSERT_EQ(table.Contains(probe), std::find(rows.begin(), rows.end(), probe) != rows.end())
-        << step;
+    if (pick(3) == 0) {
+      const ScheduleRecord probe = record();
+      ASSERT_EQ(table.Contains(probe), std::find(rows.begin(), rows.end(), probe) != rows.end())
+          << step;
+    }
     std::optional<std::string> earliest;
     for (const auto& row : rows) {
       if (row.Date.size() == 8 && std::all_of(row.Date.begin(), row.Date.end(), ::isdigit) &&

@@ -5,6 +5,7 @@
 #include "core/task_record.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/task_record.h"
+#include "support/task_builder.h"
 
 namespace rezerv {
 namespace {
 
 StringTable Tasks(std::initializer_list<const char*> names) {
   StringTable tasks(kTaskColumnCount);
-  for (const char* name : names) {
-    std::vector<std::string> cells(kTaskColumnCount);
-    cells[kTaskName] = name;
-    tasks.AddRow(std::move(cells));
-  }
+  for (const char* name : names) testing::TaskBuilder(name).AddTo(tasks);
   return tasks;
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv::platform {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Single-byte Cyrillic code pages and the program's text rules. Inside the program every text
+// Single-byte Cyrillic code pages and the text files' encodings. Inside the program every text
 // is UTF-8; the codecs translate at the edges (files on disk, pager lines).
 
 #include <optional>
@@ -63,31 +63,7 @@ bool IsValidUtf8(std::string_view text);
 // characters are kept.
 std::string AnsiLowerCase(std::string_view utf8);
 
-// Removes leading and trailing blanks and control characters (every character up to U+0020).
-std::string_view Trim(std::string_view text);
-// Removes trailing ones only.
-std::string_view TrimRight(std::string_view text);
-
-// Cuts a list at every separator and trims each piece (Trim); pieces that are empty after
-// trimming are dropped. "a; b;;c " gives {"a", "b", "c"}.
-std::vector<std::string> SplitTrimmed(std::string_view text, char separator);
-
-// Number of characters (code points) of a UTF-8 text.
-size_t CharCount(std::string_view utf8);
-// The first n characters of a UTF-8 text (the whole text when it is shorter).
-std::string_view FirstChars(std::string_view utf8, size_t n);
-// The characters from (1-based) position first, at most count of them; empty when the text is
-// shorter than first.
-std::string_view CharSlice(std::string_view utf8, size_t first, size_t count);
-
-}  // namespace rezerv::platform
-
-namespace rezerv::platform {
-
-// Cuts a text into lines: CR LF, CR and LF each end a line; a final line without an ending counts,
-// an ending at the very end gives no extra empty line.
-std::vector<std::string> SplitLines(std::string_view text);
-// Each line followed by CR LF.
-std::string JoinLinesCrlf(const std::vector<std::string>& lines);
+// Whether bytes are well-formed UTF-8 (file names on POSIX need not be).
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace rezerv::platform

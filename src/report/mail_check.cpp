@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "report/mail_report.h"
 
 namespace rezerv {

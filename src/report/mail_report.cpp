@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv {
 

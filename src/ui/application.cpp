@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QLibraryInfo>
-#include <cstdio>
 #include <exception>
 
 #include "ui/dialogs.h"
@@ -84,9 +83,9 @@ class QtFrontend final : public Frontend {
 
 std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::string& program_name) {
   if (!HasDisplay(state.system)) {
-    std::fprintf(stderr,
-                 "rezerv: нет дисплея для окна программы (не заданы DISPLAY, WAYLAND_DISPLAY, "
-                 "QT_QPA_PLATFORM); окно не открыто, конфигурация будет сохранена.\n");
+    state.system.WriteStandardError(
+        "rezerv: нет дисплея для окна программы (не заданы DISPLAY, WAYLAND_DISPLAY, "
+        "QT_QPA_PLATFORM); окно не открыто, конфигурация будет сохранена.\n");
     return nullptr;
   }
   return std::make_unique<QtFrontend>(state, program_name);

@@ -1,6 +1,7 @@
 // Every window's title, caption, hint, picture and column header, against the program's texts.
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <map>
 
@@ -101,6 +102,26 @@ const std::vector<TextCase>& Cases() {
       Label("TSetupForm", "Периодично:"),
       Label("TSetupForm", "Имя сервера:"),
       Label("TSetupForm", "Порт:"),
+      Label("TSetupForm", "Шифрование:"),
+      Named("TSetupForm", "ComboBoxSMTPSecurity", "",
+            "Шифрование соединения с SMTP сервером: нет, STARTTLS (обычно порт 587) или TLS с "
+            "начала соединения (обычно порт 465)",
+            false),
+      Label("TSetupForm", "Пользователь:"),
+      Named("TSetupForm", "EditSMTPUser", "",
+            "Имя для входа на SMTP сервер; пустое поле - без входа", false),
+      Label("TSetupForm", "Пароль:"),
+      Named("TSetupForm", "EditSMTPPassword", "",
+            "Пароль для входа на SMTP сервер; хранится в файле настроек в защищенном виде и не "
+            "показывается",
+            false),
+      Named("TSetupForm", "ButtonClearSMTPPassword", "", "Удалить сохраненный пароль"),
+      Label("TSetupForm", "Файл сертификатов:"),
+      Named("TSetupForm", "EditSMTPCAFile", "",
+            "Файл PEM с сертификатами доверенных центров сертификации; пустое поле - системное "
+            "хранилище сертификатов",
+            false),
+      Named("TSetupForm", "SpeedButtonSMTPCAFile", "", "Выбрать файл сертификатов"),
       Label("TSetupForm", "e-Mail с которого отправлять:"),
       Label("TSetupForm", "e-Mail`ы на которые отправлять сообщения:"),
       Label("TSetupForm", "e-Mail для отправки на пейджер (в Cyrillic KOI8-R):"),
@@ -110,6 +131,8 @@ const std::vector<TextCase>& Cases() {
       Label("TSetupForm", "объем диска"),
       Box("TSetupForm", "ShowArchErrorOnLog", "Выводить в файл событий ошибки"),
       Label("TSetupForm", "при упаковке данных."),
+      Named("TSetupForm", "ButtonCheckMail", "Проверить",
+            "Отправить проверочное сообщение с указанными настройками почты"),
       Box("TSetupForm", "ActivateSort", "Активировать механизм сортировки резервных копий"),
       Label("TSetupForm", "Число строк в LOG файле:"),
       Box("TSetupForm", "ReportType0", "Подробный отчет о работе программы в LOG-файле"),
@@ -186,6 +209,15 @@ TEST_F(WindowTexts, AreTheProgramsTexts) {
       }
     }
   }
+}
+
+TEST_F(WindowTexts, MailSecurityChoicesAreInTheOrderOfTheSetting) {
+  const auto& choices = UiTest::Control<QComboBox>(forms.setup, "ComboBoxSMTPSecurity");
+  std::vector<std::string> texts;
+  for (int index = 0; index < choices.count(); ++index) {
+    texts.push_back(choices.itemText(index).toStdString());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"нет", "STARTTLS", "TLS"}));
 }
 
 TEST_F(WindowTexts, PeriodFilterOfTheLogViewerStaysHidden) {

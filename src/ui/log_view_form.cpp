@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"

@@ -14,11 +14,13 @@
 #include <array>
 
 #include "backup/backup_run.h"
+#include "core/task_view.h"
 #include "platform/error.h"
 #include "ui/forms.h"
 #include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
+#include "ui/qt_text.h"
 
 namespace rezerv {
 
@@ -34,12 +36,17 @@ QString Caption(const char* text, int blanks) {
   return QString::fromUtf8(text) + QString(blanks, u' ');
 }
 
-QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-// The list's "Состояние" text of a TaskOnOFF value.
-QString StateText(const std::string& on_off) {
-  if (on_off.empty()) return {};
-  return on_off == "0" ? QStringLiteral("Выкл.") : QStringLiteral("Вкл.");
+// The list's "Состояние" text of a task.
+QString StateText(const TaskView& task) {
+  switch (task.Mark()) {
+    case OnOffMark::kOn:
+      return QStringLiteral("Вкл.");
+    case OnOffMark::kOff:
+      return QStringLiteral("Выкл.");
+    case OnOffMark::kNone:
+      break;
+  }
+  return {};
 }
 
 // A key that types a character (not a navigation or control key).
@@ -188,7 +195,8 @@ bool TMainForm::SelectedRowHoldsTask() const {
 QString TMainForm::OnOffCaption() const {
   const StringTable& tasks = ui_.state.TaskGrid;
   const int task = SelectedTask();
-  const bool switched_off = task < tasks.RowCount() && tasks.Cell(kTaskOnOFF, task) == "0";
+  const bool switched_off =
+      task < tasks.RowCount() && TaskView(tasks, task).Mark() == OnOffMark::kOff;
   return switched_off ? Caption("Включить", 13) : Caption("Выключить", 10);
 }
 
@@ -203,10 +211,11 @@ void TMainForm::RefreshTaskList() {
     StringGrid1->setRowCount(rows);
     StringGrid1->setCurrentCell(selected, std::max(StringGrid1->currentColumn(), 0));
     for (int row = 0; row < rows; ++row) {
+      const TaskView task(tasks, row);
       StringGrid1->SetText(row, 0, QString::number(row + 1));
-      StringGrid1->SetText(row, 1, Text(tasks.Cell(kTaskName, row)));
-      StringGrid1->SetText(row, 2, StateText(tasks.Cell(kTaskOnOFF, row)));
-      StringGrid1->SetText(row, 3, Text(tasks.Cell(kDirectory, row)));
+      StringGrid1->SetText(row, 1, Text(task.Name()));
+      StringGrid1->SetText(row, 2, StateText(task));
+      StringGrid1->SetText(row, 3, Text(task.Directory()));
       StringGrid1->SetText(row, 4, Text(tasks.Cell(kTaskLastRun, row)));
     }
     OnOffTask->setText(OnOffCaption());
@@ -302,11 +311,11 @@ void TMainForm::OnOffTaskClick() {
   StringTable& tasks = ui_.state.TaskGrid;
   const int task = SelectedTask();
   const std::string name = tasks.Cell(kTaskName, task);
-  if (tasks.Cell(kTaskOnOFF, task) == "0") {
-    tasks.SetCell(kTaskOnOFF, task, "1");
+  if (TaskView(tasks, task).Mark() == OnOffMark::kOff) {
+    SetTaskOnOff(tasks, task, true);
     ui_.state.WriteLog(1, "Задача: " + name + " включена!");
   } else {
-    tasks.SetCell(kTaskOnOFF, task, "0");
+    SetTaskOnOff(tasks, task, false);
     ui_.state.WriteLog(1, "Задача: " + name + " выключена!");
   }
   RefreshTaskList();

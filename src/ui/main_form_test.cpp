@@ -246,12 +246,13 @@ TEST_F(MainFormTest, MovesExchangeWholeRecordsAndTheSelectionFollows) {
     state.TaskGrid.Clear();
     std::vector<std::vector<std::string>> records;
     for (int task = 0; task < 3; ++task) {
-      std::vector<std::string> cells(kTaskColumnCount);
+      testing::TaskBuilder builder;
       for (int column = 0; column < kTaskColumnCount; ++column) {
-        cells[column] = std::to_string(task) + "/" + std::to_string(column);
+        builder.Set(static_cast<TaskColumn>(column),
+                    std::to_string(task) + "/" + std::to_string(column));
       }
-      records.push_back(cells);
-      state.TaskGrid.AddRow(cells);
+      records.push_back(builder.Cells());
+      builder.AddTo(state.TaskGrid);
     }
     forms.main.RefreshTaskList();
     ClickRow(List(), c.row);

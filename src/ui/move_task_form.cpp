@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/copy_folder.h"
 #include "platform/date_time.h"
 #include "ui/header_strip.h"
 #include "ui/picture_button.h"
@@ -80,9 +81,10 @@ void TMoveTaskForm::FillFromSchedule() {
   StringGrid1->setRowCount(table.RowCount());
   for (int row = 0; row < table.RowCount(); ++row) {
     const ScheduleRecord& record = table.Record(row);
-    const QString to = record.DirTo == "0" ? QStringLiteral("удалить")
-                                           : Text(CopyFolderText(settings, record.DirTo));
-    StringGrid1->SetText(row, 0, Text(CopyFolderText(settings, record.DirFrom)));
+    const QString to = ParseCopyFolder(record.DirTo) == CopyFolder::kDelete
+                           ? QStringLiteral("удалить")
+                           : Text(SubPathOfCode(settings, record.DirTo));
+    StringGrid1->SetText(row, 0, Text(SubPathOfCode(settings, record.DirFrom)));
     StringGrid1->SetText(row, 1, to);
     StringGrid1->SetText(row, 2, Text(record.FileName));
     StringGrid1->SetText(row, 3, Text(platform::ShownDate(record.Date)));

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <functional>
 
+#include "core/copy_folder.h"
 #include "ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
@@ -45,7 +46,7 @@ class MoveTaskTest : public UiTest {
     return rows;
   }
   std::vector<std::string> Shown(const ScheduleRecord& r, std::string to, std::string date) {
-    const std::string& from = CopyFolderText(state.settings, r.DirFrom);
+    const std::string& from = SubPathOfCode(state.settings, r.DirFrom);
     return {from, std::move(to), r.FileName, std::move(date)};
   }
 };

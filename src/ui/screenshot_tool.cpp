@@ -22,6 +22,7 @@
 #include "core/program_state.h"
 #include "core/source_folders.h"
 #include "platform/system.h"
+#include "support/task_builder.h"
 #include "ui/application.h"
 #include "ui/forms.h"
 #include "ui/scripted_dialogs.h"
@@ -31,25 +32,17 @@ namespace {
 
 using rezerv::ProgramState;
 
-std::vector<std::string> Task(const std::string& name, const std::string& directory,
-                              const std::string& days, const std::string& on_off,
-                              const std::string& last_run) {
-  std::vector<std::string> cells(rezerv::kTaskColumnCount);
-  cells[rezerv::kTaskName] = name;
-  cells[rezerv::kDirectory] = directory;
-  cells[rezerv::kExceptions] = "tmp; bak; ";
-  cells[rezerv::kDaily] = "31";
-  cells[rezerv::kWeekly] = "16";
-  for (int day = 0; day < 7; ++day) {
-    cells[rezerv::kWeeklyDayMonday + day] = std::string(1, days[static_cast<size_t>(day)]);
-  }
-  cells[rezerv::kMonthly] = "12";
-  cells[rezerv::kMonthlyFirstOrLastWeek] = "0";
-  cells[rezerv::kYearly] = "70";
-  cells[rezerv::kYearlyMounth] = "0";
-  cells[rezerv::kTaskOnOFF] = on_off;
-  cells[rezerv::kTaskLastRun] = last_run;
-  return cells;
+rezerv::testing::TaskBuilder Task(const std::string& name, const std::string& directory,
+                                  const std::string& days, const std::string& on_off,
+                                  const std::string& last_run) {
+  rezerv::testing::TaskBuilder task(name);
+  task.EditorDefaults()
+      .Directory(directory)
+      .Exceptions("tmp; bak; ")
+      .Days(days)
+      .OnOff(on_off)
+      .LastRun(last_run);
+  return task;
 }
 
 void FillSample(ProgramState& state) {
@@ -58,16 +51,22 @@ void FillSample(ProgramState& state) {
   settings.ReservedPath = "/mnt/reserve/";
   settings.ActivateSort = true;
   settings.SMTPServer = "mail.office.local";
+  settings.SMTPPort = 587;
+  settings.SMTPSecurity = 1;
+  settings.SMTPUser = "backup@office.local";
+  settings.SMTPPassword = "sample";  // shown only as the note that a password is stored
+  settings.SMTPCAFile = "/etc/ssl/office-ca.pem";
   settings.MailFrom = "backup@office.local";
   settings.MailTo = "admin@office.local;it@office.local";
   settings.MailPager = "pager@office.local";
   settings.MailReportDetails = 1;
   settings.LogFileRowCount = 5000;
 
-  state.TaskGrid.AddRow(Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"",
-                             "1111111", "1", "04.03.2024"));
-  state.TaskGrid.AddRow(Task("Бухгалтерия", "\"/srv/buh/base\"", "1111100", "1", "01.03.2024"));
-  state.TaskGrid.AddRow(Task("Почта", "\"/var/mail\"", "0000010", "0", ""));
+  Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"", "1111111", "1",
+       "04.03.2024")
+      .AddTo(state.TaskGrid);
+  Task("Бухгалтерия", "\"/srv/buh/base\"", "1111100", "1", "01.03.2024").AddTo(state.TaskGrid);
+  Task("Почта", "\"/var/mail\"", "0000010", "0", "").AddTo(state.TaskGrid);
 
   state.RenameGrid.Add({"1", "3", "20240304_Документы.rar", "20240311"});
   state.RenameGrid.Add({"2", "4", "20240226_Бухгалтерия.rar", "20240401"});
@@ -135,9 +134,9 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
                     const QDir& folder) {
   QTemporaryDir sample;
   const std::vector<std::string> roots = MakeSampleTree(sample.path());
-  std::vector<std::string> task = Task("Офис", rezerv::ComposeDirectory(roots), "1111100", "1", "");
-  task[rezerv::kExceptions] = "bak; tmp; ";
-  state.TaskGrid.AddRow(task);
+  Task("Офис", rezerv::ComposeDirectory(roots), "1111100", "1", "")
+      .Exceptions("bak; tmp; ")
+      .AddTo(state.TaskGrid);
   forms.main.RefreshTaskList();
   QWidget& main = forms.main;
   bool saved = true;

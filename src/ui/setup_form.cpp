@@ -20,7 +20,7 @@ namespace rezerv {
 
 namespace {
 
-constexpr QSize kSize(520, 430);
+constexpr QSize kSize(560, 540);
 constexpr int kShortField = 70;
 
 // The question of an apply that moves the tree of copies while operations are planned in it.
@@ -175,17 +175,78 @@ QWidget* TSetupForm::BuildNotificationPage() {
       NewCheckBox(page, "ShowFreeSpaceOnStartup", "При старте отображать свободный");
   ShowArchErrorOnLog = NewCheckBox(page, "ShowArchErrorOnLog", "Выводить в файл событий ошибки");
 
+  ComboBoxSMTPSecurity = Named(new QComboBox(page), "ComboBoxSMTPSecurity");
+  ComboBoxSMTPSecurity->addItems({QStringLiteral("нет"), QStringLiteral("STARTTLS"),
+                                  QStringLiteral("TLS")});  // the index is SMTPSecurity
+  ComboBoxSMTPSecurity->setToolTip(QStringLiteral(
+      "Шифрование соединения с SMTP сервером: нет, STARTTLS (обычно порт 587) или TLS с начала "
+      "соединения (обычно порт 465)"));
+  EditSMTPUser = NewEdit(page, "EditSMTPUser");
+  EditSMTPUser->setToolTip(QStringLiteral("Имя для входа на SMTP сервер; пустое поле - без входа"));
+  EditSMTPPassword = NewEdit(page, "EditSMTPPassword");
+  EditSMTPPassword->setEchoMode(QLineEdit::Password);
+  EditSMTPPassword->setToolTip(QStringLiteral(
+      "Пароль для входа на SMTP сервер; хранится в файле настроек в защищенном виде и не "
+      "показывается"));
+  ButtonClearSMTPPassword =
+      NewFlatPictureButton(page, "ButtonClearSMTPPassword",
+                           QStringLiteral("Удалить сохраненный пароль"), pictures::kDelete);
+  EditSMTPCAFile = NewEdit(page, "EditSMTPCAFile");
+  EditSMTPCAFile->setToolTip(QStringLiteral(
+      "Файл PEM с сертификатами доверенных центров сертификации; пустое поле - системное "
+      "хранилище сертификатов"));
+  SpeedButtonSMTPCAFile =
+      NewFlatPictureButton(page, "SpeedButtonSMTPCAFile",
+                           QStringLiteral("Выбрать файл сертификатов"), pictures::kDirectory);
+  ButtonCheckMail = NewPictureButton(page, "ButtonCheckMail", QStringLiteral("Проверить"),
+                                     QStringLiteral("Отправить проверочное сообщение с "
+                                                    "указанными настройками почты"),
+                                     pictures::kCheck);
+  connect(ButtonClearSMTPPassword, &QToolButton::clicked, this,
+          &TSetupForm::ButtonClearSMTPPasswordClick);
+  connect(SpeedButtonSMTPCAFile, &QToolButton::clicked, this,
+          &TSetupForm::SpeedButtonSMTPCAFileClick);
+  connect(ButtonCheckMail, &QPushButton::clicked, this, &TSetupForm::ButtonCheckMailClick);
+
   auto* server = new QHBoxLayout;
   server->addWidget(EditSMTPServer, 1);
   server->addWidget(NewLabel(page, "Порт:"));
   server->addWidget(EditSMTPPort);
 
-  // The mail server's own settings (its security, the login) belong below the server line.
+  // The mail server's security and login, below the server line.
+  auto* login = new QGridLayout;
+  login->setContentsMargins(0, 4, 0, 0);
+  login->setVerticalSpacing(3);
+  auto* security = new QHBoxLayout;
+  security->addWidget(ComboBoxSMTPSecurity);
+  security->addSpacing(12);
+  security->addWidget(NewLabel(page, "Пользователь:"));
+  security->addWidget(EditSMTPUser, 1);
+  auto* password = new QHBoxLayout;
+  password->addWidget(EditSMTPPassword, 1);
+  password->addWidget(ButtonClearSMTPPassword);
+  auto* ca_file = new QHBoxLayout;
+  ca_file->addWidget(EditSMTPCAFile, 1);
+  ca_file->addWidget(SpeedButtonSMTPCAFile);
+  login->addWidget(NewLabel(page, "Шифрование:"), 0, 0);
+  login->addLayout(security, 0, 1);
+  login->addWidget(NewLabel(page, "Пароль:"), 1, 0);
+  login->addLayout(password, 1, 1);
+  login->addWidget(NewLabel(page, "Файл сертификатов:"), 2, 0);
+  login->addLayout(ca_file, 2, 1);
+  login->setColumnStretch(1, 1);
+
+  auto* report = new QHBoxLayout;
+  report->addWidget(details);
+  report->addStretch(1);
+  report->addWidget(ButtonCheckMail, 0, Qt::AlignBottom);
+
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(3);
   column->addWidget(NewLabel(page, "Имя сервера:"));
   column->addLayout(server);
+  column->addLayout(login);
   column->addSpacing(4);
   column->addWidget(NewLabel(page, "e-Mail с которого отправлять:"));
   column->addWidget(EditMailFrom);
@@ -196,7 +257,7 @@ QWidget* TSetupForm::BuildNotificationPage() {
   column->addWidget(NewLabel(page, "e-Mail для отправки на пейджер (в Cyrillic KOI8-R):"));
   column->addWidget(EditMailPager);
   column->addSpacing(8);
-  column->addWidget(details);
+  column->addLayout(report);
   column->addSpacing(8);
   column->addWidget(ShowFreeSpaceOnStartup);
   column->addWidget(Continuation(page, "объем диска"));
@@ -300,6 +361,11 @@ void TSetupForm::Fill() {
   CheckBoxUseNTFS->setChecked(s.RAR_UseNTFSstream);
   EditSMTPServer->setText(Text(s.SMTPServer));
   EditSMTPPort->setText(QString::number(s.SMTPPort));
+  ComboBoxSMTPSecurity->setCurrentIndex(s.SMTPSecurity);
+  EditSMTPUser->setText(Text(s.SMTPUser));
+  password_cleared_ = false;
+  ShowStoredPassword();
+  EditSMTPCAFile->setText(Text(s.SMTPCAFile));
   EditMailTo->setText(Text(s.MailTo));
   EditMailFrom->setText(Text(s.MailFrom));
   EditMailPager->setText(Text(s.MailPager));
@@ -330,6 +396,10 @@ SettingsInput TSetupForm::ReadInput() const {
   in.ActivateSort = ActivateSort->isChecked();
   in.SMTPServer = EditSMTPServer->text().toStdString();
   in.SMTPPort = EditSMTPPort->text().toStdString();
+  in.SMTPSecurity = ComboBoxSMTPSecurity->currentIndex();
+  in.SMTPUser = EditSMTPUser->text().toStdString();
+  in.SMTPPassword = PasswordInField();
+  in.SMTPCAFile = EditSMTPCAFile->text().toStdString();
   in.MailTo = EditMailTo->text().toStdString();
   in.MailFrom = EditMailFrom->text().toStdString();
   in.MailPager = EditMailPager->text().toStdString();
@@ -361,6 +431,14 @@ QWidget& TSetupForm::FieldControl(SettingsField field) const {
       return *EditSMTPServer;
     case SettingsField::kSMTPPort:
       return *EditSMTPPort;
+    case SettingsField::kSMTPSecurity:
+      return *ComboBoxSMTPSecurity;
+    case SettingsField::kSMTPUser:
+      return *EditSMTPUser;
+    case SettingsField::kSMTPPassword:
+      return *EditSMTPPassword;
+    case SettingsField::kSMTPCAFile:
+      return *EditSMTPCAFile;
     case SettingsField::kMailFrom:
       return *EditMailFrom;
     case SettingsField::kMailTo:
@@ -369,6 +447,13 @@ QWidget& TSetupForm::FieldControl(SettingsField field) const {
       return *EditMailPager;
   }
   return *Edit1;
+}
+
+void TSetupForm::ShowRefusal(const SettingsRefusal& refusal) {
+  ui_.dialogs.ShowNotice(refusal.message);
+  QWidget& control = FieldControl(refusal.field);
+  PageControl1->setCurrentWidget(control.parentWidget());
+  control.setFocus();
 }
 
 std::string TSetupForm::OnDisk(const QString& root) const {
@@ -424,10 +509,7 @@ bool TSetupForm::SaveSettingsClick() {
   ProgramState& state = ui_.state;
   const SettingsInput input = ReadInput();
   if (const std::optional<SettingsRefusal> refusal = CheckSettingsInput(input)) {
-    ui_.dialogs.ShowNotice(refusal->message);
-    QWidget& control = FieldControl(refusal->field);
-    PageControl1->setCurrentWidget(control.parentWidget());
-    control.setFocus();
+    ShowRefusal(*refusal);
     return false;
   }
   const ProgramSettings applied = AppliedSettings(state.settings, input);
@@ -454,6 +536,8 @@ bool TSetupForm::SaveSettingsClick() {
   Edit5->setText(Text(applied.YearlyPath));
   Edit6->setText(Text(applied.PeriodicalyPath));
   state.settings = applied;
+  password_cleared_ = false;
+  ShowStoredPassword();
   return true;
 }
 

@@ -5,9 +5,17 @@
 // field is named in a message and gets the focus. The dialog changes the settings in memory
 // only (the configuration file is written at exit); it creates the main and the reserve root
 // when they are missing. Shown modally; the page last shown stays.
+//
+// The page "Оповещение" also holds the mail server's security and login. The stored SMTP
+// password is never shown: its field stays empty (a note says one is stored), the stored one is
+// kept unless a new one is typed or it is cleared. "Проверить" sends a test message with the
+// values in the fields, not the applied ones; the dialog is disabled but keeps painting while
+// it waits (at most the mail limits: 30 s for the connection, 120 s for the message).
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +29,7 @@ namespace rezerv {
 
 struct Forms;
 struct SettingsInput;
+struct SettingsRefusal;
 enum class SettingsField;
 
 class TSetupForm : public QDialog {
@@ -35,6 +44,10 @@ class TSetupForm : public QDialog {
   // ProgramSettings.
   void Fill();
 
+ protected:
+  // The dialog is not closed while a test message is under way.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QWidget* BuildLocationPage();
   QWidget* BuildNotificationPage();
@@ -43,6 +56,8 @@ class TSetupForm : public QDialog {
 
   SettingsInput ReadInput() const;
   QWidget& FieldControl(SettingsField field) const;
+  // The refusal's message, and the focus on its field (on the field's page).
+  void ShowRefusal(const SettingsRefusal& refusal);
   // The root as the run finds it: relative paths lie below ProgramDir.
   std::string OnDisk(const QString& root) const;
   // Creates a missing root of the apply; a failure is logged and shown.
@@ -59,9 +74,20 @@ class TSetupForm : public QDialog {
   void CheckBoxReservClick();
   void TrackBar1Change(int position);
 
+  // The mail server's login (setup_form_mail.cpp).
+  // The password the fields hold: the one typed, else the stored one unless it was cleared.
+  std::string PasswordInField() const;
+  // An empty password field that says whether a password is stored; nothing typed is kept.
+  void ShowStoredPassword();
+  void ButtonClearSMTPPasswordClick();
+  void SpeedButtonSMTPCAFileClick();
+  void ButtonCheckMailClick();
+
   UiContext& ui_;
   Forms& forms_;
-  bool checking_exit_ = false;  // a leaving check is under way: no second one
+  bool checking_exit_ = false;     // a leaving check is under way: no second one
+  bool password_cleared_ = false;  // the stored SMTP password goes with the next apply
+  bool checking_mail_ = false;     // a test message is under way
 
   QTabWidget* PageControl1 = nullptr;
   QWidget* location_page_ = nullptr;
@@ -81,6 +107,13 @@ class TSetupForm : public QDialog {
 
   QLineEdit* EditSMTPServer = nullptr;
   QLineEdit* EditSMTPPort = nullptr;
+  QComboBox* ComboBoxSMTPSecurity = nullptr;
+  QLineEdit* EditSMTPUser = nullptr;
+  QLineEdit* EditSMTPPassword = nullptr;
+  QToolButton* ButtonClearSMTPPassword = nullptr;
+  QLineEdit* EditSMTPCAFile = nullptr;
+  QToolButton* SpeedButtonSMTPCAFile = nullptr;
+  QFileDialog* OpenDialogSMTPCAFile = nullptr;
   QLineEdit* EditMailFrom = nullptr;
   QLineEdit* EditMailTo = nullptr;
   QLineEdit* EditMailPager = nullptr;
@@ -88,6 +121,7 @@ class TSetupForm : public QDialog {
   QRadioButton* MailReportDetails1 = nullptr;
   QCheckBox* ShowFreeSpaceOnStartup = nullptr;
   QCheckBox* ShowArchErrorOnLog = nullptr;
+  QPushButton* ButtonCheckMail = nullptr;
 
   QCheckBox* ActivateSort = nullptr;
 

@@ -12,7 +12,7 @@
 #include "core/task_checks.h"
 #include "core/task_record.h"
 #include "platform/error.h"
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "ui/application.h"
 #include "ui/header_strip.h"
 #include "ui/picture_button.h"

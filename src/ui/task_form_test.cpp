@@ -35,8 +35,7 @@ const char kWeeklyQuestion[] =
 
 // A complete task record as the editor writes it.
 std::vector<std::string> Record(const std::string& name, const std::string& directory) {
-  return {name, directory, "",   "31", "16", "1", "1", "1", "1", "1",
-          "1",  "1",       "12", "0",  "70", "0", "1", "",  ""};
+  return testing::TaskBuilder(name).EditorDefaults().Directory(directory).Cells();
 }
 
 class TaskFormTest : public UiTest {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/program_state.h"
+#include "support/task_builder.h"
 #include "support/test_system.h"
 #include "ui/forms.h"
 #include "ui/scripted_dialogs.h"
@@ -66,13 +67,10 @@ class UiTest : public ::testing::Test {
   // empty.
   void AddTask(const std::string& name, const std::string& on_off = "1",
                const std::string& directory = "\"/data\"", const std::string& last_run = "") {
-    std::vector<std::string> cells(kTaskColumnCount);
-    cells[kTaskName] = name;
-    cells[kDirectory] = directory;
-    cells[kTaskOnOFF] = on_off;
-    cells[kTaskLastRun] = last_run;
+    const testing::TaskBuilder task =
+        testing::TaskBuilder(name).Directory(directory).OnOff(on_off).LastRun(last_run);
     state.TaskGrid.SetRowCount(tasks_added_ + 1);
-    state.TaskGrid.SetRow(tasks_added_++, std::move(cells));
+    state.TaskGrid.SetRow(tasks_added_++, task.Cells());
   }
 
   // The control of a window by its designer name.

@@ -8,6 +8,7 @@
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/task_builder.h"
 
 namespace rezerv::testing {
 namespace {
@@ -31,25 +32,23 @@ class BatchRunTest : public ProgramFolder {
     WriteFile(path("data/Mail/m.eml"), "m");
   }
 
-  // Weekday flags: "all", "today" (only today's weekday) or "not today".
+  // Weekday flags, Monday first: "all", "today" (only today's weekday) or "not today".
   std::string Days(const std::string& which) const {
-    static const char* kNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                   "Friday", "Saturday", "Sunday"};
     const int today = platform::Weekday(today_);
-    std::string text;
+    std::string flags;
     for (int w = 1; w <= 7; ++w) {
-      const bool on = which == "all" || (which == "today") == (w == today);
-      text += std::string("WeeklyDay_") + kNames[w - 1] + "=" + (on ? "1" : "0") + "\n";
+      flags += which == "all" || (which == "today") == (w == today) ? '1' : '0';
     }
-    return text;
+    return flags;
   }
 
-  std::string Task(int n, const std::string& name, const std::string& folder,
-                   const std::string& days, const std::string& extra = "",
-                   const std::string& daily = "31") const {
-    return "[Task" + std::to_string(n) + "]\nTaskName=" + name + "\nDirectory=\"" +
-           path("data/" + folder) + "\"\nDaily=" + daily + "\nWeekly=16\n" + Days(days) +
-           "Monthly=12\nMonthlyFirstOrLastWeek=0\nYearly=70\nYearlyMounth=0\nTaskOnOff=1\n" + extra;
+  // A switched-on task over data/<folder> with the editor's defaults.
+  TaskBuilder Task(const std::string& name, const std::string& folder,
+                   const std::string& days) const {
+    return std::move(TaskBuilder(name)
+                         .EditorDefaults()
+                         .Directory("\"" + path("data/" + folder) + "\"")
+                         .Days(Days(days)));
   }
 
   std::string Settings(int tasks, int schedules) const {
@@ -74,17 +73,13 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   WriteFile(path("backup/Daily/Docs/20000101_Docs.rar"), "deleted");
   WriteFile(path("backup/Daily/Docs/20000102_Docs.rar"), "kept");
   WriteConfig(
-      Settings(5, 3) + Task(1, "Docs", "Docs", "all", "Exceptions=bak; \n") +
-      Task(2, "Почта", "Mail", "today") + Task(3, "NotToday", "Mail", "not today") +
-      Task(4, "Off", "Mail", "all") + Task(5, "Secret", "Mail", "all", "TaskPassword=p a s\n") +
+      Settings(5, 3) + Task("Docs", "Docs", "all").Exceptions("bak; ").Section(1) +
+      Task("Почта", "Mail", "today").Section(2) + Task("NotToday", "Mail", "not today").Section(3) +
+      Task("Off", "Mail", "all").OnOff("0").Section(4) +
+      Task("Secret", "Mail", "all").Password("p a s").Section(5) +
       "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=" + yesterday_ + "_Docs.rar\nDate=" + stamp_ +
       "\n[Schedule2]\nDirFrom=1\nDirTo=0\nFileName=20000101_Docs.rar\nDate=" + yesterday_ +
       "\n[Schedule3]\nDirFrom=1\nDirTo=0\nFileName=20000102_Docs.rar\nDate=20991231\n");
-  // Task 4 is switched off.
-  std::string cfg = RawFile("Backup.cfg");
-  const size_t off = cfg.find("TaskOnOff=1", cfg.find("[Task4]"));
-  cfg.replace(off, 11, "TaskOnOff=0");
-  WriteFile(program_dir() + "Backup.cfg", cfg);
 
   const ProgramRun run = Run();
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
@@ -158,7 +153,7 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
 
 TEST_F(BatchRunTest, ARunThatCannotArchiveStillEndsWithItsFilesWritten) {
   // No archiver in the program folder.
-  WriteConfig(Settings(1, 0) + Task(1, "Docs", "Docs", "all"));
+  WriteConfig(Settings(1, 0) + Task("Docs", "Docs", "all").Section(1));
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 2);  // the run did not do its job
   const std::vector<std::string> log = LogLines();
@@ -169,8 +164,8 @@ TEST_F(BatchRunTest, ARunThatCannotArchiveStillEndsWithItsFilesWritten) {
 
 TEST_F(BatchRunTest, ACountThatIsNotANumberIsLoggedAndTheFilesAreStillWritten) {
   InstallArchiver();
-  WriteConfig(Settings(2, 0) + Task(1, "Docs", "Docs", "all") +
-              Task(2, "Broken", "Mail", "all", "", "много"));
+  WriteConfig(Settings(2, 0) + Task("Docs", "Docs", "all").Section(1) +
+              Task("Broken", "Mail", "all").Daily("много").Section(2));
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 2);  // an error ended the run
   std::vector<std::string> messages;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv::testing {
 

@@ -5,7 +5,9 @@
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "smtp/smtp_test_server.h"
+#include "support/task_builder.h"
 
 namespace rezerv::testing {
 namespace {
@@ -25,14 +27,15 @@ class MailReportE2eTest : public ProgramFolder {
     return "[Settings]\nBackupPath=" + path("backup/") +
            "\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
            "NumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nSMTPServer=127.0.0.1\n"
-           "SMTPPort=" + std::to_string(port) +
+           "SMTPPort=" +
+           std::to_string(port) +
            "\nMailTo=admin@example.ru; boss@example.ru\nMailFrom=backup@example.ru\n"
-           "MailPager=pager@example.ru\nMailReportDetails=0\n"
-           "[Task1]\nTaskName=Docs\nDirectory=\"" + path("data/Docs") +
-           "\"\nDaily=31\nWeekly=16\nWeeklyDay_Monday=1\nWeeklyDay_Tuesday=1\n"
-           "WeeklyDay_Wednesday=1\nWeeklyDay_Thursday=1\nWeeklyDay_Friday=1\nWeeklyDay_Saturday=1\n"
-           "WeeklyDay_Sunday=1\nMonthly=12\nYearly=70\nYearlyMounth=0\nTaskOnOff=1\n"
-           "TaskPassword=hunter2\n";
+           "MailPager=pager@example.ru\nMailReportDetails=0\n" +
+           TaskBuilder("Docs")
+               .EditorDefaults()
+               .Directory("\"" + path("data/Docs") + "\"")
+               .Password("hunter2")
+               .Section(1);
   }
 };
 
@@ -92,7 +95,8 @@ TEST_F(MailReportE2eTest, AServerThatIsDownIsLoggedAndTheFilesAreWritten) {
   ASSERT_GE(log.size(), 3u);
   EXPECT_THAT(log[log.size() - 3],
               EndsWith("     ОШИБКА! Немогу подключиться к SMTP серверу для отправки почты"));
-  EXPECT_EQ(IniValue(ConfigLines(), "Task1", "TaskLastRun"), platform::FormatDmy(RealSystem().Now()));
+  EXPECT_EQ(IniValue(ConfigLines(), "Task1", "TaskLastRun"),
+            platform::FormatDmy(RealSystem().Now()));
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // Starting and ending the process: the choice of mode, the log block, the rewritten files.
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gmock/gmock.h>
-
 #include <filesystem>
 
 #include "e2e_fixture.h"
+#include "support/task_builder.h"
 
 namespace rezerv::testing {
 namespace {
@@ -18,33 +18,71 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kSettingsKeys = {
-    "BackupPath",       "ReservedPath",      "DailyPath",         "PeriodicalyPath",
-    "WeeklyPath",       "MonthlyPath",       "YearlyPath",        "DiskQuota",
-    "LogFileRowCount",  "ReportType",        "NumberOfTasks",     "NumberOfSchedules",
-    "RAR_CompressMetod", "RAR_ShowMessage",  "RAR_UseNTFSstream", "ActivateSort",
-    "ShowFreeSpaceOnStartup", "ShowArchErrorOnLog", "SMTPServer", "SMTPPort",
-    "MailTo",           "MailFrom",          "MailPager",         "MailReportDetails",
-    "SMTPSecurity",     "SMTPUser",          "SMTPPassword",      "SMTPCAFile"};
+const std::vector<std::string> kSettingsKeys = {"BackupPath",
+                                                "ReservedPath",
+                                                "DailyPath",
+                                                "PeriodicalyPath",
+                                                "WeeklyPath",
+                                                "MonthlyPath",
+                                                "YearlyPath",
+                                                "DiskQuota",
+                                                "LogFileRowCount",
+                                                "ReportType",
+                                                "NumberOfTasks",
+                                                "NumberOfSchedules",
+                                                "RAR_CompressMetod",
+                                                "RAR_ShowMessage",
+                                                "RAR_UseNTFSstream",
+                                                "ActivateSort",
+                                                "ShowFreeSpaceOnStartup",
+                                                "ShowArchErrorOnLog",
+                                                "SMTPServer",
+                                                "SMTPPort",
+                                                "MailTo",
+                                                "MailFrom",
+                                                "MailPager",
+                                                "MailReportDetails",
+                                                "SMTPSecurity",
+                                                "SMTPUser",
+                                                "SMTPPassword",
+                                                "SMTPCAFile"};
 
-const std::vector<std::string> kTaskKeys = {
-    "TaskName",          "Directory",          "Exceptions",          "Daily",
-    "Weekly",            "WeeklyDay_Monday",   "WeeklyDay_Tuesday",   "WeeklyDay_Wednesday",
-    "WeeklyDay_Thursday", "WeeklyDay_Friday",  "WeeklyDay_Saturday",  "WeeklyDay_Sunday",
-    "Monthly",           "MonthlyFirstOrLastWeek", "Yearly",          "YearlyMounth",
-    "TaskOnOff",         "TaskLastRun",        "TaskPassword"};
+const std::vector<std::string> kTaskKeys = {"TaskName",
+                                            "Directory",
+                                            "Exceptions",
+                                            "Daily",
+                                            "Weekly",
+                                            "WeeklyDay_Monday",
+                                            "WeeklyDay_Tuesday",
+                                            "WeeklyDay_Wednesday",
+                                            "WeeklyDay_Thursday",
+                                            "WeeklyDay_Friday",
+                                            "WeeklyDay_Saturday",
+                                            "WeeklyDay_Sunday",
+                                            "Monthly",
+                                            "MonthlyFirstOrLastWeek",
+                                            "Yearly",
+                                            "YearlyMounth",
+                                            "TaskOnOff",
+                                            "TaskLastRun",
+                                            "TaskPassword"};
 
 class StartupTest : public ProgramFolder {
  protected:
   std::string Settings(const std::string& disk_quota = "0") {
-    return "[Settings]\nBackupPath=" + path("backup/") +
-           "\nDiskQuota=" + disk_quota +
+    return "[Settings]\nBackupPath=" + path("backup/") + "\nDiskQuota=" + disk_quota +
            "\nLogFileRowCount=100\nReportType=0\nNumberOfTasks=1\nNumberOfSchedules=1\n"
            "RAR_CompressMetod=3\nShowFreeSpaceOnStartup=1\nSMTPPort=25\nMailReportDetails=0\n";
   }
   static std::string Task() {
-    return "[Task1]\nTaskName=Документы\nDirectory=\"/nowhere/Документы\"\nDaily=31\nWeekly=16\n"
-           "Monthly=12\nTaskOnOff=0\nTaskPassword=secret word\n"
+    return TaskBuilder("Документы")
+               .Directory("\"/nowhere/Документы\"")
+               .Daily("31")
+               .Weekly("16")
+               .Monthly("12")
+               .OnOff("0")
+               .Password("secret word")
+               .Section(1) +
            "[Schedule1]\nDirFrom=1\nDirTo=0\nFileName=20240304_Документы.rar\nDate=20991231\n";
   }
 };

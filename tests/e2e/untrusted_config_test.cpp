@@ -16,6 +16,7 @@
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "platform/text_codec.h"
+#include "platform/text_rules.h"
 #include "stand_in_rar/recorded_arguments.h"
 #include "stand_in_rar/stand_in_archive.h"
 

@@ -12,11 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/copy_folder.h"
 #include "core/path_part.h"
 #include "core/program_state.h"
 #include "platform/date_time.h"
 #include "platform/paths.h"
-#include "platform/text_codec.h"
+#include "platform/text_rules.h"
 
 namespace rezerv::testing {
 
@@ -81,8 +82,8 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
     if (name_length - 13 > 0) {
       task_folder = std::string(platform::CharSlice(record.FileName, 10, name_length - 13));
     }
-    std::string from_text = CopyFolderText(settings, record.DirFrom);
-    std::string to_text = CopyFolderText(settings, record.DirTo);
+    std::string from_text = SubPathOfCode(settings, record.DirFrom);
+    std::string to_text = SubPathOfCode(settings, record.DirTo);
 
     std::string root = settings.BackupPath;
     std::string in_main =
