@@ -190,9 +190,10 @@ TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
   EXPECT_EQ(system_->RunProcess("/bin/sh", {"-c", "exit 137"}), platform::ProcessEnd::Exited(137));
   // A file size limit ends the child by its signal even though this process ignores it.
   signal(SIGXFSZ, SIG_IGN);
-  EXPECT_EQ(system_->RunProcess(
-                "/bin/sh", {"-c", "ulimit -f 1; exec head -c 4096 /dev/zero > \"$0\"", dir_ / "big"}),
-            platform::ProcessEnd::Signaled(SIGXFSZ));
+  EXPECT_EQ(
+      system_->RunProcess(
+          "/bin/sh", {"-c", "ulimit -f 1; exec head -c 4096 /dev/zero > \"$0\"", dir_ / "big"}),
+      platform::ProcessEnd::Signaled(SIGXFSZ));
   signal(SIGXFSZ, SIG_DFL);
 }
 

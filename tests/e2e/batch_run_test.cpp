@@ -87,7 +87,8 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
   for (const auto& [relative, mode] : std::vector<std::pair<std::string, fs::perms>>{
            {"backup/Weekly", fs::perms::owner_all},
            {"backup/Weekly/Docs", fs::perms::owner_all},
-           {"backup/Daily/Docs/" + stamp_ + "_Docs.rar", fs::perms::owner_read | fs::perms::owner_write},
+           {"backup/Daily/Docs/" + stamp_ + "_Docs.rar",
+            fs::perms::owner_read | fs::perms::owner_write},
            {"program/Backup.log", fs::perms::owner_read | fs::perms::owner_write}}) {
     EXPECT_EQ(fs::status(path(relative)).permissions(), mode) << relative;
   }

@@ -4,8 +4,8 @@
 // with fusefat, where the machine can), once with hard links and the no-replace rename refused
 // everywhere by a preloaded library.
 
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <cstdlib>

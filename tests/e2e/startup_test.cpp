@@ -204,9 +204,9 @@ TEST_F(StartupTest, ASecondStartWhileOneIsRunningTouchesNoFile) {
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_THAT(run.standard_error,
-              HasSubstr("Программа резервного копирования уже работает с каталогом " +
-                        program_dir()));
+  EXPECT_THAT(
+      run.standard_error,
+      HasSubstr("Программа резервного копирования уже работает с каталогом " + program_dir()));
   EXPECT_EQ(RawFile("Backup.cfg"), config_before);
   EXPECT_EQ(RawFile("Backup.log"), "old log\r\n");
   EXPECT_EQ(RawFile("Backup.cfg.tmp-0123456789abcdef"), "being written by the first");
