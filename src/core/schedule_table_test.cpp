@@ -93,15 +93,27 @@ TEST(ScheduleTable, IndexAgreesWithASearchOfTheRows) {
   ScheduleTable table;
   for (int step = 0; step < 20000; ++step) {
     switch (pick(7)) {
-      case 0: table.Add(record()); break;
-      case 1: table.RemoveByLast(pick(table.RowCount())); break;
-      case 2: table.RemoveKeepingOrder(pick(table.RowCount())); break;
-      case 3: table.SetCell(pick(4), pick(table.RowCount()), std::to_string(pick(3))); break;
-      case 4: table.SetRowCount(table.RowCount() + pick(3) - 1); break;
+      case 0:
+        table.Add(record());
+        break;
+      case 1:
+        table.RemoveByLast(pick(table.RowCount()));
+        break;
+      case 2:
+        table.RemoveKeepingOrder(pick(table.RowCount()));
+        break;
+      case 3:
+        table.SetCell(pick(4), pick(table.RowCount()), std::to_string(pick(3)));
+        break;
+      case 4:
+        table.SetRowCount(table.RowCount() + pick(3) - 1);
+        break;
       case 5:
         if (pick(50) == 0) table.Assign({record(), record(), record()});
         break;
-      default: table.SetRecord(pick(table.RowCount()), record()); break;
+      default:
+        table.SetRecord(pick(table.RowCount()), record());
+        break;
     }
     // Looked up after some of the steps only, so that changes also meet an index not yet built
     // since the last Assign or RemoveKeepingOrder.

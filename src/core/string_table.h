@@ -18,7 +18,9 @@ class StringTable {
   void SetRowCount(int rows);
 
   const std::string& Cell(int column, int row) const { return rows_.at(row).at(column); }
-  void SetCell(int column, int row, std::string value) { rows_.at(row).at(column) = std::move(value); }
+  void SetCell(int column, int row, std::string value) {
+    rows_.at(row).at(column) = std::move(value);
+  }
   const std::vector<std::string>& Row(int row) const { return rows_.at(row); }
   void SetRow(int row, std::vector<std::string> cells);
 

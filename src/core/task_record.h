@@ -37,6 +37,8 @@ inline constexpr int kScheduleColumnCount = 4;
 // archive the task without its password.
 inline constexpr std::string_view kSealedPasswordMark = "{rezerv-v1}";
 
-inline bool IsSealedPassword(std::string_view cell) { return cell.starts_with(kSealedPasswordMark); }
+inline bool IsSealedPassword(std::string_view cell) {
+  return cell.starts_with(kSealedPasswordMark);
+}
 
 }  // namespace rezerv

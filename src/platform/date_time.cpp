@@ -34,8 +34,8 @@ DateTime AddDays(const DateTime& t, int64_t n) {
 
 int DaysInMonth(int year, int month) {
   using namespace std::chrono;
-  year_month_day_last last{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
-                           std::chrono::last};
+  year_month_day_last last{std::chrono::year{year} /
+                           std::chrono::month{static_cast<unsigned>(month)} / std::chrono::last};
   return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 

@@ -54,8 +54,9 @@ TSelDir::TSelDir(UiContext& ui) : QDialog(nullptr), ui_(ui) {
   setMinimumSize(kSize);
   resize(kSize);
 
-  auto* header = new HeaderStrip(
-      pictures::kDirectory, QStringLiteral("Выберите каталог для резервного копирования"), {}, this);
+  auto* header =
+      new HeaderStrip(pictures::kDirectory,
+                      QStringLiteral("Выберите каталог для резервного копирования"), {}, this);
   auto* label = new QLabel(QStringLiteral("Выберите каталог:"), this);
 
   DirectoryListBox1 = new QTreeWidget(this);
