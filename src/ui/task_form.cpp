@@ -15,6 +15,7 @@
 #include "platform/text_rules.h"
 #include "ui/application.h"
 #include "ui/header_strip.h"
+#include "ui/overlay_panel.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -83,17 +84,6 @@ QToolButton* NewFlatTextButton(QWidget* parent, const char* name, const QString&
   button->setToolTip(hint);
   button->setAutoRaise(true);
   return button;
-}
-
-// A panel that lies over other controls until it is closed.
-QFrame* NewOverlay(QWidget* parent, const char* name) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(name);
-  panel->setFrameShape(QFrame::StyledPanel);
-  panel->setFrameShadow(QFrame::Raised);
-  panel->setAutoFillBackground(true);
-  panel->hide();
-  return panel;
 }
 
 }  // namespace
@@ -247,7 +237,7 @@ QWidget* TTaskForm::BuildPeriodicity(QWidget* parent) {
 }
 
 QWidget* TTaskForm::BuildWeekPanel(QWidget* parent) {
-  Panel5 = NewOverlay(parent, "Panel5");
+  Panel5 = NewOverlayPanel(parent, "Panel5");
   auto* group = new QGroupBox(QStringLiteral(" Неделя: "), Panel5);
   auto* days = new QGridLayout(group);
   for (size_t day = 0; day < kWeekdays.size(); ++day) {
@@ -268,7 +258,7 @@ QWidget* TTaskForm::BuildWeekPanel(QWidget* parent) {
 }
 
 QWidget* TTaskForm::BuildMonthPanel(QWidget* parent) {
-  Panel6 = NewOverlay(parent, "Panel6");
+  Panel6 = NewOverlayPanel(parent, "Panel6");
   auto* group = new QGroupBox(QStringLiteral(" Резервировать: "), Panel6);
   RadioButtonFirstWeek = new QRadioButton(QStringLiteral("Первую неделю"), group);
   RadioButtonFirstWeek->setObjectName(QStringLiteral("RadioButtonFirstWeek"));
@@ -294,7 +284,7 @@ QWidget* TTaskForm::BuildMonthPanel(QWidget* parent) {
 }
 
 QWidget* TTaskForm::BuildYearPanel(QWidget* parent) {
-  Panel7 = NewOverlay(parent, "Panel7");
+  Panel7 = NewOverlayPanel(parent, "Panel7");
   auto* group = new QGroupBox(QStringLiteral(" Годовая копия: "), Panel7);
   ComboBoxMonth = new QComboBox(group);
   ComboBoxMonth->setObjectName(QStringLiteral("ComboBoxMonth"));
@@ -335,7 +325,7 @@ QWidget* TTaskForm::BuildPassword(QWidget* parent) {
 }
 
 QWidget* TTaskForm::BuildScanPanel() {
-  auto* panel = NewOverlay(this, "ScanDirPanel");
+  auto* panel = NewOverlayPanel(this, "ScanDirPanel");
   ScanDirPanel = panel;
   panel->setFixedWidth(420);
   auto* title = new QLabel(QStringLiteral("Сканируется каталог:"), panel);

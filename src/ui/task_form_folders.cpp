@@ -14,6 +14,7 @@
 #include "core/folder_scan.h"
 #include "core/source_folders.h"
 #include "platform/paths.h"
+#include "ui/overlay_panel.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -46,16 +47,6 @@ QLabel* NewBoldLabel(const QString& text, QWidget* parent) {
   bold.setBold(true);
   label->setFont(bold);
   return label;
-}
-
-QFrame* NewInputPanel(QWidget* parent, const char* name) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(name);
-  panel->setFrameShape(QFrame::StyledPanel);
-  panel->setFrameShadow(QFrame::Raised);
-  panel->setAutoFillBackground(true);
-  panel->hide();
-  return panel;
 }
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
@@ -148,7 +139,7 @@ QWidget* TTaskForm::BuildFolderSection(QWidget* parent) {
 }
 
 QWidget* TTaskForm::BuildNodePanel(QWidget* parent) {
-  AddNewNodePanel = NewInputPanel(parent, "AddNewNodePanel");
+  AddNewNodePanel = NewOverlayPanel(parent, "AddNewNodePanel");
   Edit3 = new QLineEdit(AddNewNodePanel);
   Edit3->setObjectName(QStringLiteral("Edit3"));
   Edit3->setToolTip(QStringLiteral("Ввод сетевого пути"));
@@ -171,7 +162,7 @@ QWidget* TTaskForm::BuildNodePanel(QWidget* parent) {
 }
 
 QWidget* TTaskForm::BuildExtPanel(QWidget* parent) {
-  AddExtPanel = NewInputPanel(parent, "AddExtPanel");
+  AddExtPanel = NewOverlayPanel(parent, "AddExtPanel");
   EditExt = new QLineEdit(AddExtPanel);
   EditExt->setObjectName(QStringLiteral("EditExt"));
   EditExt->setToolTip(QStringLiteral("Новое расширение"));
