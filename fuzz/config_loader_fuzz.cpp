@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
+#include "support/config_layout.h"
 #include "support/mem_system.h"
 
 namespace {
@@ -36,54 +37,9 @@ rezerv::testing::MemSystem& System() {
 
 const std::string kConfigPath = std::string(kProgramDir) + "Backup.cfg";
 
-constexpr std::string_view kSettingsKeys[] = {"BackupPath",
-                                              "ReservedPath",
-                                              "DailyPath",
-                                              "PeriodicalyPath",
-                                              "WeeklyPath",
-                                              "MonthlyPath",
-                                              "YearlyPath",
-                                              "DiskQuota",
-                                              "LogFileRowCount",
-                                              "ReportType",
-                                              "NumberOfTasks",
-                                              "NumberOfSchedules",
-                                              "RAR_CompressMetod",
-                                              "RAR_ShowMessage",
-                                              "RAR_UseNTFSstream",
-                                              "ActivateSort",
-                                              "ShowFreeSpaceOnStartup",
-                                              "ShowArchErrorOnLog",
-                                              "SMTPServer",
-                                              "SMTPPort",
-                                              "MailTo",
-                                              "MailFrom",
-                                              "MailPager",
-                                              "MailReportDetails",
-                                              "SMTPSecurity",
-                                              "SMTPUser",
-                                              "SMTPPassword",
-                                              "SMTPCAFile"};
-constexpr std::string_view kTaskKeys[] = {"TaskName",
-                                          "Directory",
-                                          "Exceptions",
-                                          "Daily",
-                                          "Weekly",
-                                          "WeeklyDay_Monday",
-                                          "WeeklyDay_Tuesday",
-                                          "WeeklyDay_Wednesday",
-                                          "WeeklyDay_Thursday",
-                                          "WeeklyDay_Friday",
-                                          "WeeklyDay_Saturday",
-                                          "WeeklyDay_Sunday",
-                                          "Monthly",
-                                          "MonthlyFirstOrLastWeek",
-                                          "Yearly",
-                                          "YearlyMounth",
-                                          "TaskOnOff",
-                                          "TaskLastRun",
-                                          "TaskPassword"};
-constexpr std::string_view kScheduleKeys[] = {"DirFrom", "DirTo", "FileName", "Date"};
+using rezerv::testing::kScheduleKeys;
+using rezerv::testing::kSettingsKeys;
+using rezerv::testing::kTaskKeys;
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();

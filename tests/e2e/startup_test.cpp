@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "e2e_fixture.h"
+#include "support/config_layout.h"
 #include "support/task_builder.h"
 
 namespace rezerv::testing {
@@ -17,55 +18,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-
-const std::vector<std::string> kSettingsKeys = {"BackupPath",
-                                                "ReservedPath",
-                                                "DailyPath",
-                                                "PeriodicalyPath",
-                                                "WeeklyPath",
-                                                "MonthlyPath",
-                                                "YearlyPath",
-                                                "DiskQuota",
-                                                "LogFileRowCount",
-                                                "ReportType",
-                                                "NumberOfTasks",
-                                                "NumberOfSchedules",
-                                                "RAR_CompressMetod",
-                                                "RAR_ShowMessage",
-                                                "RAR_UseNTFSstream",
-                                                "ActivateSort",
-                                                "ShowFreeSpaceOnStartup",
-                                                "ShowArchErrorOnLog",
-                                                "SMTPServer",
-                                                "SMTPPort",
-                                                "MailTo",
-                                                "MailFrom",
-                                                "MailPager",
-                                                "MailReportDetails",
-                                                "SMTPSecurity",
-                                                "SMTPUser",
-                                                "SMTPPassword",
-                                                "SMTPCAFile"};
-
-const std::vector<std::string> kTaskKeys = {"TaskName",
-                                            "Directory",
-                                            "Exceptions",
-                                            "Daily",
-                                            "Weekly",
-                                            "WeeklyDay_Monday",
-                                            "WeeklyDay_Tuesday",
-                                            "WeeklyDay_Wednesday",
-                                            "WeeklyDay_Thursday",
-                                            "WeeklyDay_Friday",
-                                            "WeeklyDay_Saturday",
-                                            "WeeklyDay_Sunday",
-                                            "Monthly",
-                                            "MonthlyFirstOrLastWeek",
-                                            "Yearly",
-                                            "YearlyMounth",
-                                            "TaskOnOff",
-                                            "TaskLastRun",
-                                            "TaskPassword"};
 
 class StartupTest : public ProgramFolder {
  protected:
@@ -110,8 +62,8 @@ TEST_F(StartupTest, BatchStartFromAnotherFolderRewritesBothFiles) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   const std::vector<std::string> config = ConfigLines();
-  EXPECT_EQ(IniKeys(config, "Settings"), kSettingsKeys);
-  EXPECT_EQ(IniKeys(config, "Task1"), kTaskKeys);
+  EXPECT_EQ(IniKeys(config, "Settings"), KeyTexts(kSettingsKeys));
+  EXPECT_EQ(IniKeys(config, "Task1"), KeyTexts(kTaskKeys));
   EXPECT_THAT(IniKeys(config, "Schedule1"), ElementsAre("DirFrom", "DirTo", "FileName", "Date"));
   EXPECT_EQ(IniValue(config, "Task1", "Directory"), "\"/nowhere/Документы\"");
   EXPECT_EQ(IniValue(config, "Schedule1", "Date"), "20991231");
@@ -122,7 +74,7 @@ TEST_F(StartupTest, WithoutAConfigurationFileTheWindowModeLeavesAComplete) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_THAT(run.standard_error, HasSubstr("DISPLAY"));
   const std::vector<std::string> config = ConfigLines();
-  EXPECT_EQ(IniKeys(config, "Settings"), kSettingsKeys);
+  EXPECT_EQ(IniKeys(config, "Settings"), KeyTexts(kSettingsKeys));
   EXPECT_EQ(IniValue(config, "Settings", "DailyPath"), "Daily/");
   EXPECT_EQ(IniValue(config, "Settings", "DiskQuota"), "2048");
   const std::vector<std::string> log = LogLines();

@@ -1,33 +1,12 @@
 #include "support/task_builder.h"
 
-#include <array>
 #include <stdexcept>
+
+#include "support/config_layout.h"
 
 namespace rezerv::testing {
 
-namespace {
-
-constexpr std::array<std::string_view, kTaskColumnCount> kKeys = {"TaskName",
-                                                                  "Directory",
-                                                                  "Exceptions",
-                                                                  "Daily",
-                                                                  "Weekly",
-                                                                  "WeeklyDay_Monday",
-                                                                  "WeeklyDay_Tuesday",
-                                                                  "WeeklyDay_Wednesday",
-                                                                  "WeeklyDay_Thursday",
-                                                                  "WeeklyDay_Friday",
-                                                                  "WeeklyDay_Saturday",
-                                                                  "WeeklyDay_Sunday",
-                                                                  "Monthly",
-                                                                  "MonthlyFirstOrLastWeek",
-                                                                  "Yearly",
-                                                                  "YearlyMounth",
-                                                                  "TaskOnOff",
-                                                                  "TaskLastRun",
-                                                                  "TaskPassword"};
-
-}  // namespace
+static_assert(kTaskKeys.size() == kTaskColumnCount);
 
 TaskBuilder::TaskBuilder(std::string name) : cells_(kTaskColumnCount), set_(kTaskColumnCount) {
   if (!name.empty()) Set(kTaskName, std::move(name));
@@ -73,7 +52,7 @@ int TaskBuilder::AddTo(StringTable& tasks) const {
 std::string TaskBuilder::Section(int n) const {
   std::string text = "[Task" + std::to_string(n) + "]\n";
   for (int column = 0; column < kTaskColumnCount; ++column) {
-    if (set_[column]) text += std::string(kKeys[column]) + "=" + cells_[column] + "\n";
+    if (set_[column]) text += std::string(kTaskKeys[column]) + "=" + cells_[column] + "\n";
   }
   return text;
 }
