@@ -8,9 +8,15 @@
 #   include of a folder that a target does not link does not compile; the links follow the
 #   layers (platform <- core <- config, backup, report <- program <- ui <- app).
 #
-# rezerv_tests(<folder> SOURCES <files...> [LINK <targets...>])
+# rezerv_tests(<folder> SOURCES <files...> [POSIX_SOURCES <files...>] [WIN32_SOURCES <files...>]
+#              [LINK <targets...>])
 #   The unit tests of one folder as one executable, <folder>_tests, registered with CTest. Tests
 #   link rezerv_test_support, which brings every library below the windows.
+#
+# The include directories are symbolic links that CMake makes in the build folder at configure
+# time; the cross-build for Windows runs CMake on Linux, so they work there too. A native build
+# on Windows needs the right to make symbolic links (the developer mode, or the privilege
+# SeCreateSymbolicLinkPrivilege given to the user) in its build folder.
 
 function(rezerv_library folder)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;POSIX_SOURCES;WIN32_SOURCES;LINK")
@@ -34,11 +40,17 @@ function(rezerv_library folder)
 endfunction()
 
 function(rezerv_tests folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;POSIX_SOURCES;WIN32_SOURCES;LINK")
   if(REZERV_FUZZ)
     return()
   endif()
-  add_executable(${folder}_tests ${arg_SOURCES})
+  set(sources ${arg_SOURCES})
+  if(WIN32)
+    list(APPEND sources ${arg_WIN32_SOURCES})
+  else()
+    list(APPEND sources ${arg_POSIX_SOURCES})
+  endif()
+  add_executable(${folder}_tests ${sources})
   target_link_libraries(${folder}_tests PRIVATE rezerv_test_support ${arg_LINK} GTest::gmock
                         GTest::gtest_main)
   gtest_discover_tests(${folder}_tests DISCOVERY_TIMEOUT 60)

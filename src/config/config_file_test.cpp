@@ -1,10 +1,12 @@
 #include "config/config_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -526,9 +528,11 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "[Schedule1]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_Документы.rar\r\nDate=20240311\r\n"
       "[Schedule2]\r\nDirFrom=3\r\nDirTo=0\r\nFileName=20240304_Документы.rar\r\nDate=20240701\r\n";
   EXPECT_EQ(testing::ReadFile(Path()), *platform::EncodeWindows1251(expected));
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(::stat(Path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
   EXPECT_EQ(state->settings.NumberOfSchedules, 2);
   // The closing lines of the log block come first; with ReportType 1 both pass the filter.
   EXPECT_EQ(state->log.MemoLog,
@@ -826,7 +830,9 @@ TEST_F(ConfigFileTest, ATaskCountWithoutTasksWritesNoEmptyTask) {
 }
 
 // A write that fails half-way (the file-size limit stops it, as a full disk would, and root too)
-// throws, and the old file stays byte for byte, with no temporary file left beside it.
+// throws, and the old file stays byte for byte, with no temporary file left beside it. (POSIX
+// only: Windows has no per-process file size limit to make a write fail half-way.)
+#ifndef _WIN32
 TEST_F(ConfigFileTest, AFailedWriteKeepsTheOldFile) {
   const std::string old_bytes = *platform::EncodeWindows1251(Settings() + "; старый файл\r\n");
   testing::WriteFile(Path(), old_bytes);
@@ -861,6 +867,7 @@ TEST_F(ConfigFileTest, AFailedWriteKeepsTheOldFile) {
   }
   EXPECT_EQ(names, std::vector<std::string>{"Backup.cfg"});
 }
+#endif
 
 }  // namespace
 }  // namespace rezerv

@@ -46,7 +46,7 @@ std::string FolderPath(const std::string& path) {
 }
 
 bool IsAbsolute(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == platform::kPathSeparator;
+  return path && platform::IsAbsolutePath(*path);
 }
 
 }  // namespace
@@ -54,6 +54,12 @@ bool IsAbsolute(const std::optional<std::string>& path) {
 PasswordVault::PasswordVault(platform::System& system) : system_(system) {}
 
 std::optional<std::string> PasswordVault::KeyPath() {
+#ifdef _WIN32
+  // %APPDATA%, else the application data folder of the user's profile.
+  std::optional<std::string> base = system_.Environment("APPDATA");
+  if (!IsAbsolute(base)) base = system_.UserHomeDirectory();
+  if (!IsAbsolute(base)) return std::nullopt;
+#else
   std::optional<std::string> base = system_.Environment("XDG_CONFIG_HOME");
   if (!IsAbsolute(base)) {
     std::optional<std::string> home = system_.Environment("HOME");
@@ -61,6 +67,7 @@ std::optional<std::string> PasswordVault::KeyPath() {
     if (!IsAbsolute(home)) return std::nullopt;
     base = FolderPath(*home) + platform::WithSeparator(".config");
   }
+#endif
   return FolderPath(*base) + platform::WithSeparator(kFolderName) + std::string(kKeyFileName);
 }
 

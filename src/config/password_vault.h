@@ -3,8 +3,11 @@
 // (XSalsa20-Poly1305) under a random 32-byte key that lives outside the configuration file, in
 // the user's configuration folder: $XDG_CONFIG_HOME/rezerv/password.key, or
 // $HOME/.config/rezerv/password.key when XDG_CONFIG_HOME is unset, empty or not absolute, the
-// home folder being the user database's when HOME is unset or not absolute. The
-// key file is mode 0600 in a 0700 folder and is created the first time a password is sealed.
+// home folder being the user database's when HOME is unset or not absolute; on Windows
+// %APPDATA%\rezerv\password.key, the profile's application data folder when APPDATA is unset or
+// not absolute. The key file is the user's alone (mode 0600 in a 0700 folder; on Windows a
+// folder and file whose access list names the user only) and is created the first time a
+// password is sealed.
 //
 // Stored form: kSealedPasswordMark followed by the base64 (original alphabet, padded) of the
 // nonce and the ciphertext.

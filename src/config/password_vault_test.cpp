@@ -1,7 +1,9 @@
 #include "config/password_vault.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -15,16 +17,22 @@ namespace {
 
 using testing::TempDir;
 
-// The real system with an environment of the test's own.
+#ifdef _WIN32
+// The variable that names the user's configuration folder.
+constexpr char kConfigVariable[] = "APPDATA";
+#else
+constexpr char kConfigVariable[] = "XDG_CONFIG_HOME";
+
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
 }
+#endif
 
 class PasswordVaultTest : public ::testing::Test {
  protected:
-  PasswordVaultTest() { system_.SetVariable("XDG_CONFIG_HOME", dir_ / "config"); }
+  PasswordVaultTest() { system_.SetVariable(kConfigVariable, dir_ / "config"); }
 
   testing::TestSystem system_;
   TempDir dir_;
@@ -40,8 +48,12 @@ TEST_F(PasswordVaultTest, SealsAndOpensWithAKeyCreatedOnFirstNeed) {
   EXPECT_TRUE(IsSealedPassword(sealed));
   EXPECT_EQ(sealed.find("Пароль"), std::string::npos);
   EXPECT_NE(vault.Seal("Пароль 1"), sealed) << "each seal takes a fresh nonce";
+#ifndef _WIN32
+  // (On Windows the folder and the key carry an access list for the user alone, which wine
+  // keeps but does not enforce, so there is nothing to check there.)
   EXPECT_EQ(ModeOf(dir_ / "config/rezerv"), 0700u);
   EXPECT_EQ(ModeOf(dir_ / "config/rezerv/password.key"), 0600u);
+#endif
   EXPECT_EQ(testing::ReadFile(dir_ / "config/rezerv/password.key").size(), 32u);
 
   // A later process finds the same key; a clear value from an old file passes as it is.
@@ -59,7 +71,7 @@ TEST_F(PasswordVaultTest, ValuesThatCannotBeOpened) {
 
   testing::TestSystem other_user;
   TempDir other_dir;
-  other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "config");
+  other_user.SetVariable(kConfigVariable, other_dir / "config");
   const std::string foreign = PasswordVault(other_user).Seal("secret");
 
   const std::string marked(kSealedPasswordMark);
@@ -70,7 +82,7 @@ TEST_F(PasswordVaultTest, ValuesThatCannotBeOpened) {
   // Without a key file nothing opens, and no key is made by reading.
   testing::TestSystem no_key;
   TempDir empty_dir;
-  no_key.SetVariable("XDG_CONFIG_HOME", empty_dir / "none");
+  no_key.SetVariable(kConfigVariable, empty_dir / "none");
   EXPECT_EQ(PasswordVault(no_key).Open(sealed), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(empty_dir / "none"));
 }
@@ -79,7 +91,7 @@ TEST_F(PasswordVaultTest, SealKeepsSealedValuesAndSealsMarkedTypedText) {
   const std::string foreign = [] {
     testing::TestSystem other_user;
     TempDir other_dir;
-    other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "config");
+    other_user.SetVariable(kConfigVariable, other_dir / "config");
     return PasswordVault(other_user).Seal("secret");
   }();
   PasswordVault vault(system_);
@@ -92,11 +104,28 @@ TEST_F(PasswordVaultTest, SealKeepsSealedValuesAndSealsMarkedTypedText) {
   EXPECT_EQ(PasswordVault(system_).Open(stored), typed);
 }
 
+#ifdef _WIN32
+TEST_F(PasswordVaultTest, KeyFolderFromTheProfileWhenAppDataIsUnusable) {
+  // "C:" without a separator is no absolute path (it names a working directory of drive C).
+  for (const char* appdata : {"", "relative\\config", "C:"}) {
+    TempDir profile;
+    testing::TestSystem system;
+    system.SetVariable(kConfigVariable, appdata);
+    system.SetUserHome(profile.path());
+    PasswordVault(system).Seal("x");
+    EXPECT_TRUE(system.FileExists(profile / "rezerv\\password.key")) << appdata;
+  }
+  testing::TestSystem homeless;
+  homeless.ClearEnvironment();
+  homeless.SetUserHome(std::nullopt);
+  EXPECT_THROW(PasswordVault(homeless).Seal("x"), Error);
+}
+#else
 TEST_F(PasswordVaultTest, KeyFolderFromHomeWhenXdgIsUnusable) {
   for (const char* xdg : {"", "relative/config"}) {
     TempDir home;
     testing::TestSystem system;
-    system.SetVariable("XDG_CONFIG_HOME", xdg);
+    system.SetVariable(kConfigVariable, xdg);
     system.SetVariable("HOME", home.path());
     PasswordVault(system).Seal("x");
     EXPECT_TRUE(std::filesystem::exists(home / ".config/rezerv/password.key")) << xdg;
@@ -115,6 +144,7 @@ TEST_F(PasswordVaultTest, KeyFolderFromHomeWhenXdgIsUnusable) {
   EXPECT_THROW(PasswordVault(homeless).Seal("x"), Error);
   EXPECT_EQ(PasswordVault(homeless).Open(PasswordVault(system_).Seal("x")), std::nullopt);
 }
+#endif
 
 TEST_F(PasswordVaultTest, AnUnusableKeyFileIsNeverReplaced) {
   testing::WriteFile(dir_ / "config/rezerv/password.key", "short");

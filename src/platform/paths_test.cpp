@@ -1,18 +1,31 @@
-// The path helpers of the folder settings and the folder picker (POSIX forms).
+// The path helpers of the folder settings and the folder picker, written in the POSIX form and
+// run in the form of the system (Native).
 
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
+#include "support/native_path.h"
+
 namespace rezerv::platform {
 namespace {
 
+using testing::Native;
+
 TEST(Paths, UnderFolderPutsOnlyRelativePathsBelowTheFolder) {
-  EXPECT_EQ(UnderFolder("/opt/rezerv/", "./"), "/opt/rezerv/./");
-  EXPECT_EQ(UnderFolder("/opt/rezerv/", "backup/"), "/opt/rezerv/backup/");
-  EXPECT_EQ(UnderFolder("/opt/rezerv/", "/srv/backup/"), "/srv/backup/");
+  const std::string folder = Native("/opt/rezerv/");
+  EXPECT_EQ(UnderFolder(folder, Native("./")), Native("/opt/rezerv/./"));
+  EXPECT_EQ(UnderFolder(folder, Native("backup/")), Native("/opt/rezerv/backup/"));
+  EXPECT_EQ(UnderFolder(folder, Native("/srv/backup/")), Native("/srv/backup/"));
   EXPECT_FALSE(IsAbsolutePath(""));
+#ifdef _WIN32
+  EXPECT_TRUE(IsAbsolutePath("C:\\Data"));
+  EXPECT_TRUE(IsAbsolutePath("\\\\server\\share"));
+  EXPECT_FALSE(IsAbsolutePath("C:Data"));  // relative to the working directory of drive C
+  EXPECT_EQ(UnderFolder("C:\\Program Files\\rezerv\\", "D:\\Backup\\"), "D:\\Backup\\");
+#else
   EXPECT_FALSE(IsAbsolutePath("C:\\Data"));  // a file name like any other on POSIX
+#endif
 }
 
 TEST(Paths, NormalFolderHasSingleSeparatorsAndNoDotLevels) {
@@ -26,16 +39,28 @@ TEST(Paths, NormalFolderHasSingleSeparatorsAndNoDotLevels) {
       {"/opt/rezerv/./", "/opt/rezerv"},
       {"relative/./x", "relative/./x"},
   };
-  for (const auto& [path, folder] : cases) EXPECT_EQ(NormalFolder(path), folder) << path;
+  for (const auto& [path, folder] : cases) {
+    EXPECT_EQ(NormalFolder(Native(path)), Native(folder)) << path;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(NormalFolder("C:\\"), "C:\\");
+  EXPECT_EQ(NormalFolder("C:\\Data\\..\\.."), "C:\\");
+  EXPECT_EQ(NormalFolder("D:\\Резерв\\\\Копии\\"), "D:\\Резерв\\Копии");
+#endif
 }
 
 TEST(Paths, ParentAndTrailingSeparatorStopAtTheRoot) {
-  EXPECT_EQ(ParentFolder("/data/x"), "/data");
-  EXPECT_EQ(ParentFolder("/data"), "/");
-  EXPECT_EQ(ParentFolder("/"), "/");
-  EXPECT_EQ(FolderWithSeparator("/data"), "/data/");
-  EXPECT_EQ(FolderWithSeparator("/"), "/");
-  EXPECT_EQ(FolderWithSeparator("Daily/"), "Daily/");
+  EXPECT_EQ(ParentFolder(Native("/data/x")), Native("/data"));
+  EXPECT_EQ(ParentFolder(Native("/data")), Native("/"));
+  EXPECT_EQ(ParentFolder(Native("/")), Native("/"));
+  EXPECT_EQ(FolderWithSeparator(Native("/data")), Native("/data/"));
+  EXPECT_EQ(FolderWithSeparator(Native("/")), Native("/"));
+  EXPECT_EQ(FolderWithSeparator(Native("Daily/")), Native("Daily/"));
+#ifdef _WIN32
+  EXPECT_EQ(ParentFolder("C:\\Data"), "C:\\");
+  EXPECT_EQ(ParentFolder("C:\\"), "C:\\");
+  EXPECT_EQ(FolderWithSeparator("C:\\"), "C:\\");
+#endif
 }
 
 }  // namespace

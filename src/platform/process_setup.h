@@ -1,6 +1,9 @@
 #pragma once
 // What the process sets up for itself before anything else happens.
 
+#include <string>
+#include <vector>
+
 namespace rezerv::platform {
 
 // Called first thing by the entry point:
@@ -10,5 +13,10 @@ namespace rezerv::platform {
 //   error with its message instead of ending the process silently. Child processes start with
 //   the default action again (RunProcess).
 void PrepareProcess();
+
+#ifdef _WIN32
+// The arguments of wmain, in UTF-8.
+std::vector<std::string> WideArguments(int argc, wchar_t** argv);
+#endif
 
 }  // namespace rezerv::platform

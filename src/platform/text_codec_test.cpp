@@ -105,11 +105,18 @@ TEST(TextCodec, TextFilesKeepTheEncodingTheyWereReadIn) {
   EXPECT_EQ(EncodeTextFile("日本", TextEncoding::kUtf8WithBom), "\xEF\xBB\xBF日本");
 }
 
+#ifdef _WIN32
+TEST(TextCodec, LocalTextIsWindows1251OnWindows) {
+  EXPECT_EQ(EncodeLocalText("*.бак"), "*.\xE1\xE0\xEA");
+  EXPECT_EQ(DecodeLocalText("\xcd\xe5\xf2 \xf4\xe0\xe9\xeb\xe0"), "Нет файла");
+}
+#else
 TEST(TextCodec, LocalTextIsUtf8OnPosix) {
   EXPECT_EQ(EncodeLocalText("*.бак"), "*.бак");
   EXPECT_EQ(DecodeLocalText("Нет файла"), "Нет файла");
   EXPECT_EQ(DecodeLocalText("\xcd\xe5\xf2"), "Нет");  // not UTF-8: an older Windows-1251 text
 }
+#endif
 
 TEST(TextCodec, AnsiLowerCase) {
   EXPECT_EQ(AnsiLowerCase("ABC xyz ЁЛКА Ёж ЯЩИК Ґ І Ї Є Ў"), "abc xyz ёлка ёж ящик ґ і ї є ў");

@@ -1,43 +1,54 @@
 #include "support/test_system.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/paths.h"
+#include "support/wide_path.h"
 
 namespace rezerv::testing {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "rezerv-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern + "/";
+  // A new folder of a random name (creating it fails when the name is taken), made private.
+  static std::mt19937_64 random{std::random_device{}()};
+  const fs::path temp = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path folder = temp / ("rezerv-test-" + std::to_string(random() % 1000000000));
+    if (fs::create_directory(folder)) {
+      fs::permissions(folder, fs::perms::owner_all);
+      path_ = platform::WithSeparator(Utf8Of(folder));
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::remove_all(PathOf(path_), ignored);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  fs::path p(path);
+  fs::path p = PathOf(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-void MakeDirs(const std::string& path) { fs::create_directories(path); }
+void MakeDirs(const std::string& path) { fs::create_directories(PathOf(path)); }
 
 platform::System& RealSystem() {
   static std::unique_ptr<platform::System> system = platform::CreateSystem();

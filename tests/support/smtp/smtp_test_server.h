@@ -1,7 +1,9 @@
 #pragma once
 // A real SMTP server on 127.0.0.1 for tests (smtp_server.py on aiosmtpd, run by /usr/bin/python3)
-// and what it received. One server per object: the constructor starts it and returns once it
-// listens, the destructor stops it. Each accepted message is kept in the folder the test names.
+// and what it received. Under wine the server runs on the Linux side: smtp_broker.py, which
+// scripts/windows starts and names in REZERV_SMTP_BROKER (its port), starts it for the test. One
+// server per object: the constructor starts it and returns once it listens, the destructor stops
+// it. Each accepted message is kept in the folder the test names.
 
 #include <string>
 #include <string_view>
@@ -69,6 +71,8 @@ class SmtpTestServer {
   int ConnectionCount() const;
   // With TLS: the PEM file of the authority that signed the server's certificate.
   std::string ca_file() const { return folder_ + "/ca.pem"; }
+  // The folder the messages are saved in (on Windows one the broker made, not the one given).
+  const std::string& folder() const { return folder_; }
   // Stall::kOnData with stall_seconds: for each stalled message, in order, whether the client
   // had closed the connection when the stall ended ("gone") or was still waiting ("waiting").
   std::vector<std::string> Stalls() const;
@@ -78,7 +82,8 @@ class SmtpTestServer {
 
   std::string folder_;
   int pid_ = -1;
-  int stdin_fd_ = -1;  // closing it tells the server to stop, should this process die first
+  int stdin_fd_ = -1;      // closing it tells the server to stop, should this process die first
+  long long broker_ = -1;  // Windows: the connection to the broker, whose closing stops it
   int port_ = 0;
 };
 
@@ -94,7 +99,7 @@ class ClosedPort {
   int port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  long long fd_ = -1;
   int port_ = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "support/wide_path.h"
+
 namespace rezerv::testing {
 
 namespace {
@@ -115,7 +117,7 @@ std::optional<StandInArchive> ParseStandInArchive(std::string_view bytes) {
 }
 
 std::optional<StandInArchive> ReadStandInArchive(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return std::nullopt;
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return ParseStandInArchive(bytes);
@@ -131,7 +133,11 @@ std::string StandInPasswordHash(std::string_view password) {
 }
 
 std::string StandInStoredPath(std::string_view file_path) {
-  return std::filesystem::path(file_path).lexically_normal().relative_path().string();
+  std::string stored = Utf8Of(PathOf(std::string(file_path)).lexically_normal().relative_path());
+#ifdef _WIN32
+  std::replace(stored.begin(), stored.end(), '\\', '/');
+#endif
+  return stored;
 }
 
 }  // namespace rezerv::testing

@@ -50,7 +50,8 @@ std::optional<StandInArchive> ReadStandInArchive(const std::string& path);
 // The hash recorded for a password (hex BLAKE2b); the password itself is never stored.
 std::string StandInPasswordHash(std::string_view password);
 // The path under which a file given as (or found below) a source is stored: the path without
-// "." segments and without its leading separators ("/data/Docs/a.txt" -> "data/Docs/a.txt").
+// "." segments and without its leading separators ("/data/Docs/a.txt" -> "data/Docs/a.txt"); on
+// Windows without the drive and with "/" between the names ("C:\Docs\a.txt" -> "Docs/a.txt").
 std::string StandInStoredPath(std::string_view file_path);
 
 }  // namespace rezerv::testing

@@ -20,9 +20,16 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "platform/command_line.h"
+#include "platform/wide_text.h"
 #include "rar_command.h"
 #include "recorded_arguments.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/wide_path.h"
 #include "wildcard_match.h"
 
 namespace rezerv::testing {
@@ -46,7 +53,7 @@ class Packer {
       excluded_ = Lines(*list);
     }
     std::error_code error;
-    const bool exists = fs::exists(command_.archive, error);
+    const bool exists = fs::exists(PathOf(command_.archive), error);
     if (exists) {
       std::optional<std::string> old = ReadWhole(command_.archive);
       if (!old || !ParseStandInArchive(*old)) return Fatal("not an archive: " + command_.archive);
@@ -59,7 +66,7 @@ class Packer {
       return kNothingToAdd;
     }
 
-    std::ofstream out(command_.archive, std::ios::binary | std::ios::app);
+    std::ofstream out(PathOf(command_.archive), std::ios::binary | std::ios::app);
     if (!exists) out << kStandInMagic;
     out << FormatStandInRun(run_);
     out.close();
@@ -71,11 +78,11 @@ class Packer {
  private:
   void AddSource(const std::string& source) {
     std::error_code error;
-    const fs::file_status status = fs::status(source, error);
+    const fs::file_status status = fs::status(PathOf(source), error);
     if (fs::is_directory(status)) {
-      AddFolder(source);
+      AddFolder(PathOf(source));
     } else if (fs::exists(status)) {
-      AddFile(source);
+      AddFile(PathOf(source));
     } else {
       Warn("Cannot find " + source);
     }
@@ -88,7 +95,7 @@ class Packer {
       entries.push_back(*it);
     }
     if (error) {
-      Warn("Cannot read folder " + folder.string() + ": " + error.message());
+      Warn("Cannot read folder " + Utf8Of(folder) + ": " + error.message());
       return;
     }
     std::sort(entries.begin(), entries.end());
@@ -104,17 +111,17 @@ class Packer {
   }
 
   void AddFile(const fs::path& file) {
-    const std::string name = file.filename().string();
+    const std::string name = Utf8Of(file.filename());
     for (const std::string& mask : excluded_) {
       if (WildcardMatch(mask, name)) return;
     }
     std::optional<std::string> content = ReadWhole(file);
     if (!content) {
-      Warn("Cannot open " + file.string());
+      Warn("Cannot open " + Utf8Of(file));
       return;
     }
     StandInEntry entry;
-    entry.path = StandInStoredPath(file.string());
+    entry.path = StandInStoredPath(Utf8Of(file));
     entry.size = content->size();
     entry.content = std::move(*content);
     entry.method = command_.method;
@@ -166,7 +173,7 @@ class Packer {
   void Report(const std::string& text) const {
     if (!command_.quiet) std::cerr << "rar: " << text << '\n';
     if (command_.error_log) {
-      std::ofstream log(*command_.error_log, std::ios::binary | std::ios::app);
+      std::ofstream log(PathOf(*command_.error_log), std::ios::binary | std::ios::app);
       log << command_.archive << ": " << text << '\n';
     }
   }
@@ -180,15 +187,29 @@ class Packer {
 }  // namespace
 }  // namespace rezerv::testing
 
+// The arguments after the program's name. On Windows they are split from the command line in
+// UTF-16 by the archiver's own rule (platform/command_line.h), as the real one does.
+std::vector<std::string> Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+  std::vector<std::string> args =
+      rezerv::platform::SplitCommandLine(rezerv::platform::WideToUtf8(::GetCommandLineW()));
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 int main(int argc, char** argv) {
   using namespace rezerv::testing;
+  const std::vector<std::string> args = Arguments(argc, argv);
   if (const char* record = std::getenv(kRecordedArgumentsVariable)) {
-    std::ofstream out(record, std::ios::binary | std::ios::app);
-    out << FormatRecordedArguments(std::vector<std::string>(argv + 1, argv + argc));
+    std::ofstream out(PathOf(record), std::ios::binary | std::ios::app);
+    out << FormatRecordedArguments(args);
   }
   std::optional<RarCommand> command;
   try {
-    command = ParseRarCommand(std::vector<std::string>(argv + 1, argv + argc));
+    command = ParseRarCommand(args);
   } catch (const RarCommandError& error) {
     std::cerr << "rar: " << error.what() << '\n';
     return kCommandLineError;

@@ -1,8 +1,11 @@
 // The stand-in archiver, run as the built executable.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,20 @@
 
 namespace rezerv::testing {
 namespace {
+
+// Sets (or, with nullptr, removes) a variable of this process's environment, which the started
+// archiver inherits.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value == nullptr ? "" : value);
+#else
+  if (value == nullptr) {
+    ::unsetenv(name);
+  } else {
+    ::setenv(name, value, 1);
+  }
+#endif
+}
 
 int RunRar(const std::vector<std::string>& args) {
   const auto end = RealSystem().RunProcess(STAND_IN_RAR, args);
@@ -137,12 +154,12 @@ TEST_F(StandInRarTest, RefusesABadCommandLine) {
 // Every start, a refused one included, leaves its exact arguments in the record.
 TEST_F(StandInRarTest, RecordsItsArgumentsWhenAsked) {
   const std::string record = dir_ / "args";
-  ::setenv(kRecordedArgumentsVariable, record.c_str(), 1);
+  SetVariable(kRecordedArgumentsVariable, record.c_str());
   const std::vector<std::string> first = {"a", archive_, "-inul", "-m3", "a b\nc", src_.path()};
   const std::vector<std::string> second = {"a", archive_, "-zz", src_.path()};
   RunRar(first);
   EXPECT_EQ(RunRar(second), 7);
-  ::unsetenv(kRecordedArgumentsVariable);
+  SetVariable(kRecordedArgumentsVariable, nullptr);
   RunRar(first);
   EXPECT_EQ(ParseRecordedArguments(ReadFile(record)),
             (std::vector<std::vector<std::string>>{first, second}));
@@ -158,6 +175,8 @@ TEST_F(StandInRarTest, LogsWhatItCannotReadAndMakesTheArchiveOnlyWithSomethingIn
 
   // A file that cannot be opened (a link whose target is gone) and a missing source beside
   // files that can be read: the archive holds those, and the log gets a line for each problem.
+  // (POSIX only: a symbolic link needs a privilege on Windows.)
+#ifndef _WIN32
   ASSERT_EQ(symlink((dir_ / "gone").c_str(), (src_ / "sub/broken").c_str()), 0);
   ASSERT_EQ(RunRar(ProgramCommand({missing, src_ / "sub"})), 1);
   std::optional<StandInArchive> archive = ReadStandInArchive(archive_);
@@ -166,6 +185,7 @@ TEST_F(StandInRarTest, LogsWhatItCannotReadAndMakesTheArchiveOnlyWithSomethingIn
   EXPECT_EQ(ReadFile(log_), archive_ + ": Cannot find " + missing + "\n" + archive_ +
                                 ": Cannot find " + missing + "\n" + archive_ + ": Cannot open " +
                                 (src_ / "sub/broken") + "\n");
+#endif
 }
 
 TEST_F(StandInRarTest, LeavesADamagedArchiveAlone) {

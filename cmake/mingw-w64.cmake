@@ -1,0 +1,34 @@
+# Cross-build for 64-bit Windows with Debian's mingw-w64 (the posix thread model, which has
+# std::mutex and std::thread). The libraries for Windows (libsodium, libcurl, GoogleTest) come from
+# the prefix that scripts/windows builds: build/windows/deps/prefix beside this file's folder, or
+# the folder named by the environment variable REZERV_WINDOWS_DEPS.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(triple x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${triple}-windres)
+
+if(DEFINED ENV{REZERV_WINDOWS_DEPS})
+  set(rezerv_deps $ENV{REZERV_WINDOWS_DEPS})
+else()
+  get_filename_component(rezerv_deps ${CMAKE_CURRENT_LIST_DIR}/../build/windows/deps/prefix ABSOLUTE)
+endif()
+
+# Libraries, headers and packages only from the mingw-w64 sysroot and the built prefix; programs
+# from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${triple} ${rezerv_deps})
+set(CMAKE_PREFIX_PATH ${rezerv_deps})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(ENV{PKG_CONFIG_LIBDIR} ${rezerv_deps}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+
+# Executables that need no DLL of the compiler beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Test discovery and tests run the built programs under wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -1,0 +1,22 @@
+#include <windows.h>
+
+#include "platform/process_setup.h"
+#include "platform/wide_text.h"
+
+namespace rezerv::platform {
+
+// Windows has no umask (the private folders come from System::MakeNewFilesPrivate) and no size
+// limit signal. A failure of the program must not wait for someone to close a system error box:
+// the run is unattended.
+void PrepareProcess() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+std::vector<std::string> WideArguments(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i) arguments.push_back(WideToUtf8(argv[i]));
+  return arguments;
+}
+
+}  // namespace rezerv::platform

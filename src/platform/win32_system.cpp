@@ -1,0 +1,517 @@
+// The Windows system. Every call of the operating system that the program makes on Windows is in
+// this file; all of them are the wide-character (W) functions: paths are UTF-8 inside the
+// program and UTF-16 at this boundary.
+
+#include <windows.h>
+// windows.h renames these functions to their W or A forms with macros, which would rename
+// System's methods of the same names too.
+#undef CopyFile
+#undef CreateDirectory
+#undef DeleteFile
+#undef GetCurrentDirectory
+#undef RemoveDirectory
+#undef SetCurrentDirectory
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <random>
+
+#include "platform/command_line.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "platform/wide_text.h"
+
+namespace rezerv::platform {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return Utf8ToWide(utf8); }
+
+// The system's text for an error code, without the line break it ends with.
+std::string ReasonText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer != nullptr) text = WideToUtf8(std::wstring_view(buffer, length));
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "error " + std::to_string(error);
+  return text;
+}
+
+Status ReasonOf(DWORD error) { return Status::Error(ReasonText(error)); }
+// Success when ok, otherwise failure with the text of GetLastError().
+Status LastErrorStatus(bool ok) { return ok ? Status::OK() : ReasonOf(::GetLastError()); }
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The path without trailing separators, except where they make a root ("C:\", "\").
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+  while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == L':')) {
+    path.pop_back();
+  }
+  return path;
+}
+
+DWORD AttributesOf(const std::string& path) {
+  if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(WithoutTrailingSeparators(Wide(path)).c_str());
+}
+
+// Closes a handle at scope exit.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE release() {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// A security descriptor that gives this process's user, and nobody else, full access; folders
+// pass it on to what is created in them. Empty when the user cannot be found.
+class PrivateSecurity {
+ public:
+  PrivateSecurity() {
+    HANDLE raw_token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return;
+    Handle token(raw_token);
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+      return;
+    }
+    wchar_t* sid = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+      return;
+    }
+    // Protected (inherits nothing), one entry: the user, full access, inherited by files and
+    // folders below.
+    const std::wstring sddl = std::wstring(L"D:P(A;OICI;FA;;;") + sid + L")";
+    ::LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                               &descriptor, nullptr)) {
+      descriptor_ = descriptor;
+    }
+  }
+  ~PrivateSecurity() {
+    if (descriptor_ != nullptr) ::LocalFree(descriptor_);
+  }
+  PrivateSecurity(const PrivateSecurity&) = delete;
+  PrivateSecurity& operator=(const PrivateSecurity&) = delete;
+
+  // Attributes for CreateFileW and CreateDirectoryW; nullptr (the inherited defaults) when the
+  // descriptor could not be made.
+  SECURITY_ATTRIBUTES* attributes() {
+    if (descriptor_ == nullptr) return nullptr;
+    attributes_ = {sizeof attributes_, descriptor_, FALSE};
+    return &attributes_;
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+PrivateSecurity& Private() {
+  static PrivateSecurity security;
+  return security;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// A unique temporary name beside target: "<target>.tmp-<random>".
+std::string TemporaryNameBeside(const std::string& target) {
+  static std::mt19937_64 random{std::random_device{}()};
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+  return target + std::string(kTemporaryMark) + suffix;
+}
+
+// A lock held through an open handle; closing it releases the lock.
+class Win32FileLock final : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE file) : file_(file) {}
+  ~Win32FileLock() override { ::CloseHandle(file_); }
+  Win32FileLock(const Win32FileLock&) = delete;
+  Win32FileLock& operator=(const Win32FileLock&) = delete;
+
+ private:
+  HANDLE file_;
+};
+
+// Renames from to to, never replacing an existing file (MoveFileExW without the replace flag
+// refuses an existing target in one step, on every file system).
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  return LastErrorStatus(
+      ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+}
+
+void FlushFile(const std::string& path) {
+  Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.valid()) ::FlushFileBuffers(file.get());
+}
+
+class Win32System final : public System {
+ public:
+  bool FileExists(const std::string& path) override {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  bool DirectoryExists(const std::string& path) override {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  Status CreateDirectory(const std::string& path) override {
+    return MakeDirectory(path, private_files_ ? Private().attributes() : nullptr);
+  }
+
+  Status CreatePrivateDirectory(const std::string& path) override {
+    return MakeDirectory(path, Private().attributes());
+  }
+
+  Status RemoveDirectory(const std::string& path) override {
+    return LastErrorStatus(::RemoveDirectoryW(WithoutTrailingSeparators(Wide(path)).c_str()) != 0);
+  }
+
+  Status CopyFileNoReplace(const std::string& from, const std::string& to) override {
+    const DWORD attributes = AttributesOf(from);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorStatus(false);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ReasonOf(ERROR_DIRECTORY);
+    if (AttributesOf(to) != INVALID_FILE_ATTRIBUTES) return ReasonOf(ERROR_FILE_EXISTS);
+    // CopyFileW keeps the source's modification time; the copy is made under a temporary name,
+    // flushed, and renamed into place without replacing.
+    const std::string temporary = TemporaryNameBeside(to);
+    if (!::CopyFileW(Wide(from).c_str(), Wide(temporary).c_str(), TRUE)) {
+      const DWORD error = ::GetLastError();
+      ::DeleteFileW(Wide(temporary).c_str());
+      return ReasonOf(error);
+    }
+    FlushFile(temporary);
+    if (Status renamed = RenameNoReplace(temporary, to); !renamed) {
+      ::DeleteFileW(Wide(temporary).c_str());
+      return renamed;
+    }
+    return Status::OK();
+  }
+
+  Status DeleteFile(const std::string& path) override {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorStatus(false);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ReasonOf(ERROR_DIRECTORY);
+    return LastErrorStatus(::DeleteFileW(Wide(path).c_str()) != 0);
+  }
+
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    return RenameNoReplace(from, to);
+  }
+
+  std::optional<uint64_t> FileSize(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return std::nullopt;
+    }
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+
+  std::vector<DirEntry> ListDirectory(const std::string& path) override {
+    std::vector<DirEntry> entries;
+    if (path.empty()) return entries;
+    std::wstring pattern = WithoutTrailingSeparators(Wide(path));
+    if (!IsSeparator(pattern.back())) pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      DirEntry entry{WideToUtf8(name)};
+      entry.is_directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      entry.is_symlink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                         found.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+      entries.push_back(std::move(entry));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return entries;
+  }
+
+  std::optional<FolderId> FolderIdentity(const std::string& path) override {
+    if (!DirectoryExists(path)) return std::nullopt;
+    Handle folder(::CreateFileW(Wide(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!folder.valid() || !::GetFileInformationByHandle(folder.get(), &info)) return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber,
+                    (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  }
+
+  std::optional<std::string> ReadFile(const std::string& path) override {
+    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+      throw Error("Не удалось прочитать файл " + path + ": " + ReasonText(error));
+    }
+    std::string bytes;
+    LARGE_INTEGER size;
+    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+      bytes.reserve(static_cast<size_t>(size.QuadPart));
+    }
+    char buffer[1 << 16];
+    for (;;) {
+      DWORD read = 0;
+      if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+        throw Error("Не удалось прочитать файл " + path + ": " + ReasonText(::GetLastError()));
+      }
+      if (read == 0) break;
+      bytes.append(buffer, read);
+    }
+    return bytes;
+  }
+
+  // mode: a mode without group and other bits (0600) makes the file this user's alone.
+  void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override {
+    const std::string temporary = TemporaryNameBeside(path);
+    SECURITY_ATTRIBUTES* security =
+        (mode & 077) == 0 || private_files_ ? Private().attributes() : nullptr;
+    DWORD error = ERROR_SUCCESS;
+    {
+      Handle file(::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!file.valid()) {
+        throw Error("Не удалось записать файл " + path + ": " + ReasonText(::GetLastError()));
+      }
+      if (!WriteAll(file.get(), bytes) || !::FlushFileBuffers(file.get())) {
+        error = ::GetLastError();
+      }
+    }
+    if (error == ERROR_SUCCESS &&
+        !::MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = ::GetLastError();
+    }
+    if (error == ERROR_SUCCESS) return;
+    ::DeleteFileW(Wide(temporary).c_str());
+    throw Error("Не удалось записать файл " + path + ": " + ReasonText(error));
+  }
+
+  // Windows has no umask: from now on the folders this process makes carry a descriptor for
+  // this user alone, which the files in them (the archiver's too) inherit.
+  void MakeNewFilesPrivate() override { private_files_ = true; }
+
+  std::string CurrentDirectory() override {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return std::string();
+    std::wstring buffer(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, buffer.data());
+    buffer.resize(length);
+    return WithSeparator(WideToUtf8(WithoutTrailingSeparators(buffer)));
+  }
+
+  Status SetCurrentDirectory(const std::string& path) override {
+    return LastErrorStatus(::SetCurrentDirectoryW(Wide(path).c_str()) != 0);
+  }
+
+  std::string ExecutablePath() override {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+      if (length == 0) return std::string();
+      if (length < buffer.size()) {
+        buffer.resize(length);
+        return WideToUtf8(buffer);
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  std::optional<std::string> Environment(const std::string& name) override {
+    const std::wstring wide_name = Wide(name);
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (size == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    std::wstring value(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+    value.resize(length);
+    return WideToUtf8(value);
+  }
+
+  // The user's roaming application data folder (where %APPDATA% points), from the user's
+  // profile, so that a task started without that variable still finds it.
+  std::optional<std::string> UserHomeDirectory() override {
+    wchar_t* folder = nullptr;
+    std::optional<std::string> home;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder)) &&
+        folder != nullptr && folder[0] != L'\0') {
+      home = WideToUtf8(folder);
+    }
+    if (folder != nullptr) ::CoTaskMemFree(folder);
+    return home;
+  }
+
+  // The drive of a path: its first three characters ("C:\") for a drive path, the share
+  // ("\\server\share\") for a network path; a relative path is first made full.
+  std::optional<std::string> DriveOf(const std::string& path) override {
+    if (path.empty()) return std::nullopt;
+    const std::wstring wide = Wide(path);
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return std::nullopt;
+    std::wstring full(size, L'\0');
+    full.resize(::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+    if (full.size() >= 3 && full[1] == L':' && IsSeparator(full[2])) {
+      return WideToUtf8(full.substr(0, 2)) + "\\";
+    }
+    if (full.size() > 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
+      const size_t server_end = full.find_first_of(L"\\/", 2);
+      if (server_end == std::wstring::npos) return std::nullopt;
+      size_t share_end = full.find_first_of(L"\\/", server_end + 1);
+      if (share_end == std::wstring::npos) share_end = full.size();
+      if (share_end == server_end + 1) return std::nullopt;
+      return WideToUtf8(full.substr(0, share_end)) + "\\";
+    }
+    return std::nullopt;
+  }
+
+  std::optional<uint64_t> FreeSpace(const std::string& drive) override {
+    ULARGE_INTEGER available, total, total_free;
+    if (drive.empty() ||
+        !::GetDiskFreeSpaceExW(Wide(drive).c_str(), &available, &total, &total_free)) {
+      return std::nullopt;
+    }
+    return total_free.QuadPart;
+  }
+
+  std::vector<std::string> MountedDrives() override {
+    std::vector<std::string> drives;
+    const DWORD mask = ::GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+      if (mask & (1u << letter)) drives.push_back(std::string(1, char('A' + letter)) + ":\\");
+    }
+    return drives;
+  }
+
+  std::optional<ProcessEnd> RunProcess(const std::string& program,
+                                       const std::vector<std::string>& args) override {
+    std::wstring command_line = Wide(QuotedCommandLine(program, args));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                          nullptr, nullptr, &startup, &process)) {
+      return std::nullopt;
+    }
+    ::CloseHandle(process.hThread);
+    Handle child(process.hProcess);
+    if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(child.get(), &code)) return std::nullopt;
+    return ProcessEnd::Exited(static_cast<int>(code));
+  }
+
+  LockAttempt LockFile(const std::string& path) override {
+    LockAttempt attempt;
+    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              Private().attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      attempt.status = ReasonOf(::GetLastError());
+      return attempt;
+    }
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                      MAXDWORD, &whole)) {
+      const DWORD error = ::GetLastError();
+      attempt.busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+      attempt.status = ReasonOf(error);
+      return attempt;
+    }
+    attempt.lock = std::make_unique<Win32FileLock>(file.release());
+    return attempt;
+  }
+
+  DateTime Now() override {
+    SYSTEMTIME local;
+    ::GetLocalTime(&local);
+    return DateTime{local.wYear, local.wMonth,  local.wDay,
+                    local.wHour, local.wMinute, local.wSecond};
+  }
+
+  void SystemLogError(const std::string& text) override {
+    HANDLE source = ::RegisterEventSourceW(nullptr, L"rezerv");
+    if (source == nullptr) return;
+    const std::wstring wide = Wide(text);
+    const wchar_t* strings[] = {wide.c_str()};
+    ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+    ::DeregisterEventSource(source);
+  }
+
+  // A console gets the text as UTF-16; a redirected standard error gets the UTF-8 bytes. A
+  // closed or full standard error leaves nowhere else to tell: the failure is dropped.
+  void WriteStandardError(const std::string& text) override {
+    HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0;
+    if (::GetConsoleMode(error, &mode)) {
+      const std::wstring wide = Wide(text);
+      DWORD written = 0;
+      ::WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+      return;
+    }
+    WriteAll(error, text);
+  }
+
+ private:
+  static Status MakeDirectory(const std::string& path, SECURITY_ATTRIBUTES* security) {
+    if (path.empty()) return ReasonOf(ERROR_PATH_NOT_FOUND);
+    return LastErrorStatus(
+        ::CreateDirectoryW(WithoutTrailingSeparators(Wide(path)).c_str(), security) != 0);
+  }
+
+  bool private_files_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<System> CreateSystem() { return std::make_unique<Win32System>(); }
+
+}  // namespace rezerv::platform
