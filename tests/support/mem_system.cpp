@@ -1,8 +1,10 @@
 #include "support/mem_system.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/error.h"
 
@@ -394,6 +396,45 @@ platform::ProcessRun MemSystem::RunProcess(
   }
   if (!end) return {std::nullopt, Status::Error(kNoSuchFile)};
   return {end};
+}
+
+namespace {
+
+// A child whose end is known at its start, or that runs until it is terminated.
+class MemChildProcess final : public platform::ChildProcess {
+ public:
+  MemChildProcess(platform::ProcessEnd end, bool runs_until_terminated)
+      : end_(end), running_(runs_until_terminated) {}
+
+  platform::ProcessEnd Wait() override {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return !running_; });
+    return end_;
+  }
+  void Terminate() override {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_ = false;
+    end_ = platform::ProcessEnd::Signaled(15);
+    ended_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  platform::ProcessEnd end_;
+  bool running_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::ChildProcess> MemSystem::StartProcess(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment, const std::string& output_file) {
+  output_files_.push_back(output_file);
+  const platform::ProcessRun run = RunProcess(program, args, environment);
+  if (!run.end) return nullptr;
+  return std::make_unique<MemChildProcess>(*run.end, runs_until_terminated_);
 }
 
 // --- Locks ----------------------------------------------------------------------------------
