@@ -260,6 +260,14 @@ class PosixSystem final : public System {
     return static_cast<uint64_t>(st.st_size);
   }
 
+  std::optional<FileVersion> FileVersionOf(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileVersion{
+        static_cast<uint64_t>(st.st_size),
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  }
+
   std::vector<DirEntry> ListDirectory(const std::string& path) override {
     std::vector<DirEntry> entries;
     DIR* dir = ::opendir(path.c_str());
@@ -419,13 +427,27 @@ class PosixSystem final : public System {
     return drives;
   }
 
-  std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                       const std::vector<std::string>& args) override {
+  ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment) override {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The inherited environment, a variable that is set anew left out.
+    std::vector<std::string> set;
+    for (const EnvironmentVariable& v : environment) set.push_back(v.name + "=" + v.value);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& v) {
+        return entry.size() > v.name.size() && entry.starts_with(v.name) &&
+               entry[v.name.size()] == '=';
+      });
+      if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& entry : set) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     // The child starts with the default action for the signals this process ignores.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
@@ -436,15 +458,15 @@ class PosixSystem final : public System {
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+        ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
     ::posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return std::nullopt;
+    if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return std::nullopt;
+      if (errno != EINTR) return {std::nullopt, Status::Error(ErrnoText())};
     }
-    if (WIFSIGNALED(status)) return ProcessEnd::Signaled(WTERMSIG(status));
-    return ProcessEnd::Exited(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return {ProcessEnd::Signaled(WTERMSIG(status))};
+    return {ProcessEnd::Exited(WEXITSTATUS(status))};
   }
 
   LockAttempt LockFile(const std::string& path) override {

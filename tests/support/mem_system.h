@@ -63,10 +63,12 @@ class MemSystem : public platform::System {
   void SetProgramDir(const std::string& dir) { program_dir_ = dir; }
 
   // Child processes: each call is recorded; the handler, when set, decides the result (and may
-  // change the files, as the child would); otherwise the fixed result does.
+  // change the files, as the child would); otherwise the fixed result does. A child that is
+  // not started (std::nullopt) fails with "No such file or directory".
   struct ProcessCall {
     std::string program;
     std::vector<std::string> args;
+    std::vector<platform::EnvironmentVariable> environment;
     friend bool operator==(const ProcessCall&, const ProcessCall&) = default;
   };
   using ProcessHandler = std::function<std::optional<platform::ProcessEnd>(const ProcessCall&)>;
@@ -98,6 +100,8 @@ class MemSystem : public platform::System {
   platform::Status DeleteFile(const std::string& path) override;
   platform::Status RenameFile(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
+  // Every write makes a file later than every earlier write; a copy or rename keeps the time.
+  std::optional<platform::FileVersion> FileVersionOf(const std::string& path) override;
   std::vector<platform::DirEntry> ListDirectory(const std::string& path) override;
   // A folder's identity: one number per folder path, the same at every call; no links here.
   std::optional<platform::FolderId> FolderIdentity(const std::string& path) override;
@@ -111,8 +115,9 @@ class MemSystem : public platform::System {
   std::optional<std::string> DriveOf(const std::string& path) override;
   std::optional<uint64_t> FreeSpace(const std::string& drive) override;
   std::vector<std::string> MountedDrives() override;
-  std::optional<platform::ProcessEnd> RunProcess(const std::string& program,
-                                                 const std::vector<std::string>& args) override;
+  platform::ProcessRun RunProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment) override;
   platform::LockAttempt LockFile(const std::string& path) override;
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
@@ -132,6 +137,8 @@ class MemSystem : public platform::System {
   bool new_files_private_ = false;
   std::unordered_set<std::string> folders_;
   std::unordered_map<std::string, std::string> files_;
+  std::unordered_map<std::string, int64_t> modified_;  // the count of writes at the last one
+  int64_t writes_ = 0;
   std::unordered_map<std::string, uint64_t> folder_ids_;
   std::map<std::string, std::optional<uint64_t>> drives_;  // mount point with separator
   std::map<std::string, std::string> environment_;
