@@ -29,6 +29,20 @@ std::string Hex(uint64_t value, size_t digits) {
 
 }  // namespace
 
+size_t FileNameLength(std::string_view name) {
+#ifdef _WIN32
+  // UTF-16 units: one per character, two for a character beyond U+FFFF (a 4-byte sequence).
+  size_t units = 0;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+#else
+  return name.size();
+#endif
+}
+
 std::string WithSeparator(std::string_view name) {
   std::string path(name);
   path += kPathSeparator;

@@ -21,6 +21,13 @@ inline constexpr std::string_view kArchiverName = "rar";
 inline constexpr bool kCaseSensitiveNames = true;
 #endif
 
+// The longest file name (one part of a path) that the file systems take: 255 bytes of UTF-8 on
+// POSIX (ext4, XFS; FAT, exFAT and NTFS count 255 UTF-16 units, which no UTF-8 name of 255
+// bytes passes), 255 UTF-16 units on Windows.
+inline constexpr size_t kMaxFileNameLength = 255;
+// The length of a UTF-8 file name in the units of kMaxFileNameLength.
+size_t FileNameLength(std::string_view name);
+
 // "name" + separator: the form of every folder setting ("Daily/").
 std::string WithSeparator(std::string_view name);
 
