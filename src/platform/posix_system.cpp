@@ -84,18 +84,25 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A unique temporary name beside target: "<target>.tmp-<random>".
-std::string TemporaryNameBeside(const std::string& target) {
+// Full path of the running executable; empty when it cannot be read.
+std::string ProcessExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// A unique temporary name beside target, marked with this program folder (the executable's).
+std::string UniqueNameBeside(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return target + std::string(kTemporaryMark) + suffix;
+  static const std::string mark = ProgramFolderMark(FolderOf(ProcessExecutablePath()));
+  return TemporaryNameBeside(target, mark, random());
 }
 
 // Opens a new temporary file beside target; -1 on failure. Sets name.
 int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    name = TemporaryNameBeside(target);
+    name = UniqueNameBeside(target);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -402,12 +409,7 @@ class PosixSystem final : public System {
     return ErrnoStatus(::chdir(path.c_str()) == 0);
   }
 
-  std::string ExecutablePath() override {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string();
-    return std::string(buffer, static_cast<size_t>(n));
-  }
+  std::string ExecutablePath() override { return ProcessExecutablePath(); }
 
   std::optional<std::string> Environment(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
