@@ -15,6 +15,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <mutex>
 #include <random>
 
 #include "platform/command_line.h"
@@ -147,13 +148,95 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-// A unique temporary name beside target: "<target>.tmp-<random>".
-std::string TemporaryNameBeside(const std::string& target) {
-  static std::mt19937_64 random{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return target + std::string(kTemporaryMark) + suffix;
+// Full path of the running executable; empty when it cannot be read.
+std::string ProcessExecutablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return WideToUtf8(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
 }
+
+// A unique temporary name beside target, marked with this program folder (the executable's).
+std::string UniqueNameBeside(const std::string& target) {
+  static std::mt19937_64 random{std::random_device{}()};
+  static std::mutex mutex;
+  static const std::string mark = ProgramFolderMark(FolderOf(ProcessExecutablePath()));
+  std::lock_guard lock(mutex);
+  return TemporaryNameBeside(target, mark, random());
+}
+
+// The environment block of a child: this process's variables with the given ones set over them
+// (names compared without regard to case, as Windows does), each "NAME=value" ended by a zero,
+// the block by a second one.
+std::wstring ChildEnvironment(const std::vector<EnvironmentVariable>& environment) {
+  auto same_name = [](std::wstring_view entry, const std::wstring& name) {
+    return entry.size() > name.size() && entry[name.size()] == L'=' &&
+           ::CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
+                                  static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+  };
+  std::vector<std::wstring> names;
+  for (const EnvironmentVariable& v : environment) names.push_back(Utf8ToWide(v.name));
+  std::wstring block;
+  if (wchar_t* inherited = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = inherited; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      const std::wstring_view view(entry);
+      bool replaced = false;
+      for (const std::wstring& name : names) replaced = replaced || same_name(view, name);
+      if (!replaced) block.append(view).push_back(L'\0');
+    }
+    ::FreeEnvironmentStringsW(inherited);
+  }
+  for (const EnvironmentVariable& v : environment) {
+    block.append(Utf8ToWide(v.name + "=" + v.value)).push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+// A child started by StartProcess: its process handle, waited for by one thread and terminated
+// by another.
+class Win32ChildProcess final : public ChildProcess {
+ public:
+  explicit Win32ChildProcess(HANDLE process) : process_(process) {}
+  ~Win32ChildProcess() override {
+    Terminate();
+    Wait();
+    ::CloseHandle(process_);
+  }
+  Win32ChildProcess(const Win32ChildProcess&) = delete;
+  Win32ChildProcess& operator=(const Win32ChildProcess&) = delete;
+
+  ProcessEnd Wait() override {
+    ::WaitForSingleObject(process_, INFINITE);
+    std::lock_guard lock(mutex_);
+    if (!end_) {
+      DWORD code = 0;
+      end_ = ::GetExitCodeProcess(process_, &code) ? ProcessEnd::Exited(static_cast<int>(code))
+                                                   : ProcessEnd::Signaled(0);
+    }
+    return *end_;
+  }
+
+  // TerminateProcess ends the child with exit code 1 (what a killed Windows program reports).
+  void Terminate() override {
+    std::lock_guard lock(mutex_);
+    if (!end_ && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(process_, 1);
+    }
+  }
+
+ private:
+  const HANDLE process_;
+  std::mutex mutex_;
+  std::optional<ProcessEnd> end_;
+};
 
 // A lock held through an open handle; closing it releases the lock.
 class Win32FileLock final : public FileLock {
@@ -168,10 +251,17 @@ class Win32FileLock final : public FileLock {
 };
 
 // Renames from to to, never replacing an existing file (MoveFileExW without the replace flag
-// refuses an existing target in one step, on every file system).
+// refuses an existing target in one step, on every file system); ERROR_SUCCESS or the error.
+// Without MOVEFILE_COPY_ALLOWED a rename to another volume fails with ERROR_NOT_SAME_DEVICE.
+DWORD RenameNoReplaceError(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH)
+             ? ERROR_SUCCESS
+             : ::GetLastError();
+}
+
 Status RenameNoReplace(const std::string& from, const std::string& to) {
-  return LastErrorStatus(
-      ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+  const DWORD error = RenameNoReplaceError(from, to);
+  return error == ERROR_SUCCESS ? Status::OK() : ReasonOf(error);
 }
 
 void FlushFile(const std::string& path) {
@@ -211,7 +301,7 @@ class Win32System final : public System {
     if (AttributesOf(to) != INVALID_FILE_ATTRIBUTES) return ReasonOf(ERROR_FILE_EXISTS);
     // CopyFileW keeps the source's modification time; the copy is made under a temporary name,
     // flushed, and renamed into place without replacing.
-    const std::string temporary = TemporaryNameBeside(to);
+    const std::string temporary = UniqueNameBeside(to);
     if (!::CopyFileW(Wide(from).c_str(), Wide(temporary).c_str(), TRUE)) {
       const DWORD error = ::GetLastError();
       ::DeleteFileW(Wide(temporary).c_str());
@@ -234,6 +324,32 @@ class Win32System final : public System {
 
   Status RenameFile(const std::string& from, const std::string& to) override {
     return RenameNoReplace(from, to);
+  }
+
+  // A rename keeps the modification time on Windows; across volumes the copy keeps it too.
+  MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override {
+    const DWORD attributes = AttributesOf(from);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {LastErrorStatus(false)};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {ReasonOf(ERROR_DIRECTORY)};
+    const DWORD error = RenameNoReplaceError(from, to);
+    if (error == ERROR_SUCCESS) return {};
+    if (error != ERROR_NOT_SAME_DEVICE) return {ReasonOf(error)};
+    if (Status copied = CopyFileNoReplace(from, to); !copied) return {copied};
+    return {Status::OK(), LastErrorStatus(::DeleteFileW(Wide(from).c_str()) != 0)};
+  }
+
+  std::optional<FileVersion> FileVersionOf(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !::GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return std::nullopt;
+    }
+    // FILETIME counts 100 ns since 1601; the epoch is 11644473600 s later.
+    const int64_t ticks =
+        static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                             data.ftLastWriteTime.dwLowDateTime);
+    return FileVersion{(static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                       (ticks - 116444736000000000LL) * 100};
   }
 
   std::optional<uint64_t> FileSize(const std::string& path) override {
@@ -307,7 +423,7 @@ class Win32System final : public System {
 
   // mode: a mode without group and other bits (0600) makes the file this user's alone.
   void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override {
-    const std::string temporary = TemporaryNameBeside(path);
+    const std::string temporary = UniqueNameBeside(path);
     SECURITY_ATTRIBUTES* security =
         (mode & 077) == 0 || private_files_ ? Private().attributes() : nullptr;
     DWORD error = ERROR_SUCCESS;
@@ -348,19 +464,7 @@ class Win32System final : public System {
     return LastErrorStatus(::SetCurrentDirectoryW(Wide(path).c_str()) != 0);
   }
 
-  std::string ExecutablePath() override {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length =
-          ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-      if (length == 0) return std::string();
-      if (length < buffer.size()) {
-        buffer.resize(length);
-        return WideToUtf8(buffer);
-      }
-      buffer.resize(buffer.size() * 2);
-    }
-  }
+  std::string ExecutablePath() override { return ProcessExecutablePath(); }
 
   std::optional<std::string> Environment(const std::string& name) override {
     const std::wstring wide_name = Wide(name);
@@ -430,22 +534,30 @@ class Win32System final : public System {
     return drives;
   }
 
-  std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                       const std::vector<std::string>& args) override {
-    std::wstring command_line = Wide(QuotedCommandLine(program, args));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                          nullptr, nullptr, &startup, &process)) {
-      return std::nullopt;
+  // A Windows program has no signals: how it ended is always its exit code.
+  ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment) override {
+    HANDLE process = nullptr;
+    if (const DWORD error = Spawn(program, args, environment, {}, &process);
+        error != ERROR_SUCCESS) {
+      return {std::nullopt, ReasonOf(error)};
     }
-    ::CloseHandle(process.hThread);
-    Handle child(process.hProcess);
-    if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+    Handle child(process);
+    if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0) {
+      return {std::nullopt, LastErrorStatus(false)};
+    }
     DWORD code = 0;
-    if (!::GetExitCodeProcess(child.get(), &code)) return std::nullopt;
-    return ProcessEnd::Exited(static_cast<int>(code));
+    if (!::GetExitCodeProcess(child.get(), &code)) return {std::nullopt, LastErrorStatus(false)};
+    return {ProcessEnd::Exited(static_cast<int>(code))};
+  }
+
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
+    HANDLE process = nullptr;
+    if (Spawn(program, args, environment, output_file, &process) != ERROR_SUCCESS) return nullptr;
+    return std::make_unique<Win32ChildProcess>(process);
   }
 
   LockAttempt LockFile(const std::string& path) override {
@@ -501,6 +613,41 @@ class Win32System final : public System {
   }
 
  private:
+  // Starts program with the exact command line the archiver's rule reads back as args
+  // (command_line.h), the environment with the given variables set, inheritable handles
+  // inherited; with an output file, standard output and error go to it. ERROR_SUCCESS and the
+  // process handle, or the error.
+  DWORD Spawn(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
+              HANDLE* process) {
+    std::wstring command_line = Wide(QuotedCommandLine(program, args));
+    std::wstring block = ChildEnvironment(environment);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::optional<Handle> output;
+    if (!output_file.empty()) {
+      SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+      if (SECURITY_ATTRIBUTES* own = Private().attributes())
+        inheritable.lpSecurityDescriptor = own->lpSecurityDescriptor;
+      output.emplace(::CreateFileW(Wide(output_file).c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!output->valid()) return ::GetLastError();
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+      startup.hStdOutput = output->get();
+      startup.hStdError = output->get();
+    }
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                          CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &info)) {
+      return ::GetLastError();
+    }
+    ::CloseHandle(info.hThread);
+    *process = info.hProcess;
+    return ERROR_SUCCESS;
+  }
+
   static Status MakeDirectory(const std::string& path, SECURITY_ATTRIBUTES* security) {
     if (path.empty()) return ReasonOf(ERROR_PATH_NOT_FOUND);
     return LastErrorStatus(

@@ -119,10 +119,33 @@ TEST_F(Win32SystemTest, TheDriveIsTheFirstThreeCharactersOrTheShare) {
   EXPECT_NE(std::find(drives.begin(), drives.end(), "C:\\"), drives.end());
 }
 
-TEST_F(Win32SystemTest, RunProcessWaitsAndReportsTheExitCode) {
+TEST_F(Win32SystemTest, RunProcessWaitsAndReportsTheExitCodeWithTheVariablesSet) {
   const std::string cmd = *system_->Environment("ComSpec");
-  EXPECT_EQ(system_->RunProcess(cmd, {"/c", "exit 3"}), ProcessEnd::Exited(3));
-  EXPECT_EQ(system_->RunProcess(dir_ + "нет.exe", {}), std::nullopt);
+  EXPECT_EQ(system_->RunProcess(cmd, {"/c", "exit", "3"}, {}).end, ProcessEnd::Exited(3));
+  const ProcessRun missing = system_->RunProcess(dir_ + "нет.exe", {}, {});
+  EXPECT_EQ(missing.end, std::nullopt);
+  EXPECT_FALSE(missing.status.ok());
+
+  // The variables given are set over the inherited ones, whose names match without case.
+  const std::string out = temp_ / "set.txt";
+  std::unique_ptr<ChildProcess> child =
+      system_->StartProcess(cmd, {"/c", "set", "REZERV_CHILD"},
+                            {{"rezerv_child", "a b"}, {"REZERV_CHILD_TOO", "c"}}, out);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->Wait(), ProcessEnd::Exited(0));
+  EXPECT_EQ(child->Wait(), ProcessEnd::Exited(0));
+  EXPECT_EQ(system_->ReadFile(out), "rezerv_child=a b\r\nREZERV_CHILD_TOO=c\r\n");
+}
+
+TEST_F(Win32SystemTest, AStartedChildIsEndedOnRequest) {
+  const std::string cmd = *system_->Environment("ComSpec");
+  std::unique_ptr<ChildProcess> child =
+      system_->StartProcess(cmd, {"/c", "ping", "-n", "600", "127.0.0.1"}, {}, temp_ / "ping.txt");
+  ASSERT_TRUE(child);
+  child->Terminate();
+  EXPECT_EQ(child->Wait(), ProcessEnd::Exited(1));
+  child->Terminate();  // once it has ended, nothing happens
+  EXPECT_EQ(system_->StartProcess(dir_ + "нет.exe", {}, {}, ""), nullptr);
 }
 
 TEST_F(Win32SystemTest, TheLockIsExclusiveUntilReleased) {
