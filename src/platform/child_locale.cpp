@@ -5,6 +5,7 @@
 
 namespace rezerv::platform {
 
+#ifndef _WIN32
 namespace {
 
 // "ru_RU.UTF-8", "C.utf8", "en_US.UTF-8@euro": the code set, without "-", in lower case.
@@ -19,6 +20,7 @@ bool IsUtf8Locale(const std::string& name) {
 }
 
 }  // namespace
+#endif
 
 std::vector<EnvironmentVariable> Utf8LocaleForChild([[maybe_unused]] System& system) {
 #ifdef _WIN32

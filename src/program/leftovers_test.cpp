@@ -4,8 +4,10 @@
 #include "program/leftovers.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -81,6 +83,8 @@ TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
 
 // On the real disk: a symbolic link in a copy folder, to a folder or to a file, is never followed,
 // and nothing but a regular file is removed.
+// POSIX only: symbolic links need a privilege on Windows, and it has no named pipes in folders.
+#ifndef _WIN32
 TEST(LeftoversTest, NeverFollowsALinkAndRemovesOnlyRegularFiles) {
   testing::TempDir dir;
   const std::string program_dir = dir / "program/";
@@ -120,6 +124,7 @@ TEST(LeftoversTest, NeverFollowsALinkAndRemovesOnlyRegularFiles) {
             std::string::npos)
       << state.log.MemoLog[0];
 }
+#endif
 
 }  // namespace
 }  // namespace rezerv

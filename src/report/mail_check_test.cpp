@@ -29,7 +29,7 @@ const platform::DateTime kNow{2024, 3, 4, 10, 15, 0};
 
 ProgramSettings Values(int port) {
   ProgramSettings values;
-  values.SMTPServer = "127.0.0.1";
+  values.SMTPServer = testing::kTestServerHost;
   values.SMTPPort = port;
   values.MailFrom = "backup@example.ru";
   values.MailTo = "admin@example.ru; boss@example.ru";
@@ -88,7 +88,8 @@ TEST(MailCheck, SaysWhyNothingWasSentWithoutThePassword) {
   no_recipient.MailPager = "";
   const std::vector<Case> cases = {
       {"login refused", refused, "535"},
-      {"certificate not trusted", untrusted, "certificate"},
+      // "certificate" from OpenSSL, "CertGetCertificateChain" from Schannel.
+      {"certificate not trusted", untrusted, "ertificate"},
       {"nothing listens", Values(closed.port()), "нет соединения с SMTP сервером"},
       {"no server", no_server, "не указан SMTP сервер"},
       {"no recipient", no_recipient, "не указан адрес получателя"},

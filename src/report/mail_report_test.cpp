@@ -56,7 +56,7 @@ class MailReportTest : public ::testing::Test {
   MailReportTest() : state_(system_) {
     system_.SetNow({2004, 2, 1, 9, 5, 0});
     ProgramSettings& settings = state_.settings;
-    settings.SMTPServer = "127.0.0.1";
+    settings.SMTPServer = testing::kTestServerHost;
     settings.MailFrom = "backup@example.ru";
     settings.MailTo = "admin@example.ru; boss@example.ru";
     settings.MailPager = "pager@example.ru";

@@ -9,6 +9,8 @@
 #include <new>
 #include <string_view>
 
+#include "platform/trusted_roots.h"
+
 namespace rezerv {
 
 namespace {
@@ -240,6 +242,11 @@ class Connection {
     if (!server_.CaFile.empty()) {
       curl_easy_setopt(curl_, CURLOPT_CAINFO, server_.CaFile.c_str());
       curl_easy_setopt(curl_, CURLOPT_CAPATH, nullptr);
+    } else if (std::optional<std::string> roots = platform::SystemTrustedRootsPem()) {
+      // Windows: the system's authorities given as ours, so that curl checks the chain and the
+      // name itself rather than trusting Schannel to (wine's Schannel checks neither).
+      curl_blob blob{roots->data(), roots->size(), CURL_BLOB_COPY};
+      curl_easy_setopt(curl_, CURLOPT_CAINFO_BLOB, &blob);
     }
     if (!server_.User.empty()) {
       curl_easy_setopt(curl_, CURLOPT_USERNAME, server_.User.c_str());

@@ -15,6 +15,7 @@ namespace rezerv {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -77,11 +78,11 @@ TEST(SmtpSecurity, TlsAndLoginAgainstTheRealServer) {
       {"no login where one is required", Server(Tls::kStartTls, login), SmtpSecurity::kStartTls,
        true, "", "", false, HasSubstr("530")},
       {"an authority the client does not know", Server(Tls::kStartTls), SmtpSecurity::kStartTls,
-       false, "", "", false, HasSubstr("certificate")},
+       false, "", "", false, AnyOf(HasSubstr("certificate"), HasSubstr("Certificate"))},
       {"an unknown authority with implicit TLS", Server(Tls::kImplicit), SmtpSecurity::kImplicitTls,
-       false, "", "", false, HasSubstr("certificate")},
+       false, "", "", false, AnyOf(HasSubstr("certificate"), HasSubstr("Certificate"))},
       {"a certificate for another name", Server(Tls::kStartTls, "", {"mail.example.test"}),
-       SmtpSecurity::kStartTls, true, "", "", false, HasSubstr("127.0.0.1")},
+       SmtpSecurity::kStartTls, true, "", "", false, HasSubstr(testing::kTestServerHost)},
       {"STARTTLS required, not offered", Server(Tls::kNone), SmtpSecurity::kStartTls, true, "", "",
        false, HasSubstr("STARTTLS")},
       {"a login without TLS is not tried", Server(Tls::kNone), SmtpSecurity::kNone, false, "backup",
@@ -92,7 +93,7 @@ TEST(SmtpSecurity, TlsAndLoginAgainstTheRealServer) {
     TempDir dir;
     SmtpTestServer server(dir.path(), c.server);
     SmtpServer smtp;
-    smtp.Host = "127.0.0.1";
+    smtp.Host = testing::kTestServerHost;
     smtp.Port = server.port();
     smtp.Security = c.security;
     smtp.User = c.user;

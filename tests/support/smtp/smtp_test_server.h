@@ -11,6 +11,15 @@
 
 namespace rezerv::testing {
 
+// The name a client uses to reach the test server. With a CA file, the Schannel backend of the
+// Windows build (curl 7.88.1) cannot match an address against the certificate's names, so a
+// Windows test names the server localhost (the certificate carries both).
+#ifdef _WIN32
+inline constexpr char kTestServerHost[] = "localhost";
+#else
+inline constexpr char kTestServerHost[] = "127.0.0.1";
+#endif
+
 // One message as the server accepted it.
 struct ReceivedMessage {
   int connection = 0;                // which connection brought it: 1 for the first one, ...

@@ -28,6 +28,7 @@
 #endif
 
 #include "platform/command_line.h"
+#include "platform/text_codec.h"
 #include "platform/wide_text.h"
 #include "rar_command.h"
 #include "recorded_arguments.h"
@@ -69,14 +70,15 @@ class Packer {
 
   int Run() {
     if (command_.exclusion_list) {
-      std::optional<std::string> list = ReadWhole(*command_.exclusion_list);
+      std::optional<std::string> list = ReadWhole(PathOf(*command_.exclusion_list));
       if (!list) return Fatal("cannot read list file " + *command_.exclusion_list);
-      excluded_ = Lines(*list);
+      // The list is in the system's own encoding, as the real archiver reads it.
+      excluded_ = Lines(rezerv::platform::DecodeLocalText(*list));
     }
     std::error_code error;
     const bool exists = fs::exists(PathOf(command_.archive), error);
     if (exists) {
-      std::optional<std::string> old = ReadWhole(command_.archive);
+      std::optional<std::string> old = ReadWhole(PathOf(command_.archive));
       if (!old || !ParseStandInArchive(*old)) return Fatal("not an archive: " + command_.archive);
     }
     if (command_.password) run_.password_hash = StandInPasswordHash(*command_.password);
@@ -191,11 +193,25 @@ class Packer {
     return kFatal;
   }
 
+  // The -ilog file: UTF-8 on POSIX; on Windows UTF-16 LE after a byte order mark, as the
+  // archiver writes it there.
   void Report(const std::string& text) const {
     if (!command_.quiet) std::cerr << "rar: " << text << '\n';
     if (command_.error_log) {
-      std::ofstream log(PathOf(*command_.error_log), std::ios::binary | std::ios::app);
-      log << command_.archive << ": " << text << '\n';
+      const fs::path path = PathOf(*command_.error_log);
+      std::error_code error;
+      const bool existed = fs::exists(path, error);
+      std::ofstream log(path, std::ios::binary | std::ios::app);
+      const std::string line = command_.archive + ": " + text + "\n";
+#ifdef _WIN32
+      if (!existed) log << "\xFF\xFE";
+      for (char16_t unit : rezerv::platform::Utf8ToUtf16(line)) {
+        log << static_cast<char>(unit & 0xFF) << static_cast<char>(unit >> 8);
+      }
+#else
+      (void)existed;
+      log << line;
+#endif
     }
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_codec.h"
 #include "recorded_arguments.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/test_system.h"
@@ -107,7 +108,7 @@ TEST_F(StandInRarTest, PacksTheTreeMinusTheMasksAndAppends) {
   EXPECT_EQ(deep->size, 4u);
   EXPECT_EQ(deep->method, 5);
   EXPECT_EQ(archive->Find(stored + "/photo.jpg")->method, 0);  // -ms stores it
-  EXPECT_EQ(ReadFile(log_), "");                               // nothing went wrong
+  EXPECT_EQ(platform::DecodeArchiverLog(ReadFile(log_)), "");  // nothing went wrong
 
   // A second run adds to the archive; the new version of a file replaces the old one.
   WriteFile(src_ / "top.txt", "top, second version");
@@ -171,7 +172,8 @@ TEST_F(StandInRarTest, LogsWhatItCannotReadAndMakesTheArchiveOnlyWithSomethingIn
   // Nothing to add at all: no archive, the reason in the log.
   ASSERT_EQ(RunRar(ProgramCommand({missing})), 10);
   EXPECT_FALSE(ReadStandInArchive(archive_));
-  EXPECT_EQ(ReadFile(log_), archive_ + ": Cannot find " + missing + "\n");
+  EXPECT_EQ(platform::DecodeArchiverLog(ReadFile(log_)),
+            archive_ + ": Cannot find " + missing + "\n");
 
   // A file that cannot be opened (a link whose target is gone) and a missing source beside
   // files that can be read: the archive holds those, and the log gets a line for each problem.
@@ -182,9 +184,9 @@ TEST_F(StandInRarTest, LogsWhatItCannotReadAndMakesTheArchiveOnlyWithSomethingIn
   std::optional<StandInArchive> archive = ReadStandInArchive(archive_);
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->Entries().size(), 2u);
-  EXPECT_EQ(ReadFile(log_), archive_ + ": Cannot find " + missing + "\n" + archive_ +
-                                ": Cannot find " + missing + "\n" + archive_ + ": Cannot open " +
-                                (src_ / "sub/broken") + "\n");
+  EXPECT_EQ(platform::DecodeArchiverLog(ReadFile(log_)),
+            archive_ + ": Cannot find " + missing + "\n" + archive_ + ": Cannot find " + missing +
+                "\n" + archive_ + ": Cannot open " + (src_ / "sub/broken") + "\n");
 #endif
 }
 
