@@ -19,11 +19,10 @@
 namespace rezerv::testing {
 namespace {
 
-using platform::kPathSeparator;
-
 // The real system in a fresh temporary folder.
 class RealPlace {
  public:
+  static constexpr char kSeparator = platform::kPathSeparator;
   platform::System& system() { return RealSystem(); }
   const std::string& root() const { return dir_.path(); }
 
@@ -34,13 +33,14 @@ class RealPlace {
 // The in-memory system in a folder of its own.
 class MemPlace {
  public:
+  static constexpr char kSeparator = '/';  // MemSystem's paths are POSIX paths everywhere
   MemPlace() { system_.AddFolder(root_); }
   platform::System& system() { return system_; }
   const std::string& root() const { return root_; }
 
  private:
   MemSystem system_;
-  std::string root_ = platform::WithSeparator("/tmp/place");
+  std::string root_ = "/tmp/place/";
 };
 
 template <class Place>
@@ -49,11 +49,15 @@ class SystemContractTest : public ::testing::Test {
   // The path of a name below the place's folder; parts are joined with the separator.
   std::string At(std::initializer_list<const char*> parts) const {
     std::string path = place_.root();
-    for (const char* part : parts)
-      path += (path.back() == kPathSeparator ? "" : "/") + std::string(part);
+    for (const char* part : parts) {
+      if (path.back() != Place::kSeparator) path += Place::kSeparator;
+      path += part;
+    }
     return path;
   }
   std::string At(const char* name) const { return At({name}); }
+  // path with the place's trailing separator.
+  static std::string Dir(const std::string& path) { return path + Place::kSeparator; }
   platform::System& os() { return place_.system(); }
 
   // A file with its bytes, written through the contract's own atomic write.
@@ -157,13 +161,13 @@ TYPED_TEST(SystemContractTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
   const std::string x = this->At("x"), y = this->At({"x", "y"}), f = this->At("f");
   this->Put(f, "");
   EXPECT_EQ(this->Outcome(this->os().CreateDirectory(y)), this->Posix("No such file or directory"));
-  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(platform::WithSeparator(x))), "OK");
+  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(this->Dir(x))), "OK");
   EXPECT_EQ(this->Outcome(this->os().CreatePrivateDirectory(y)), "OK");
   EXPECT_EQ(this->Outcome(this->os().CreateDirectory(x)), this->Posix("File exists"));
   EXPECT_EQ(this->Outcome(this->os().CreateDirectory(f)), this->Posix("File exists"));
   EXPECT_EQ(this->Outcome(this->os().CreateDirectory(this->At({"f", "g"}))),
             this->Posix("Not a directory"));
-  EXPECT_TRUE(this->os().DirectoryExists(platform::WithSeparator(y)));
+  EXPECT_TRUE(this->os().DirectoryExists(this->Dir(y)));
   EXPECT_FALSE(this->os().DirectoryExists(f));
   EXPECT_FALSE(this->os().FileExists(x));
 
@@ -174,7 +178,7 @@ TYPED_TEST(SystemContractTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
   EXPECT_EQ(this->Outcome(this->os().DeleteFile(x)), this->Posix("Is a directory"));
   EXPECT_EQ(this->Outcome(this->os().DeleteFile(this->At("none"))),
             this->Posix("No such file or directory"));
-  EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(platform::WithSeparator(y))), "OK");
+  EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(this->Dir(y))), "OK");
   EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(x)), "OK");
   EXPECT_EQ(this->Outcome(this->os().DeleteFile(f)), "OK");
   EXPECT_TRUE(this->os().ListDirectory(this->place_.root()).empty());
@@ -194,9 +198,9 @@ TYPED_TEST(SystemContractTest, WholeFilesAreReadAndReplaced) {
   EXPECT_THROW(this->os().ReadFile(this->At("sub")), Error);
   EXPECT_EQ(this->os().FileSize(this->At("sub")), std::nullopt);
   // A trailing separator names a folder only.
-  EXPECT_FALSE(this->os().FileExists(platform::WithSeparator(a)));
-  EXPECT_EQ(this->os().FileSize(platform::WithSeparator(a)), std::nullopt);
-  EXPECT_FALSE(this->os().DirectoryExists(platform::WithSeparator(a)));
+  EXPECT_FALSE(this->os().FileExists(this->Dir(a)));
+  EXPECT_EQ(this->os().FileSize(this->Dir(a)), std::nullopt);
+  EXPECT_FALSE(this->os().DirectoryExists(this->Dir(a)));
   EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(this->At("sub"), this->At("c"))),
             this->Posix("Is a directory"));
 }
