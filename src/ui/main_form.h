@@ -40,7 +40,8 @@ class TMainForm : public QWidget {
  private:
   void BuildWindow();
   QWidget* BuildButtonColumn();
-  QWidget* BuildFooter();
+  // The buttons of the footer strip.
+  void BuildFooterButtons();
 
   // Position of the selected task in the task table (the selected row of the list).
   int SelectedTask() const;

@@ -8,10 +8,9 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <string>
-#include <vector>
 
+#include "ui/folder_tree.h"
 #include "ui/ui_context.h"
 
 namespace rezerv {
@@ -38,15 +37,8 @@ class TSelDir : public QDialog {
 
  private:
   QWidget* BuildCreateDirPanel();
-  // The drive list anew from the system; the chosen drive stays chosen while it is mounted.
-  void FillDrives();
-  // The drive whose tree shows a folder: the longest drive that holds it, else its root.
-  std::string TopOf(const std::string& folder) const;
-  // Rebuilds the tree: the levels from the drive down to the selected folder, each with its
-  // subfolders; the selected folder is the current item.
+  // Rebuilds the tree at the selected folder (the folders may have changed).
   void Refresh();
-  // Lists the subfolders of an item once (when it is first expanded).
-  void LoadChildren(QTreeWidgetItem* item);
   void SetPanelOpen(bool open);
 
   void DriveComboBox1Change();
@@ -59,9 +51,8 @@ class TSelDir : public QDialog {
   UiContext& ui_;
   std::string directory_;
   std::string result_ = "!Cancel";
-  std::vector<std::string> drives_;  // in the picker's folder form
 
-  QTreeWidget* DirectoryListBox1 = nullptr;
+  FolderTree* DirectoryListBox1 = nullptr;
   QComboBox* DriveComboBox1 = nullptr;
   QWidget* button_strip_ = nullptr;
   QWidget* drive_strip_ = nullptr;
