@@ -1,8 +1,10 @@
 #include "support/mem_system.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/error.h"
 
@@ -257,6 +259,21 @@ Status MemSystem::RenameFile(const std::string& from, const std::string& to) {
   return status;
 }
 
+platform::MoveOutcome MemSystem::MoveFileNoReplace(const std::string& from, const std::string& to) {
+  const std::optional<std::string> from_drive = DriveOf(from), to_drive = DriveOf(to);
+  if (from_drive && to_drive && *from_drive != *to_drive) {
+    Status copied = CopyFileNoReplace(from, to);
+    if (!copied) return {copied};
+    return {Status::OK(), DeleteFile(from)};
+  }
+  const bool keep = keep_journal_;
+  keep_journal_ = false;
+  Status renamed = RenameFile(from, to);
+  keep_journal_ = keep;
+  Note("MoveFileNoReplace", from, to, renamed.ok());
+  return {renamed};
+}
+
 std::optional<uint64_t> MemSystem::FileSize(const std::string& path) {
   auto it = files_.find(Resolve(path));
   Note("FileSize", path, it != files_.end());
@@ -394,6 +411,45 @@ platform::ProcessRun MemSystem::RunProcess(
   }
   if (!end) return {std::nullopt, Status::Error(kNoSuchFile)};
   return {end};
+}
+
+namespace {
+
+// A child whose end is known at its start, or that runs until it is terminated.
+class MemChildProcess final : public platform::ChildProcess {
+ public:
+  MemChildProcess(platform::ProcessEnd end, bool runs_until_terminated)
+      : end_(end), running_(runs_until_terminated) {}
+
+  platform::ProcessEnd Wait() override {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return !running_; });
+    return end_;
+  }
+  void Terminate() override {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_ = false;
+    end_ = platform::ProcessEnd::Signaled(15);
+    ended_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  platform::ProcessEnd end_;
+  bool running_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::ChildProcess> MemSystem::StartProcess(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment, const std::string& output_file) {
+  output_files_.push_back(output_file);
+  const platform::ProcessRun run = RunProcess(program, args, environment);
+  if (!run.end) return nullptr;
+  return std::make_unique<MemChildProcess>(*run.end, runs_until_terminated_);
 }
 
 // --- Locks ----------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -40,6 +42,27 @@ TEST(MemSystemTest, CopyAndRenameNeverReplaceAndNeedTheTargetFolder) {
   EXPECT_FALSE(system.HasFile("/b/a.rar"));
   EXPECT_EQ(system.Contents("/b/c.rar"), "A");
   EXPECT_EQ(system.Files(), (std::vector<std::string>{"/b/b.rar", "/b/c.rar", "/b/sub/a.rar"}));
+}
+
+TEST(MemSystemTest, MoveIsARenameOnOneDriveAndACopyBetweenDrives) {
+  MemSystem system;
+  system.SetDrive("/other", 1 << 20);
+  system.AddFile("/b/a.rar", "A");
+  system.AddFile("/b/b.rar", "B");
+  system.AddFolder("/b/sub");
+  system.KeepJournal();
+  EXPECT_EQ(Reason(system.MoveFileNoReplace("/b/a.rar", "/b/sub/a.rar").placed), "OK");
+  EXPECT_EQ(Reason(system.MoveFileNoReplace("/b/b.rar", "/b/sub/a.rar").placed), "File exists");
+  const platform::MoveOutcome across = system.MoveFileNoReplace("/b/b.rar", "/other/b.rar");
+  EXPECT_EQ(Reason(across.placed), "OK");
+  EXPECT_EQ(Reason(across.source_removed), "OK");
+  EXPECT_EQ(system.Files(), (std::vector<std::string>{"/b/sub/a.rar", "/other/b.rar"}));
+  EXPECT_EQ(system.journal(), (std::vector<std::string>{
+                                  "MoveFileNoReplace /b/a.rar -> /b/sub/a.rar = yes",
+                                  "MoveFileNoReplace /b/b.rar -> /b/sub/a.rar = no",
+                                  "CopyFileNoReplace /b/b.rar -> /other/b.rar = yes",
+                                  "DeleteFile /b/b.rar = yes",
+                              }));
 }
 
 TEST(MemSystemTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
@@ -162,6 +185,29 @@ TEST(MemSystemTest, EveryWriteMakesAFileLaterAndACopyOrRenameKeepsItsTime) {
   EXPECT_EQ(system.FileVersionOf("/b"), second);
   ASSERT_TRUE(system.RenameFile("/b", "/c"));
   EXPECT_EQ(system.FileVersionOf("/c"), second);
+}
+
+TEST(MemSystemTest, StartedChildrenReportTheirResultOrRunUntilTerminated) {
+  MemSystem system;
+  system.SetProcessResult(platform::ProcessEnd::Exited(1));
+  std::unique_ptr<platform::ChildProcess> child =
+      system.StartProcess("/p/rar", {"t", "x.rar"}, {}, "/p/out");
+  ASSERT_NE(child, nullptr);
+  child->Terminate();  // it has ended already: the result stands
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(1));
+
+  system.SetProcessRunsUntilTerminated(true);
+  child = system.StartProcess("/p/rar", {"x", "x.rar"}, {}, {});
+  ASSERT_NE(child, nullptr);
+  std::thread terminator([&child] { child->Terminate(); });
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(15));
+  terminator.join();
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(15));
+
+  system.SetProcessResult(std::nullopt);
+  EXPECT_EQ(system.StartProcess("/p/rar", {}, {}, {}), nullptr);
+  EXPECT_EQ(system.processes().size(), 3u);
+  EXPECT_EQ(system.output_files(), (std::vector<std::string>{"/p/out", "", ""}));
 }
 
 TEST(MemSystemTest, JournalsFileCallsWithTheirOutcomeOnceAsked) {
