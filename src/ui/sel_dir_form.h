@@ -41,11 +41,17 @@ class TSelDir : public QDialog {
   void Refresh();
   void SetPanelOpen(bool open);
 
+  // A drive chosen in the list: the tree shows it.
   void DriveComboBox1Change();
+  // Opens the create-folder panel; only the panel can be used while it is open.
   void SpeedButton1Click();
+  // The panel's "OK": creates the typed folder below the selected one and selects it.
   void BitBtn3Click();
+  // The panel's "Отмена": closes the panel.
   void BitBtn4Click();
+  // Removes the selected folder, when it is empty, after a question; the tree goes to its parent.
   void SpeedButton2Click();
+  // "OK": the result is the selected folder with one separator; closes.
   void BitBtn2Click();
 
   UiContext& ui_;
