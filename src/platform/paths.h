@@ -15,10 +15,16 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr std::string_view kArchiverName = "rar.exe";
 // Whether two file names that differ only in letter case name two files.
 inline constexpr bool kCaseSensitiveNames = false;
+// Whether the archiver's error log is named to it by its full path. rar.exe puts a bare name into
+// its working directory, the program folder.
+inline constexpr bool kArchiverLogByFullPath = false;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::string_view kArchiverName = "rar";
 inline constexpr bool kCaseSensitiveNames = true;
+// The Linux rar puts a bare -ilog name into $HOME (into /etc without HOME), not into its
+// working directory.
+inline constexpr bool kArchiverLogByFullPath = true;
 #endif
 
 // The longest file name (one part of a path) that the file systems take: 255 bytes of UTF-8 on
