@@ -174,6 +174,22 @@ TEST_F(StandInRarTest, LeavesADamagedArchiveAlone) {
   EXPECT_EQ(ReadFile(archive_), "not an archive");
 }
 
+// rar t: 0 for a whole archive with the right password, 3 for a damaged or missing one, 11 for a
+// wrong or missing password; -p- asks for none.
+TEST_F(StandInRarTest, TestsAnArchive) {
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", "-psecret", src_ / "sub"}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-psecret", "-inul", archive_}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-pwrong", "-inul", archive_}), 11);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", archive_}), 11);
+  const std::string plain = dir_ / "plain.rar";
+  ASSERT_EQ(RunRar({"a", plain, "-inul", src_ / "sub"}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", plain}), 0);
+  const std::string bytes = ReadFile(plain);
+  WriteFile(plain, bytes.substr(0, bytes.size() - 1));
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", plain}), 3);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", dir_ / "missing.rar"}), 3);
+}
+
 TEST(StandInArchive, RejectsTruncatedBytes) {
   StandInRun run;
   run.entries.push_back({"a/b.txt", 5, "hello", 3});
