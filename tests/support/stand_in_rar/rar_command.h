@@ -1,6 +1,7 @@
 #pragma once
 // The command line the stand-in archiver understands: the part of rar's that the backup program
-// speaks, "a <archive> [switches] <sources...>", switches allowed anywhere after the command.
+// speaks, "a <archive> [switches] <sources...>", "x <archive> [<destination folder>/]" and
+// "l <archive>", switches allowed anywhere after the command.
 
 #include <optional>
 #include <stdexcept>
@@ -9,10 +10,15 @@
 
 namespace rezerv::testing {
 
+enum class RarVerb { kAdd, kExtract, kList };
+
 struct RarCommand {
+  RarVerb verb = RarVerb::kAdd;
   std::string archive;
+  std::string destination;  // x: the folder to extract into, with its separator; empty: "."
   std::vector<std::string> sources;           // folders or files
-  std::optional<std::string> password;        // -p<pwd>
+  std::optional<std::string> password;        // -p<pwd>; -p- gives none and never asks
+  std::optional<bool> overwrite;              // -o+ (true) or -o- (false); neither: as -y says
   bool recurse = false;                       // -r
   bool quiet = false;                         // -inul
   int method = 3;                             // -m<0..5>
@@ -29,7 +35,8 @@ class RarCommandError : public std::runtime_error {
 };
 
 // args excludes the program name. Throws RarCommandError for an unknown command or switch, a
-// switch with a bad value, or a missing archive or source.
+// switch with a bad value, a missing archive or source, or, for x, names of files to extract
+// (only a destination ending with "/" may follow the archive) and, for l, anything after it.
 RarCommand ParseRarCommand(const std::vector<std::string>& args);
 
 }  // namespace rezerv::testing
