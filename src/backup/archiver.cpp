@@ -139,8 +139,10 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   // the configuration file. Such a task is not handed over; its missing archive is reported.
   std::optional<platform::ProcessEnd> end;
   if (!ReadDirectoryFolders(task.Directory()).empty()) {
-    end = state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
-                                  ArchiverArguments(state, row, target_folder, date_stamp));
+    end = state.system
+              .RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
+                          ArchiverArguments(state, row, target_folder, date_stamp), {})
+              .end;
   }
   const bool errors = ScanArchiverLog(state, name);
 

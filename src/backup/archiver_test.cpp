@@ -31,10 +31,11 @@ std::string LogLine(std::string_view text) { return std::string(kStamp) + std::s
 // The fixed clock, and a count of the processes started (each still really run).
 class RecordingSystem : public TestSystem {
  public:
-  std::optional<platform::ProcessEnd> RunProcess(const std::string& program,
-                                                 const Args& args) override {
+  platform::ProcessRun RunProcess(
+      const std::string& program, const Args& args,
+      const std::vector<platform::EnvironmentVariable>& environment) override {
     ++runs;
-    return TestSystem::RunProcess(program, args);
+    return TestSystem::RunProcess(program, args, environment);
   }
   int runs = 0;
 };

@@ -18,7 +18,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <set>
 
@@ -143,56 +142,6 @@ class PosixFileLock final : public FileLock {
   int fd_;
 };
 
-// A child started with posix_spawn. The waiting thread first waits without reaping (waitid with
-// WNOWAIT), then reaps under the mutex; Terminate signals under the same mutex only while the
-// child is unreaped, so its process id can never belong to another process by then.
-class PosixChildProcess final : public ChildProcess {
- public:
-  explicit PosixChildProcess(pid_t pid) : pid_(pid) {}
-  ~PosixChildProcess() override {
-    Terminate();
-    Wait();
-  }
-  PosixChildProcess(const PosixChildProcess&) = delete;
-  PosixChildProcess& operator=(const PosixChildProcess&) = delete;
-
-  ProcessEnd Wait() override {
-    {
-      std::lock_guard lock(mutex_);
-      if (end_) return *end_;
-    }
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
-    }
-    std::lock_guard lock(mutex_);
-    if (!end_) {
-      int status = 0;
-      pid_t reaped;
-      while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
-      }
-      if (reaped != pid_) {
-        end_ = ProcessEnd::Signaled(0);  // reaped elsewhere: how it ended is unknown
-      } else if (WIFSIGNALED(status)) {
-        end_ = ProcessEnd::Signaled(WTERMSIG(status));
-      } else {
-        end_ = ProcessEnd::Exited(WEXITSTATUS(status));
-      }
-    }
-    return *end_;
-  }
-
-  void Terminate() override {
-    std::lock_guard lock(mutex_);
-    if (!end_) ::kill(pid_, SIGTERM);
-  }
-
- private:
-  const pid_t pid_;
-  std::mutex mutex_;
-  std::optional<ProcessEnd> end_;
-};
-
 // The file that path names when its last component is a symbolic link, followed through a chain
 // of links (a relative target is taken from the folder of its link); path itself otherwise. The
 // target need not exist. Throws Error for a chain that does not end.
@@ -309,6 +258,14 @@ class PosixSystem final : public System {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
+  }
+
+  std::optional<FileVersion> FileVersionOf(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileVersion{
+        static_cast<uint64_t>(st.st_size),
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
   }
 
   std::vector<DirEntry> ListDirectory(const std::string& path) override {
@@ -470,21 +427,27 @@ class PosixSystem final : public System {
     return drives;
   }
 
-  std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                       const std::vector<std::string>& args) override {
-    std::unique_ptr<ChildProcess> child = StartProcess(program, args, {});
-    if (!child) return std::nullopt;
-    return child->Wait();
-  }
-
-  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
-                                             const std::vector<std::string>& args,
-                                             const std::string& output_file) override {
+  ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment) override {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The inherited environment, a variable that is set anew left out.
+    std::vector<std::string> set;
+    for (const EnvironmentVariable& v : environment) set.push_back(v.name + "=" + v.value);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& v) {
+        return entry.size() > v.name.size() && entry.starts_with(v.name) &&
+               entry[v.name.size()] == '=';
+      });
+      if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& entry : set) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     // The child starts with the default action for the signals this process ignores.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
@@ -493,27 +456,17 @@ class PosixSystem final : public System {
     ::sigaddset(&defaults, SIGXFSZ);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    Fd output(output_file.empty()
-                  ? -1
-                  : ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!output_file.empty()) {
-      if (output.get() < 0) {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-        return nullptr;
-      }
-      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
-      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDERR_FILENO);
-    }
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
     ::posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return nullptr;
-    return std::make_unique<PosixChildProcess>(pid);
+    if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return {std::nullopt, Status::Error(ErrnoText())};
+    }
+    if (WIFSIGNALED(status)) return {ProcessEnd::Signaled(WTERMSIG(status))};
+    return {ProcessEnd::Exited(WEXITSTATUS(status))};
   }
 
   LockAttempt LockFile(const std::string& path) override {

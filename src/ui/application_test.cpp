@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "platform/error.h"
+#include "support/ui/ui_test_fixture.h"
 #include "ui/dialogs.h"
-#include "ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

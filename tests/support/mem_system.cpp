@@ -113,6 +113,7 @@ void MemSystem::AddFile(const std::string& path, std::string_view bytes) {
   }
   AddFolder(ParentOf(resolved));
   files_[resolved] = std::string(bytes);
+  modified_[resolved] = ++writes_;
 }
 
 bool MemSystem::HasFile(const std::string& path) const { return files_.contains(Resolve(path)); }
@@ -222,6 +223,7 @@ Status MemSystem::CopyFileNoReplace(const std::string& from, const std::string& 
     status = Status::Error(kExists);
   } else {
     files_.emplace(target, it->second);
+    modified_[target] = modified_[source];  // a copy keeps the source's modification time
   }
   Note("CopyFileNoReplace", from, to, status.ok());
   return status;
@@ -251,6 +253,7 @@ Status MemSystem::RenameFile(const std::string& from, const std::string& to) {
   } else if (source != target) {
     files_.emplace(target, std::move(it->second));
     files_.erase(it);
+    modified_[target] = modified_[source];
   }
   Note("RenameFile", from, to, status.ok());
   return status;
@@ -261,6 +264,14 @@ std::optional<uint64_t> MemSystem::FileSize(const std::string& path) {
   Note("FileSize", path, it != files_.end());
   if (it == files_.end()) return std::nullopt;
   return it->second.size();
+}
+
+std::optional<platform::FileVersion> MemSystem::FileVersionOf(const std::string& path) {
+  const std::string resolved = Resolve(path);
+  auto it = files_.find(resolved);
+  Note("FileVersionOf", path, it != files_.end());
+  if (it == files_.end()) return std::nullopt;
+  return platform::FileVersion{it->second.size(), modified_[resolved]};
 }
 
 std::vector<platform::DirEntry> MemSystem::ListDirectory(const std::string& path) {
@@ -317,6 +328,7 @@ void MemSystem::WriteFileAtomic(const std::string& path, std::string_view bytes,
   Note("WriteFileAtomic", path, reason == nullptr);
   if (reason != nullptr) throw Error("Не удалось записать файл " + path + ": " + reason);
   files_[resolved] = std::string(bytes);
+  modified_[resolved] = ++writes_;
 }
 
 // --- Working directory, program, environment ------------------------------------------------
@@ -370,12 +382,20 @@ std::vector<std::string> MemSystem::MountedDrives() {
 
 // --- Processes ------------------------------------------------------------------------------
 
-std::optional<platform::ProcessEnd> MemSystem::RunProcess(const std::string& program,
-                                                          const std::vector<std::string>& args) {
-  processes_.push_back({program, args});
-  if (process_handler_) return process_handler_(ProcessCall{program, args});
-  if (!process_result_) Unprepared("RunProcess(" + program + ")", "no result was set");
-  return *process_result_;
+platform::ProcessRun MemSystem::RunProcess(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment) {
+  ProcessCall call{program, args, environment};
+  processes_.push_back(call);
+  std::optional<platform::ProcessEnd> end;
+  if (process_handler_) {
+    end = process_handler_(call);
+  } else {
+    if (!process_result_) Unprepared("RunProcess(" + program + ")", "no result was set");
+    end = *process_result_;
+  }
+  if (!end) return {std::nullopt, Status::Error(kNoSuchFile)};
+  return {end};
 }
 
 namespace {

@@ -19,7 +19,7 @@ namespace rezerv::testing {
 namespace {
 
 int RunRar(const std::vector<std::string>& args) {
-  const auto end = RealSystem().RunProcess(STAND_IN_RAR, args);
+  const auto end = RealSystem().RunProcess(STAND_IN_RAR, args, {}).end;
   return end && !end->signaled ? end->code : -1;
 }
 
