@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -140,6 +141,56 @@ class PosixFileLock final : public FileLock {
 
  private:
   int fd_;
+};
+
+// A child started with posix_spawn. The waiting thread first waits without reaping (waitid with
+// WNOWAIT), then reaps under the mutex; Terminate signals under the same mutex only while the
+// child is unreaped, so its process id can never belong to another process by then.
+class PosixChildProcess final : public ChildProcess {
+ public:
+  explicit PosixChildProcess(pid_t pid) : pid_(pid) {}
+  ~PosixChildProcess() override {
+    Terminate();
+    Wait();
+  }
+  PosixChildProcess(const PosixChildProcess&) = delete;
+  PosixChildProcess& operator=(const PosixChildProcess&) = delete;
+
+  ProcessEnd Wait() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (end_) return *end_;
+    }
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    if (!end_) {
+      int status = 0;
+      pid_t reaped;
+      while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+      }
+      if (reaped != pid_) {
+        end_ = ProcessEnd::Signaled(0);  // reaped elsewhere: how it ended is unknown
+      } else if (WIFSIGNALED(status)) {
+        end_ = ProcessEnd::Signaled(WTERMSIG(status));
+      } else {
+        end_ = ProcessEnd::Exited(WEXITSTATUS(status));
+      }
+    }
+    return *end_;
+  }
+
+  void Terminate() override {
+    std::lock_guard lock(mutex_);
+    if (!end_) ::kill(pid_, SIGTERM);
+  }
+
+ private:
+  const pid_t pid_;
+  std::mutex mutex_;
+  std::optional<ProcessEnd> end_;
 };
 
 // The file that path names when its last component is a symbolic link, followed through a chain
@@ -429,6 +480,33 @@ class PosixSystem final : public System {
 
   ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<EnvironmentVariable>& environment) override {
+    pid_t pid = 0;
+    const int spawned = Spawn(program, args, environment, {}, &pid);
+    if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return {std::nullopt, Status::Error(ErrnoText())};
+    }
+    if (WIFSIGNALED(status)) return {ProcessEnd::Signaled(WTERMSIG(status))};
+    return {ProcessEnd::Exited(WEXITSTATUS(status))};
+  }
+
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
+    pid_t pid = 0;
+    if (Spawn(program, args, environment, output_file, &pid) != 0) return nullptr;
+    return std::make_unique<PosixChildProcess>(pid);
+  }
+
+ private:
+  // Starts program with args and the inherited environment with the given variables set over
+  // it; with an output file, its standard output and standard error go there. Returns 0 and the
+  // child's id, or the system's error number.
+  static int Spawn(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<EnvironmentVariable>& environment,
+                   const std::string& output_file, pid_t* pid) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -448,6 +526,10 @@ class PosixSystem final : public System {
     }
     for (std::string& entry : set) envp.push_back(entry.data());
     envp.push_back(nullptr);
+    Fd output(output_file.empty()
+                  ? -1
+                  : ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!output_file.empty() && output.get() < 0) return errno;
     // The child starts with the default action for the signals this process ignores.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
@@ -456,19 +538,20 @@ class PosixSystem final : public System {
     ::sigaddset(&defaults, SIGXFSZ);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
-    ::posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return {std::nullopt, Status::Error(ErrnoText())};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (output.get() >= 0) {
+      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
+      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDERR_FILENO);
     }
-    if (WIFSIGNALED(status)) return {ProcessEnd::Signaled(WTERMSIG(status))};
-    return {ProcessEnd::Exited(WEXITSTATUS(status))};
+    const int spawned =
+        ::posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return spawned;
   }
 
+ public:
   LockAttempt LockFile(const std::string& path) override {
     LockAttempt attempt;
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/system.h"
@@ -227,6 +232,40 @@ TEST_F(PosixSystemTest, FileVersionTellsAWrite) {
   struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
   EXPECT_EQ(system_->FileVersionOf(file), (platform::FileVersion{3, 1'000'000'000'000'000 + 5}));
+}
+
+TEST_F(PosixSystemTest, StartedChildIsWaitedForOrTerminatedFromAnotherThread) {
+  std::unique_ptr<platform::ChildProcess> child = system_->StartProcess(
+      "/bin/sh", {"-c", "echo out; echo err >&2; exit 4"}, {}, dir_ / "output");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(4));
+  child->Terminate();  // ended and reaped: nothing to signal
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(4));
+  EXPECT_EQ(ReadFile(dir_ / "output"), "out\nerr\n");  // both streams, into the one file
+  EXPECT_EQ(system_->StartProcess("/bin/true", {}, {}, dir_ / "no/such/folder/output"), nullptr);
+
+  // A child that would never end by itself is ended while another thread waits for it.
+  child = system_->StartProcess("/bin/sleep", {"infinity"}, {}, {});
+  ASSERT_NE(child, nullptr);
+  std::optional<platform::ProcessEnd> end;
+  std::thread waiter([&] { end = child->Wait(); });
+  child->Terminate();
+  waiter.join();
+  EXPECT_EQ(end, platform::ProcessEnd::Signaled(SIGTERM));
+
+  EXPECT_EQ(system_->StartProcess(dir_ / "missing", {}, {}, {}), nullptr);
+
+  // A handle dropped while its child runs ends the child: its pipe's writer goes away.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  child = system_->StartProcess(
+      "/bin/sh", {"-c", "exec sleep infinity >&" + std::to_string(pipe_fds[1])}, {}, {});
+  ASSERT_NE(child, nullptr);
+  ::close(pipe_fds[1]);
+  child.reset();
+  char byte;
+  EXPECT_EQ(::read(pipe_fds[0], &byte, 1), 0);  // end of file: no writer left
+  ::close(pipe_fds[0]);
 }
 
 TEST_F(PosixSystemTest, WorkingDirectoryAndExecutable) {

@@ -62,6 +62,21 @@ struct FileVersion {
   friend bool operator==(const FileVersion&, const FileVersion&) = default;
 };
 
+// A child process started by System::StartProcess, for a caller that must not block while it
+// runs: one thread waits for it while another may end it.
+class ChildProcess {
+ public:
+  // A child that still runs when its handle is destroyed is terminated and waited for, so no
+  // child outlives its handle unseen.
+  virtual ~ChildProcess() = default;
+  // Waits for the child to end, without a time limit and without polling, and returns how it
+  // ended; every later call returns the same at once. One thread at a time may wait.
+  virtual ProcessEnd Wait() = 0;
+  // Asks the child to end now (SIGTERM on POSIX, TerminateProcess on Windows). Safe from any
+  // thread, also while another thread waits; does nothing once the child has ended.
+  virtual void Terminate() = 0;
+};
+
 // An exclusive lock on a file, held until the object is destroyed; the system releases it when
 // the process dies, however it dies.
 class FileLock {
@@ -158,6 +173,15 @@ class System {
   virtual ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<EnvironmentVariable>& environment) = 0;
 
+  // Starts program as RunProcess does (the environment likewise) but returns at once: the handle
+  // waits for the child or ends it. With an empty output_file the child inherits the standard
+  // handles; otherwise its standard output and standard error both go to that file, created or
+  // emptied (mode 0600). nullptr when the child could not be started (or the file could not be
+  // opened).
+  virtual std::unique_ptr<ChildProcess> StartProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<EnvironmentVariable>& environment, const std::string& output_file) = 0;
+
   // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
   // (flock on POSIX).
   virtual LockAttempt LockFile(const std::string& path) = 0;
@@ -222,6 +246,12 @@ class SystemWrapper : public System {
   ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<EnvironmentVariable>& environment) override {
     return target_.RunProcess(program, args, environment);
+  }
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
+    return target_.StartProcess(program, args, environment, output_file);
   }
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }

@@ -430,11 +430,11 @@ class MemChildProcess final : public platform::ChildProcess {
 
 std::unique_ptr<platform::ChildProcess> MemSystem::StartProcess(
     const std::string& program, const std::vector<std::string>& args,
-    const std::string& output_file) {
+    const std::vector<platform::EnvironmentVariable>& environment, const std::string& output_file) {
   output_files_.push_back(output_file);
-  std::optional<platform::ProcessEnd> end = RunProcess(program, args);
-  if (!end) return nullptr;
-  return std::make_unique<MemChildProcess>(*end, runs_until_terminated_);
+  const platform::ProcessRun run = RunProcess(program, args, environment);
+  if (!run.end) return nullptr;
+  return std::make_unique<MemChildProcess>(*run.end, runs_until_terminated_);
 }
 
 // --- Locks ----------------------------------------------------------------------------------

@@ -74,6 +74,13 @@ class MemSystem : public platform::System {
   using ProcessHandler = std::function<std::optional<platform::ProcessEnd>(const ProcessCall&)>;
   void SetProcessResult(std::optional<platform::ProcessEnd> end);
   void SetProcessHandler(ProcessHandler handler) { process_handler_ = std::move(handler); }
+  // StartProcess decides the result at the start (the handler runs on the starting thread);
+  // the handle's Wait reports it. While set, a started child runs until it is terminated
+  // instead: its Wait blocks until Terminate and reports the signal SIGTERM (15).
+  void SetProcessRunsUntilTerminated(bool runs) { runs_until_terminated_ = runs; }
+  // The output file of every StartProcess call, in order (empty: none); the handler writes
+  // what the child would print into it.
+  const std::vector<std::string>& output_files() const { return output_files_; }
   const std::vector<ProcessCall>& processes() const { return processes_; }
 
   // Makes LockFile find path locked by another process, or free again.
@@ -118,6 +125,10 @@ class MemSystem : public platform::System {
   platform::ProcessRun RunProcess(
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<platform::EnvironmentVariable>& environment) override;
+  std::unique_ptr<platform::ChildProcess> StartProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment,
+      const std::string& output_file) override;
   platform::LockAttempt LockFile(const std::string& path) override;
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
@@ -149,6 +160,8 @@ class MemSystem : public platform::System {
   std::optional<std::optional<platform::ProcessEnd>> process_result_;
   ProcessHandler process_handler_;
   std::vector<ProcessCall> processes_;
+  bool runs_until_terminated_ = false;
+  std::vector<std::string> output_files_;
   std::unordered_set<std::string> locked_;  // resolved paths
   std::vector<std::string> system_log_;
   std::string standard_error_;

@@ -170,13 +170,13 @@ TEST(MemSystemTest, StartedChildrenReportTheirResultOrRunUntilTerminated) {
   MemSystem system;
   system.SetProcessResult(platform::ProcessEnd::Exited(1));
   std::unique_ptr<platform::ChildProcess> child =
-      system.StartProcess("/p/rar", {"t", "x.rar"}, "/p/out");
+      system.StartProcess("/p/rar", {"t", "x.rar"}, {}, "/p/out");
   ASSERT_NE(child, nullptr);
   child->Terminate();  // it has ended already: the result stands
   EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(1));
 
   system.SetProcessRunsUntilTerminated(true);
-  child = system.StartProcess("/p/rar", {"x", "x.rar"}, {});
+  child = system.StartProcess("/p/rar", {"x", "x.rar"}, {}, {});
   ASSERT_NE(child, nullptr);
   std::thread terminator([&child] { child->Terminate(); });
   EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(15));
@@ -184,7 +184,7 @@ TEST(MemSystemTest, StartedChildrenReportTheirResultOrRunUntilTerminated) {
   EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(15));
 
   system.SetProcessResult(std::nullopt);
-  EXPECT_EQ(system.StartProcess("/p/rar", {}, {}), nullptr);
+  EXPECT_EQ(system.StartProcess("/p/rar", {}, {}, {}), nullptr);
   EXPECT_EQ(system.processes().size(), 3u);
   EXPECT_EQ(system.output_files(), (std::vector<std::string>{"/p/out", "", ""}));
 }
