@@ -84,18 +84,25 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A unique temporary name beside target: "<target>.tmp-<random>".
-std::string TemporaryNameBeside(const std::string& target) {
+// Full path of the running executable; empty when it cannot be read.
+std::string ProcessExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// A unique temporary name beside target, marked with this program folder (the executable's).
+std::string UniqueNameBeside(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return target + std::string(kTemporaryMark) + suffix;
+  static const std::string mark = ProgramFolderMark(FolderOf(ProcessExecutablePath()));
+  return TemporaryNameBeside(target, mark, random());
 }
 
 // Opens a new temporary file beside target; -1 on failure. Sets name.
 int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    name = TemporaryNameBeside(target);
+    name = UniqueNameBeside(target);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -211,19 +218,59 @@ std::string FollowFinalLinks(const std::string& path) {
   throw Error("Не удалось записать файл " + path + ": " + ErrnoText());
 }
 
-// Renames from to to, never replacing an existing file. renameat2 with RENAME_NOREPLACE does it
-// in one step where the file system has it. Where it does not (FAT, exFAT and many network
-// shares, which also refuse hard links), the target is checked to be absent and a plain rename
-// follows: the lock of the program folder keeps every other run of the program out of that gap.
-Status RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return Status::OK();
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return ErrnoStatus(false);
+// Renames from to to, never replacing an existing file; 0 or the errno of the failure.
+// renameat2 with RENAME_NOREPLACE does it in one step where the file system has it. Where it does
+// not (FAT, exFAT and many network shares, which also refuse hard links), the target is checked to
+// be absent and a plain rename follows: the lock of the program folder keeps every other run of
+// the program out of that gap.
+int RenameNoReplaceError(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) return ReasonOf(EEXIST);
-  if (errno != ENOENT) return ErrnoStatus(false);
-  return ErrnoStatus(::rename(from.c_str(), to.c_str()) == 0);
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  const int error = RenameNoReplaceError(from, to);
+  return error == 0 ? Status::OK() : ReasonOf(error);
+}
+
+// Gives path the modification time of original again where the file system changed it (some FAT
+// drivers stamp a rename); the file is good even where that cannot be set.
+void KeepModificationTime(const std::string& path, const struct stat& original) {
+  struct stat placed;
+  if (::stat(path.c_str(), &placed) == 0 && placed.st_mtim.tv_sec != original.st_mtim.tv_sec) {
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+}
+
+// The entries of an open folder, their types from the entries where the file system records
+// them; closes the folder.
+std::vector<DirEntry> ReadEntries(DIR* dir) {
+  std::vector<DirEntry> entries;
+  const int fd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry listed{std::string(name)};
+    unsigned char type = entry->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_DIR) {
+      listed.is_directory = true;
+    } else if (type == DT_LNK) {
+      listed.is_symlink = true;
+      listed.is_directory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.push_back(std::move(listed));
+  }
+  ::closedir(dir);
+  return entries;
 }
 
 class PosixSystem final : public System {
@@ -283,10 +330,7 @@ class PosixSystem final : public System {
         ::unlink(temporary.c_str());
         return renamed;
       }
-      struct stat placed;
-      if (::stat(to.c_str(), &placed) == 0 && placed.st_mtim.tv_sec != st.st_mtim.tv_sec) {
-        ::utimensat(AT_FDCWD, to.c_str(), times, 0);
-      }
+      KeepModificationTime(to, st);
       SyncFolderOf(to);
       return Status::OK();
     }
@@ -305,6 +349,22 @@ class PosixSystem final : public System {
     return RenameNoReplace(from, to);
   }
 
+  MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return {ErrnoStatus(false)};
+    if (!S_ISREG(st.st_mode)) return {ReasonOf(S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
+    const int error = RenameNoReplaceError(from, to);
+    if (error == 0) {
+      KeepModificationTime(to, st);
+      SyncFolderOf(to);
+      return {};
+    }
+    if (error != EXDEV) return {ReasonOf(error)};
+    // Another file system: the copy stands whole under its name before the source goes.
+    if (Status copied = CopyFileNoReplace(from, to); !copied) return {copied};
+    return {Status::OK(), ErrnoStatus(::unlink(from.c_str()) == 0)};
+  }
+
   std::optional<uint64_t> FileSize(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -320,29 +380,22 @@ class PosixSystem final : public System {
   }
 
   std::vector<DirEntry> ListDirectory(const std::string& path) override {
-    std::vector<DirEntry> entries;
     DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return entries;
-    const int fd = ::dirfd(dir);
-    while (dirent* entry = ::readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      DirEntry listed{std::string(name)};
-      unsigned char type = entry->d_type;
-      struct stat st;
-      if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-      }
-      if (type == DT_DIR) {
-        listed.is_directory = true;
-      } else if (type == DT_LNK) {
-        listed.is_symlink = true;
-        listed.is_directory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-      }
-      entries.push_back(std::move(listed));
+    if (dir == nullptr) return {};
+    return ReadEntries(dir);
+  }
+
+  std::optional<FolderListing> ReadFolder(const std::string& path) override {
+    if (path.empty()) return std::nullopt;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return std::nullopt;
+    struct stat st;
+    if (::fstat(::dirfd(dir), &st) != 0) {
+      ::closedir(dir);
+      return std::nullopt;
     }
-    ::closedir(dir);
-    return entries;
+    return FolderListing{{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+                         ReadEntries(dir)};
   }
 
   std::optional<FolderId> FolderIdentity(const std::string& path) override {
@@ -402,12 +455,7 @@ class PosixSystem final : public System {
     return ErrnoStatus(::chdir(path.c_str()) == 0);
   }
 
-  std::string ExecutablePath() override {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string();
-    return std::string(buffer, static_cast<size_t>(n));
-  }
+  std::string ExecutablePath() override { return ProcessExecutablePath(); }
 
   std::optional<std::string> Environment(const std::string& name) override {
     const char* value = std::getenv(name.c_str());

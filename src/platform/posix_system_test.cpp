@@ -62,6 +62,77 @@ TEST_F(PosixSystemTest, RenameRefusesAnExistingTarget) {
   EXPECT_EQ(ReadFile(dir_ / "c"), "a");
 }
 
+// A file made long ago: the time a move must keep.
+void MakeOldFile(const std::string& path, const std::string& bytes) {
+  WriteFile(path, bytes);
+  const struct timespec times[2] = {{1577836800, 0}, {1577836800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+time_t ModificationTime(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
+}
+
+TEST_F(PosixSystemTest, MoveWithinAFileSystemRenamesNeverOverAnotherFile) {
+  MakeDirs(dir_ / "Daily");
+  MakeDirs(dir_ / "Weekly");
+  MakeOldFile(dir_ / "Daily/a.rar", "a");
+  WriteFile(dir_ / "Weekly/b.rar", "old");
+  WriteFile(dir_ / "Daily/b.rar", "new");
+  struct stat before;
+  ASSERT_EQ(::stat((dir_ / "Daily/a.rar").c_str(), &before), 0);
+
+  MoveOutcome moved = system_->MoveFileNoReplace(dir_ / "Daily/a.rar", dir_ / "Weekly/a.rar");
+  EXPECT_EQ(Reason(moved.placed), "OK");
+  EXPECT_EQ(Reason(moved.source_removed), "OK");
+  struct stat after;
+  ASSERT_EQ(::stat((dir_ / "Weekly/a.rar").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // renamed, not copied
+  EXPECT_EQ(after.st_mtim.tv_sec, 1577836800);
+  EXPECT_FALSE(system_->FileExists(dir_ / "Daily/a.rar"));
+
+  EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily/b.rar", dir_ / "Weekly/b.rar").placed),
+            "File exists");
+  EXPECT_EQ(ReadFile(dir_ / "Weekly/b.rar"), "old");
+  EXPECT_EQ(ReadFile(dir_ / "Daily/b.rar"), "new");
+  EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily/none", dir_ / "Weekly/none").placed),
+            "No such file or directory");
+  EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily", dir_ / "Weekly/Daily").placed),
+            "Is a directory");
+  EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily/b.rar", dir_ / "Yearly/b.rar").placed),
+            "No such file or directory");
+  EXPECT_EQ(ReadFile(dir_ / "Daily/b.rar"), "new");
+}
+
+// Across file systems (the shared memory file system beside the temporary folder, where the two
+// differ) the move is a copy that keeps the time, then the deletion of the source.
+TEST_F(PosixSystemTest, MoveAcrossFileSystemsCopiesThenDeletesTheSource) {
+  struct stat here, there;
+  if (::stat(dir_.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+      here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no second writable file system beside the temporary folder";
+  }
+  const std::string other = "/dev/shm/rezerv-move-" + std::to_string(::getpid()) + "/";
+  MakeDirs(other);
+  MakeOldFile(dir_ / "a.rar", "archive");
+  WriteFile(other + "taken.rar", "old");
+  MakeOldFile(dir_ / "taken.rar", "new");
+
+  MoveOutcome moved = system_->MoveFileNoReplace(dir_ / "a.rar", other + "a.rar");
+  EXPECT_EQ(Reason(moved.placed), "OK");
+  EXPECT_EQ(Reason(moved.source_removed), "OK");
+  EXPECT_EQ(ReadFile(other + "a.rar"), "archive");
+  EXPECT_EQ(ModificationTime(other + "a.rar"), 1577836800);
+  EXPECT_FALSE(system_->FileExists(dir_ / "a.rar"));
+
+  EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "taken.rar", other + "taken.rar").placed),
+            "File exists");
+  EXPECT_EQ(ReadFile(other + "taken.rar"), "old");
+  EXPECT_EQ(ReadFile(dir_ / "taken.rar"), "new");
+  std::filesystem::remove_all(other);
+}
+
 TEST_F(PosixSystemTest, FoldersAreCreatedOneLevelAtATime) {
   EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x/y/")), "No such file or directory");
   EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/"));
@@ -171,6 +242,22 @@ TEST_F(PosixSystemTest, FolderIdentityIsTheSameThroughEveryPath) {
   EXPECT_NE(system_->FolderIdentity(dir_ / "a/b"), a);
   EXPECT_EQ(system_->FolderIdentity(dir_ / "f"), std::nullopt);
   EXPECT_EQ(system_->FolderIdentity(dir_ / "missing"), std::nullopt);
+}
+
+TEST_F(PosixSystemTest, ReadFolderGivesTheEntriesAndTheIdentityOfTheOpenedFolder) {
+  testing::MakeDirs(dir_ / "a/b");
+  WriteFile(dir_ / "a/f.txt", "");
+  std::filesystem::create_directory_symlink(dir_ / "a", dir_ / "link");
+  const auto listing = system_->ReadFolder(dir_ / "link");
+  ASSERT_TRUE(listing.has_value());
+  EXPECT_EQ(listing->id, system_->FolderIdentity(dir_ / "a"));
+  std::vector<std::string> names;
+  for (const DirEntry& e : listing->entries) names.push_back(e.name + (e.is_directory ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b/", "f.txt"}));
+  EXPECT_FALSE(system_->ReadFolder(dir_ / "a/f.txt").has_value());
+  EXPECT_FALSE(system_->ReadFolder(dir_ / "missing").has_value());
+  EXPECT_FALSE(system_->ReadFolder("").has_value());
 }
 
 TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {

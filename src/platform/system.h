@@ -32,6 +32,20 @@ struct FolderId {
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 
+// One folder's entries and its identity, both taken from the folder as it was opened.
+struct FolderListing {
+  FolderId id;
+  std::vector<DirEntry> entries;  // as ListDirectory gives them
+};
+
+// The outcome of System::MoveFileNoReplace. When placed failed, nothing was changed; when it
+// succeeded, source_removed tells whether the old name is gone (a rename removes it at once; a
+// copy across file systems can stand while the deletion of its source fails).
+struct MoveOutcome {
+  Status placed = Status::OK();
+  Status source_removed = Status::OK();
+};
+
 // How a child process ended: with an exit code, or ended by a signal (killed, or over a limit).
 struct ProcessEnd {
   static ProcessEnd Exited(int code) { return {false, code}; }
@@ -115,6 +129,12 @@ class System {
   // an atomic no-replace rename (there the absence of the target is checked first, which the
   // program folder's lock makes safe among runs of the program). Fails when any step fails.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
+  // Moves a file to another name, never over an existing file, keeping its modification time.
+  // Within one file system it is a rename without replace, as RenameFile (no byte is copied, so
+  // it takes the same time for any size); where the system refuses the rename because the two
+  // names lie on different file systems, it is CopyFileNoReplace followed by the deletion of the
+  // source. Each step's failure is reported in the outcome.
+  virtual MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
   // The size and modification time of a regular file (a link followed); std::nullopt when there
   // is none.
@@ -126,6 +146,15 @@ class System {
   // The identity of the folder a path names (a symbolic link is followed); std::nullopt when
   // the path is not a folder that can be examined.
   virtual std::optional<FolderId> FolderIdentity(const std::string& path) = 0;
+  // The entries of a folder with its identity, both from one opening of the folder (POSIX: the
+  // fstat of the open folder, no second lookup by path); std::nullopt when it cannot be opened.
+  // This composition of FolderIdentity and ListDirectory is right for any system; a system
+  // overrides it where it can do both at once.
+  virtual std::optional<FolderListing> ReadFolder(const std::string& path) {
+    std::optional<FolderId> id = FolderIdentity(path);
+    if (!id) return std::nullopt;
+    return FolderListing{*id, ListDirectory(path)};
+  }
 
   // Whole file contents; std::nullopt when the file does not exist. Throws Error when it exists
   // but cannot be read.
@@ -197,7 +226,9 @@ class System {
 // The system this process runs on.
 std::unique_ptr<System> CreateSystem();
 
-// Forwards every call to a target; tests derive from it and override what they must.
+// Forwards every call to a target; tests derive from it and override what they must. ReadFolder
+// is left to its composition of FolderIdentity and ListDirectory, so that a test that overrides
+// those two sees the scan through them.
 class SystemWrapper : public System {
  public:
   explicit SystemWrapper(System& target) : target_(target) {}
@@ -215,6 +246,9 @@ class SystemWrapper : public System {
   Status DeleteFile(const std::string& p) override { return target_.DeleteFile(p); }
   Status RenameFile(const std::string& f, const std::string& t) override {
     return target_.RenameFile(f, t);
+  }
+  MoveOutcome MoveFileNoReplace(const std::string& f, const std::string& t) override {
+    return target_.MoveFileNoReplace(f, t);
   }
   std::optional<uint64_t> FileSize(const std::string& p) override { return target_.FileSize(p); }
   std::optional<FileVersion> FileVersionOf(const std::string& p) override {

@@ -259,6 +259,21 @@ Status MemSystem::RenameFile(const std::string& from, const std::string& to) {
   return status;
 }
 
+platform::MoveOutcome MemSystem::MoveFileNoReplace(const std::string& from, const std::string& to) {
+  const std::optional<std::string> from_drive = DriveOf(from), to_drive = DriveOf(to);
+  if (from_drive && to_drive && *from_drive != *to_drive) {
+    Status copied = CopyFileNoReplace(from, to);
+    if (!copied) return {copied};
+    return {Status::OK(), DeleteFile(from)};
+  }
+  const bool keep = keep_journal_;
+  keep_journal_ = false;
+  Status renamed = RenameFile(from, to);
+  keep_journal_ = keep;
+  Note("MoveFileNoReplace", from, to, renamed.ok());
+  return {renamed};
+}
+
 std::optional<uint64_t> MemSystem::FileSize(const std::string& path) {
   auto it = files_.find(Resolve(path));
   Note("FileSize", path, it != files_.end());

@@ -106,6 +106,9 @@ class MemSystem : public platform::System {
   platform::Status CopyFileNoReplace(const std::string& from, const std::string& to) override;
   platform::Status DeleteFile(const std::string& path) override;
   platform::Status RenameFile(const std::string& from, const std::string& to) override;
+  // Within one drive (SetDrive) a rename, journalled as "MoveFileNoReplace <from> -> <to>";
+  // between drives CopyFileNoReplace and DeleteFile, each journalled as such.
+  platform::MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
   // Every write makes a file later than every earlier write; a copy or rename keeps the time.
   std::optional<platform::FileVersion> FileVersionOf(const std::string& path) override;

@@ -44,6 +44,27 @@ TEST(MemSystemTest, CopyAndRenameNeverReplaceAndNeedTheTargetFolder) {
   EXPECT_EQ(system.Files(), (std::vector<std::string>{"/b/b.rar", "/b/c.rar", "/b/sub/a.rar"}));
 }
 
+TEST(MemSystemTest, MoveIsARenameOnOneDriveAndACopyBetweenDrives) {
+  MemSystem system;
+  system.SetDrive("/other", 1 << 20);
+  system.AddFile("/b/a.rar", "A");
+  system.AddFile("/b/b.rar", "B");
+  system.AddFolder("/b/sub");
+  system.KeepJournal();
+  EXPECT_EQ(Reason(system.MoveFileNoReplace("/b/a.rar", "/b/sub/a.rar").placed), "OK");
+  EXPECT_EQ(Reason(system.MoveFileNoReplace("/b/b.rar", "/b/sub/a.rar").placed), "File exists");
+  const platform::MoveOutcome across = system.MoveFileNoReplace("/b/b.rar", "/other/b.rar");
+  EXPECT_EQ(Reason(across.placed), "OK");
+  EXPECT_EQ(Reason(across.source_removed), "OK");
+  EXPECT_EQ(system.Files(), (std::vector<std::string>{"/b/sub/a.rar", "/other/b.rar"}));
+  EXPECT_EQ(system.journal(), (std::vector<std::string>{
+                                  "MoveFileNoReplace /b/a.rar -> /b/sub/a.rar = yes",
+                                  "MoveFileNoReplace /b/b.rar -> /b/sub/a.rar = no",
+                                  "CopyFileNoReplace /b/b.rar -> /other/b.rar = yes",
+                                  "DeleteFile /b/b.rar = yes",
+                              }));
+}
+
 TEST(MemSystemTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
   MemSystem system;
   system.AddFile("/f");

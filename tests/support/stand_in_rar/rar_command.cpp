@@ -68,6 +68,8 @@ RarCommand ParseRarCommand(const std::vector<std::string>& args) {
   RarCommand command;
   if (args[0] == "x") {
     command.verb = RarVerb::kExtract;
+  } else if (args[0] == "t") {
+    command.verb = RarVerb::kTest;
   } else if (args[0] == "l") {
     command.verb = RarVerb::kList;
   } else if (args[0] != "a") {

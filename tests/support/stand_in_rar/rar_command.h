@@ -1,7 +1,8 @@
 #pragma once
 // The command line the stand-in archiver understands: the part of rar's that the backup program
-// speaks, "a <archive> [switches] <sources...>", "x <archive> [<destination folder>/]" and
-// "l <archive>", switches allowed anywhere after the command.
+// speaks, "a <archive> [switches] <sources...>", "t <archive> [switches]",
+// "x <archive> [<destination folder>/]" and "l <archive>", switches allowed anywhere after the
+// command.
 
 #include <optional>
 #include <stdexcept>
@@ -10,14 +11,14 @@
 
 namespace rezerv::testing {
 
-enum class RarVerb { kAdd, kExtract, kList };
+enum class RarVerb { kAdd, kTest, kExtract, kList };
 
 struct RarCommand {
   RarVerb verb = RarVerb::kAdd;
   std::string archive;
   std::string destination;  // x: the folder to extract into, with its separator; empty: "."
   std::vector<std::string> sources;           // folders or files
-  std::optional<std::string> password;        // -p<pwd>; -p- gives none and never asks
+  std::optional<std::string> password;        // -p<pwd>; "-p-" gives none and asks for none
   std::optional<bool> overwrite;              // -o+ (true) or -o- (false); neither: as -y says
   bool recurse = false;                       // -r
   bool quiet = false;                         // -inul

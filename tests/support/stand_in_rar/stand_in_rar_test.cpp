@@ -184,7 +184,7 @@ TEST_F(StandInRarTest, LeavesADamagedArchiveAlone) {
 // Runs the stand-in with its output into a file; returns the exit code, -1 for a signal.
 int RunRarInto(const std::vector<std::string>& args, const std::string& output) {
   std::unique_ptr<platform::ChildProcess> child =
-      RealSystem().StartProcess(STAND_IN_RAR, args, output);
+      RealSystem().StartProcess(STAND_IN_RAR, args, {}, output);
   if (!child) return -1;
   const platform::ProcessEnd end = child->Wait();
   return end.signaled ? -1 : end.code;
@@ -242,11 +242,27 @@ TEST_F(StandInRarTest, ListsTheFilesWithTheirSizes) {
 TEST_F(StandInRarTest, HoldsUntilEndedWhenAsked) {
   ::setenv(kHoldVariable, "1", 1);
   std::unique_ptr<platform::ChildProcess> child =
-      RealSystem().StartProcess(STAND_IN_RAR, {"x", "-y", "-p-", archive_, dir_.path()}, {});
+      RealSystem().StartProcess(STAND_IN_RAR, {"x", "-y", "-p-", archive_, dir_.path()}, {}, {});
   ::unsetenv(kHoldVariable);
   ASSERT_NE(child, nullptr);
   child->Terminate();
   EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(SIGTERM));
+}
+
+// rar t: 0 for a whole archive with the right password, 3 for a damaged or missing one, 11 for a
+// wrong or missing password; -p- asks for none.
+TEST_F(StandInRarTest, TestsAnArchive) {
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", "-psecret", src_ / "sub"}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-psecret", "-inul", archive_}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-pwrong", "-inul", archive_}), 11);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", archive_}), 11);
+  const std::string plain = dir_ / "plain.rar";
+  ASSERT_EQ(RunRar({"a", plain, "-inul", src_ / "sub"}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", plain}), 0);
+  const std::string bytes = ReadFile(plain);
+  WriteFile(plain, bytes.substr(0, bytes.size() - 1));
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", plain}), 3);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", dir_ / "missing.rar"}), 3);
 }
 
 TEST(StandInArchive, RejectsTruncatedBytes) {
