@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -83,6 +84,12 @@ void TMainForm::BuildWindow() {
     StringGrid1->setColumnWidth(column, kDesignWidths[column]);
   }
   StringGrid1->setCurrentCell(0, 0);
+  // The list's context menu: the copies of the selected task.
+  auto* restore_item = new QAction(QStringLiteral("Восстановление копий..."), StringGrid1);
+  restore_item->setObjectName(QStringLiteral("RestoreCopiesItem"));
+  StringGrid1->addAction(restore_item);
+  StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(restore_item, &QAction::triggered, this, &TMainForm::RestoreCopiesClick);
   StringGrid1->installEventFilter(this);
   connect(StringGrid1, &RowGrid::ColumnSpaceChanged, this, &TMainForm::FormResize);
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -172,6 +179,10 @@ QWidget* TMainForm::BuildFooter() {
   connect(RunJob, &QPushButton::clicked, this, &TMainForm::RunJobClick);
   connect(Settings, &QPushButton::clicked, this, &TMainForm::SettingsClick);
   connect(ViewLog, &QPushButton::clicked, this, &TMainForm::ViewLogClick);
+  RestoreCopies = NewPictureButton(footer, "RestoreCopies", QStringLiteral("Восстановление"),
+                                   QStringLiteral("Восстановление копий выбранного задания"),
+                                   pictures::kBackup);
+  connect(RestoreCopies, &QPushButton::clicked, this, &TMainForm::RestoreCopiesClick);
   connect(Exit, &QPushButton::clicked, this, &TMainForm::ExitClick);
 
   auto* layout = new QHBoxLayout(footer);
@@ -179,6 +190,7 @@ QWidget* TMainForm::BuildFooter() {
   layout->addWidget(RunJob);
   layout->addWidget(Settings);
   layout->addWidget(ViewLog);
+  layout->addWidget(RestoreCopies);
   layout->addStretch(1);
   layout->addWidget(Exit);
   return footer;
@@ -372,6 +384,10 @@ void TMainForm::SettingsClick() {
 }
 
 void TMainForm::ViewLogClick() { forms_.log_view.ShowLog(); }
+
+void TMainForm::RestoreCopiesClick() {
+  if (SelectedRowHoldsTask()) forms_.restore.ShowTask(SelectedTask());
+}
 
 void TMainForm::PlanedWorksClick() {
   forms_.move_task.FillFromSchedule();

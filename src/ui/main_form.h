@@ -60,6 +60,7 @@ class TMainForm : public QWidget {
   void RunJobClick();
   void SettingsClick();
   void ViewLogClick();
+  void RestoreCopiesClick();
   void PlanedWorksClick();
   void AboutClick();
   void ExitClick();
@@ -80,6 +81,7 @@ class TMainForm : public QWidget {
   QPushButton* RunJob = nullptr;
   QPushButton* Settings = nullptr;
   QPushButton* ViewLog = nullptr;
+  QPushButton* RestoreCopies = nullptr;
   QPushButton* Exit = nullptr;
 };
 
