@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "backup/archiver.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
@@ -10,62 +11,8 @@ namespace rezerv {
 
 namespace {
 
-// A path given as an argument of its own: one that begins with "-" would be read as a switch,
-// one that begins with "@" as a list file; behind "./" it names the same file.
-std::string NotASwitch(const std::string& path) {
-  if (!path.starts_with('-') && !path.starts_with('@')) return path;
-  return std::string(".") + platform::kPathSeparator + path;
-}
-
 std::string PasswordSwitch(const std::string& password) {
   return password.empty() ? std::string("-p-") : "-p" + password;
-}
-
-// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string DecodeUtf16(std::string_view bytes, bool big_endian) {
-  std::string out;
-  auto unit = [&](size_t i) -> uint32_t {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    return big_endian ? (a << 8 | b) : (b << 8 | a);
-  };
-  auto append = [&out](uint32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    uint32_t c = unit(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-      const uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low < 0xE000) {
-        append(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    append(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
-  }
-  return out;
-}
-
-std::string DecodeErrorLog(std::string_view bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
-  if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
-  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
-  return platform::DecodeLocalText(bytes);
 }
 
 // "Extracting", two blanks, a name, blanks, "OK". The header line "Extracting from <archive>"
@@ -112,7 +59,7 @@ int CountExtractedFiles(const std::string& output) {
 
 std::vector<std::string> ErrorLogLines(const std::string& bytes) {
   std::vector<std::string> lines;
-  for (const std::string& line : platform::SplitLines(DecodeErrorLog(bytes))) {
+  for (const std::string& line : platform::SplitLines(platform::DecodeArchiverLog(bytes))) {
     const std::string_view text = platform::Trim(line);
     if (text.empty() || text.starts_with("--------")) continue;
     lines.emplace_back(text);

@@ -13,6 +13,7 @@
 #include "backup/restore_commands.h"
 #include "core/task_record.h"
 #include "core/task_view.h"
+#include "platform/child_locale.h"
 #include "platform/paths.h"
 #include "ui/forms.h"
 #include "ui/header_strip.h"
@@ -305,7 +306,8 @@ void TRestoreForm::StartArchiver(int copy, std::vector<std::string> args,
                             : "Проверка копии " + job->copy);
   // An error log left by an earlier run would be read as this run's.
   state.system.DeleteFile(dir + std::string(kErrorLogName));
-  job->child = state.system.StartProcess(dir + std::string(platform::kArchiverName), args, {},
+  job->child = state.system.StartProcess(dir + std::string(platform::kArchiverName), args,
+                                         platform::Utf8LocaleForChild(state.system),
                                          dir + std::string(kOutputName));
   for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password among them
   Job* started = job.get();
