@@ -15,8 +15,9 @@
 #include "core/task_view.h"
 #include "platform/child_locale.h"
 #include "platform/paths.h"
+#include "ui/control_makers.h"
+#include "ui/dialog_frame.h"
 #include "ui/forms.h"
-#include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -73,36 +74,26 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   resize(640, 460);
   setMinimumSize(520, 380);
 
-  auto* header = new HeaderStrip(
-      pictures::kBackup, QStringLiteral("Восстановление копий"),
-      QStringLiteral("Здесь перечислены копии задачи, найденные в папках копий обоих корней. "
-                     "Выберите копию, чтобы восстановить её в папку или проверить архив."),
-      this);
-
-  TaskLabel = new QLabel(this);
-  TaskLabel->setObjectName(QStringLiteral("TaskLabel"));
+  TaskLabel = Named(new QLabel(this), "TaskLabel");
   CopyGrid =
-      new RowGrid(4, QAbstractItemView::SingleSelection, RowGrid::FirstColumn::kNormal, this);
-  CopyGrid->setObjectName(QStringLiteral("CopyGrid"));
+      Named(new RowGrid(4, QAbstractItemView::SingleSelection, RowGrid::FirstColumn::kNormal, this),
+            "CopyGrid");
   CopyGrid->setToolTip(QStringLiteral("Копии задачи, новые вверху"));
   CopyGrid->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Папка копий"),
                                        QStringLiteral("Корень"), QStringLiteral("Размер")});
   CopyGrid->verticalHeader()->hide();
-  StatusLabel = new QLabel(this);
-  StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+  StatusLabel = Named(new QLabel(this), "StatusLabel");
   StatusLabel->setWordWrap(true);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");
   ProgressBar1->setRange(0, 0);  // busy: the archiver tells no progress
   ProgressBar1->setTextVisible(false);
   ProgressBar1->hide();
-  ReplaceCheck = new QCheckBox(QStringLiteral("Заменять существующие файлы"), this);
-  ReplaceCheck->setObjectName(QStringLiteral("ReplaceCheck"));
+  ReplaceCheck =
+      Named(new QCheckBox(QStringLiteral("Заменять существующие файлы"), this), "ReplaceCheck");
   ReplaceCheck->setToolTip(
       QStringLiteral("Без этой отметки файлы, которые уже есть в выбранной папке, остаются "
                      "как есть"));
-  OutcomeMemo = new QPlainTextEdit(this);
-  OutcomeMemo->setObjectName(QStringLiteral("OutcomeMemo"));
+  OutcomeMemo = Named(new QPlainTextEdit(this), "OutcomeMemo");
   OutcomeMemo->setReadOnly(true);
   OutcomeMemo->setToolTip(QStringLiteral("Итог последнего восстановления или проверки"));
   OutcomeMemo->setMaximumHeight(110);
@@ -132,26 +123,12 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   body->addWidget(StatusLabel);
   body->addWidget(ProgressBar1);
   body->addWidget(OutcomeMemo);
-
-  auto* rule = new QFrame(this);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Sunken);
-
-  auto* footer = new QHBoxLayout;
-  footer->setContentsMargins(8, 6, 8, 8);
-  footer->addWidget(RestoreButton);
-  footer->addWidget(TestButton);
-  footer->addWidget(AbortButton);
-  footer->addStretch(1);
-  footer->addWidget(CloseButton);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addLayout(body, 1);
-  window->addWidget(rule);
-  window->addLayout(footer);
+  SetDialogFrame(
+      this,
+      {pictures::kBackup, QStringLiteral("Восстановление копий"),
+       QStringLiteral("Здесь перечислены копии задачи, найденные в папках копий обоих корней. "
+                      "Выберите копию, чтобы восстановить её в папку или проверить архив.")},
+      body, {RestoreButton, TestButton, AbortButton}, {CloseButton});
 
   BuildPasswordForm();
   UpdateButtons();
@@ -177,8 +154,7 @@ void TRestoreForm::BuildPasswordForm() {
                      "сохранится."),
       PasswordForm);
   question->setWordWrap(true);
-  PasswordEdit = new QLineEdit(PasswordForm);
-  PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
+  PasswordEdit = NewEdit(PasswordForm, "PasswordEdit");
   PasswordEdit->setEchoMode(QLineEdit::Password);
   auto* buttons = new QDialogButtonBox(PasswordForm);
   QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
