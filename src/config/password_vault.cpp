@@ -45,6 +45,7 @@ std::string FolderPath(const std::string& path) {
   return platform::EndsWithSeparator(path) ? path : platform::WithSeparator(path);
 }
 
+// A variable or home folder that is set to an absolute path.
 bool IsAbsolute(const std::optional<std::string>& path) {
   return path && platform::IsAbsolutePath(*path);
 }
