@@ -272,7 +272,9 @@ void FlushFile(const std::string& path) {
 
 class Win32System final : public System {
  public:
+  // A trailing separator names a folder only.
   bool FileExists(const std::string& path) override {
+    if (!path.empty() && IsSeparator(static_cast<wchar_t>(path.back()))) return false;
     const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
