@@ -88,7 +88,8 @@ void ReportRefusedTask(ProgramState& state, int row, const std::string& reason);
 // none. Otherwise, with ShowArchErrorOnLog, reads it in the encoding its byte order mark names
 // (platform::DecodeArchiverLog) and logs each non-blank line (trimmed) as an error, except the
 // line with which the archiver opens each run ("--------  19 Dec 2026, archive ..."), and
-// deletes the file; without it, renames the file to the kept name dated today
+// deletes the file (a log that cannot be read is logged as an error naming it and the reason,
+// and kept); without it, renames the file to the kept name dated today
 // (System::Now) and, when a file of that name already exists, deletes it instead. Returns true.
 bool ScanArchiverLog(ProgramState& state, const std::string& task_name);
 
