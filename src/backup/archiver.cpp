@@ -93,18 +93,10 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name) {
   state.system.DeleteFile(ExclusionListPath(state, task_name));
 }
 
-namespace {
-
-// A path given to the archiver as an argument of its own: one that would begin with "-" would be
-// read as a switch ("-df" deletes the archived files) and one that begins with "@" as a file
-// listing the names to add, so it is written behind "./", which names the same file, the
-// working directory being ProgramDir.
 std::string NotASwitch(std::string path) {
   if (!path.starts_with('-') && !path.starts_with('@')) return path;
   return std::string(".") + platform::kPathSeparator + path;
 }
-
-}  // namespace
 
 std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& target_folder,

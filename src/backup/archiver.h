@@ -42,6 +42,12 @@ void WriteExclusionList(ProgramState& state, const std::string& task_name,
 // Removes the exclusion list file of a task; a failure is not reported.
 void DeleteExclusionList(ProgramState& state, const std::string& task_name);
 
+// A path given to the archiver as an argument of its own: one that would begin with "-" would be
+// read as a switch ("-df" deletes the archived files) and one that begins with "@" as a file
+// listing names, so it comes back behind "./", which names the same file relative to the
+// working directory; any other path comes back as it is.
+std::string NotASwitch(std::string path);
+
 // The archiver's arguments for the task of that row, one per piece of its command line:
 //   a, archive path, -y, [-p<password>], -r, -dh, -idp, -ri15, -ms<stored types>,
 //   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<error log>,
