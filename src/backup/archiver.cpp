@@ -210,7 +210,9 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
     AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив поврежден!");
     return false;
   }
-  if (const std::string failed = TestArchive(state, task, archive, environment); !failed.empty()) {
+  const bool verify = state.settings.VerifyArchives;
+  const std::string failed = verify ? TestArchive(state, task, archive, environment) : "";
+  if (!failed.empty()) {
     state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + failed + "! Файл " +
                           archive + " оставлен для проверки!");
     AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив не прошел проверку!");
@@ -225,7 +227,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   }
   state.WriteLog(1, "  Файл: " + archive);
   state.WriteLog(1, "  Размер: " + SizeText(after->size));
-  state.WriteLog(0, "  Архив проверен: ошибок нет.");
+  if (verify) state.WriteLog(0, "  Архив проверен: ошибок нет.");
   state.TaskGrid.SetCell(kTaskLastRun, row, platform::FormatDmy(t));
   return true;
 }
