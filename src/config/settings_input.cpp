@@ -160,8 +160,13 @@ std::optional<SettingsRefusal> CheckFields(const SettingsInput& input, SettingsF
                       "должно называть подкаталог внутри каталога архивирования (не полный путь "
                       "и без \"..\")!");
       }
+      if (platform::NormalSubPath(*text).empty()) {
+        return Refuse(field,
+                      "не может называть сам каталог архивирования (\".\"): укажите "
+                      "подкаталог!");
+      }
       for (auto other = fields.begin(); other != it; ++other) {
-        if (is_sub_path(other->first) && Folder(*other->second) == Folder(*text)) {
+        if (is_sub_path(other->first) && platform::SameSubPath(*other->second, *text)) {
           return Refuse(field, "называет тот же каталог, что и поле " + Quoted(other->first) + "!");
         }
       }
@@ -183,6 +188,13 @@ std::optional<SettingsRefusal> CheckFields(const SettingsInput& input, SettingsF
 
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
   return CheckFields(input, SettingsField::kBackupPath, SettingsField::kMailPager);
+}
+
+std::optional<std::string> StoredRowCountProblem(int32_t row_count) {
+  if (row_count >= 0 && row_count <= 9999) return std::nullopt;
+  return "ВНИМАНИЕ! В файле конфигурации число строк в LOG файле равно " +
+         std::to_string(row_count) + ", а допустимо от 0 до 9999. Поле " +
+         Quoted(SettingsField::kLogFileRowCount) + " оставлено пустым: укажите число.";
 }
 
 std::optional<SettingsRefusal> CheckMailInput(const SettingsInput& input) {

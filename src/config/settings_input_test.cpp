@@ -52,6 +52,20 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
       {"same sub-path twice", [](auto& in) { in.WeeklyPath = "Daily/"; },
        SettingsField::kWeeklyPath,
        "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
+      // Other spellings of one folder.
+      {"same sub-path behind ./", [](auto& in) { in.WeeklyPath = "./Daily/"; },
+       SettingsField::kWeeklyPath,
+       "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
+      {"same sub-path with //", [](auto& in) { in.YearlyPath = "Copies//Monthly"; },
+       SettingsField::kYearlyPath,
+       "ОШИБКА! Поле \"Ежегодно\" называет тот же каталог, что и поле \"Ежемесячно\"!"},
+      {"same sub-path with /.", [](auto& in) { in.PeriodicalyPath = "Weekly/."; },
+       SettingsField::kPeriodicalyPath, ""},
+      {"the root itself", [](auto& in) { in.DailyPath = "."; }, SettingsField::kDailyPath,
+       "ОШИБКА! Поле \"Ежедневно\" не может называть сам каталог архивирования (\".\"): "
+       "укажите подкаталог!"},
+      {"the root itself, ./", [](auto& in) { in.MonthlyPath = "./"; }, SettingsField::kMonthlyPath,
+       ""},
       {"quota too large", [](auto& in) { in.DiskQuota = "99999999999"; }, SettingsField::kDiskQuota,
        "ОШИБКА! Поле \"Лимит свободного пространства на диске (Мб)\" должно содержать целое "
        "число от 0 до 4294967295!"},

@@ -354,7 +354,8 @@ void TSetupForm::Fill() {
   CheckBoxReserv->setChecked(!s.ReservedPath.empty());
   CheckBoxReservClick();
   (s.ReportType == 1 ? ReportType1 : ReportType0)->setChecked(true);
-  MaskEdit1->setText(QString::number(s.LogFileRowCount));
+  const std::optional<std::string> row_count_problem = StoredRowCountProblem(s.LogFileRowCount);
+  MaskEdit1->setText(row_count_problem ? QString() : QString::number(s.LogFileRowCount));
   TrackBar1->setValue(s.RAR_CompressMetod);
   TrackBar1Change(TrackBar1->value());
   CheckBoxShowMessage->setChecked(s.RAR_ShowMessage);
@@ -373,6 +374,7 @@ void TSetupForm::Fill() {
   ActivateSort->setChecked(s.ActivateSort);
   ShowFreeSpaceOnStartup->setChecked(s.ShowFreeSpaceOnStartup);
   ShowArchErrorOnLog->setChecked(s.ShowArchErrorOnLog);
+  if (row_count_problem) ui_.dialogs.ShowNotice(*row_count_problem);
 }
 
 SettingsInput TSetupForm::ReadInput() const {
