@@ -12,6 +12,7 @@
 #include "config/password_vault.h"
 #include "core/conversion.h"
 #include "core/path_part.h"
+#include "core/source_folders.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 
@@ -243,6 +244,14 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
       cells[column] = std::string(section->Value(key));
     }
     cells[kDirectory] = '"' + cells[kDirectory] + '"';
+    if (section != nullptr && section->IsCut(kTaskKeys[kDirectory])) {
+      if (std::optional<std::string> dropped = DropCutLastEntry(cells[kDirectory])) {
+        state.WriteStartupLog("ВНИМАНИЕ! Значение Directory задачи " + cells[kTaskName] +
+                              " длиннее " + std::to_string(kMaxTaskValueLength) +
+                              " символов и обрезано: неполный последний каталог \"" + *dropped +
+                              "\" отброшен.");
+      }
+    }
     const std::string& stored = cells[kTaskPassword];
     if (!stored.empty() && !IsSealedPassword(stored))
       state.context.PasswordsReadInClear.insert(stored);
