@@ -18,8 +18,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -130,16 +132,24 @@ bool IsPseudoFileSystem(std::string_view type, std::string_view mount_point) {
   return false;
 }
 
-// A lock held through an open descriptor; closing it releases the lock.
+// The descriptors of the locks a system holds, which its child processes inherit.
+using HeldLocks = std::shared_ptr<std::set<int>>;
+
+// A lock held through an open descriptor (close-on-exec, handed to each child explicitly);
+// closing it releases the lock once no child holds the inherited copy any more.
 class PosixFileLock final : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { ::close(fd_); }
+  PosixFileLock(int fd, HeldLocks held) : fd_(fd), held_(std::move(held)) { held_->insert(fd_); }
+  ~PosixFileLock() override {
+    held_->erase(fd_);
+    ::close(fd_);
+  }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
  private:
   int fd_;
+  HeldLocks held_;
 };
 
 // The file that path names when its last component is a symbolic link, followed through a chain
@@ -434,9 +444,15 @@ class PosixSystem final : public System {
     ::sigaddset(&defaults, SIGXFSZ);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // The locks this system holds go to the child: a dup2 onto the same number clears the
+    // descriptor's close-on-exec in the child alone.
+    posix_spawn_file_actions_t files;
+    ::posix_spawn_file_actions_init(&files);
+    for (int fd : *held_locks_) ::posix_spawn_file_actions_adddup2(&files, fd, fd);
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+        ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&files);
     ::posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return std::nullopt;
     int status = 0;
@@ -462,7 +478,7 @@ class PosixSystem final : public System {
       attempt.status = Status::Error(ErrnoText());
       return attempt;
     }
-    attempt.lock = std::make_unique<PosixFileLock>(fd.release());
+    attempt.lock = std::make_unique<PosixFileLock>(fd.release(), held_locks_);
     return attempt;
   }
 
@@ -484,6 +500,9 @@ class PosixSystem final : public System {
   void WriteStandardError(const std::string& text) override { WriteAll(STDERR_FILENO, text); }
 
   void MakeNewFilesPrivate() override { ::umask(077); }
+
+ private:
+  HeldLocks held_locks_ = std::make_shared<std::set<int>>();
 };
 
 }  // namespace

@@ -131,12 +131,17 @@ class System {
   // a shell; the child inherits environment, working directory and standard handles. Waits for
   // it without a time limit and without polling. Returns how it ended, or std::nullopt when it
   // could not be started. The child starts with the default action for every signal this
-  // process ignores.
+  // process ignores. It inherits every lock this system holds at the start (LockFile), and no
+  // other file of the program's own: a lock then lasts until this process and every child that
+  // inherited it have ended (so a killed program's archiver still keeps out the next run).
   virtual std::optional<ProcessEnd> RunProcess(const std::string& program,
                                                const std::vector<std::string>& args) = 0;
 
   // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
-  // (flock on POSIX).
+  // (flock on POSIX; LockFileEx on Windows). While the lock is held, every child that RunProcess
+  // starts inherits it (on POSIX the descriptor is close-on-exec and handed to those children
+  // alone; on Windows the handle is made inheritable for them alone), so releasing it here ends
+  // the lock only when no such child lives any more.
   virtual LockAttempt LockFile(const std::string& path) = 0;
 
   // --- Clock and system log --------------------------------------------------------------
