@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <utility>
@@ -85,18 +86,25 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A unique temporary name beside target: "<target>.tmp-<random>".
-std::string TemporaryNameBeside(const std::string& target) {
+// Full path of the running executable; empty when it cannot be read.
+std::string ProcessExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// A unique temporary name beside target, marked with this program folder (the executable's).
+std::string UniqueNameBeside(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return target + std::string(kTemporaryMark) + suffix;
+  static const std::string mark = ProgramFolderMark(FolderOf(ProcessExecutablePath()));
+  return TemporaryNameBeside(target, mark, random());
 }
 
 // Opens a new temporary file beside target; -1 on failure. Sets name.
 int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    name = TemporaryNameBeside(target);
+    name = UniqueNameBeside(target);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -152,6 +160,56 @@ class PosixFileLock final : public FileLock {
   HeldLocks held_;
 };
 
+// A child started with posix_spawn. The waiting thread first waits without reaping (waitid with
+// WNOWAIT), then reaps under the mutex; Terminate signals under the same mutex only while the
+// child is unreaped, so its process id can never belong to another process by then.
+class PosixChildProcess final : public ChildProcess {
+ public:
+  explicit PosixChildProcess(pid_t pid) : pid_(pid) {}
+  ~PosixChildProcess() override {
+    Terminate();
+    Wait();
+  }
+  PosixChildProcess(const PosixChildProcess&) = delete;
+  PosixChildProcess& operator=(const PosixChildProcess&) = delete;
+
+  ProcessEnd Wait() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (end_) return *end_;
+    }
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    if (!end_) {
+      int status = 0;
+      pid_t reaped;
+      while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+      }
+      if (reaped != pid_) {
+        end_ = ProcessEnd::Signaled(0);  // reaped elsewhere: how it ended is unknown
+      } else if (WIFSIGNALED(status)) {
+        end_ = ProcessEnd::Signaled(WTERMSIG(status));
+      } else {
+        end_ = ProcessEnd::Exited(WEXITSTATUS(status));
+      }
+    }
+    return *end_;
+  }
+
+  void Terminate() override {
+    std::lock_guard lock(mutex_);
+    if (!end_) ::kill(pid_, SIGTERM);
+  }
+
+ private:
+  const pid_t pid_;
+  std::mutex mutex_;
+  std::optional<ProcessEnd> end_;
+};
+
 // The file that path names when its last component is a symbolic link, followed through a chain
 // of links (a relative target is taken from the folder of its link); path itself otherwise. The
 // target need not exist. Throws Error for a chain that does not end.
@@ -170,19 +228,59 @@ std::string FollowFinalLinks(const std::string& path) {
   throw Error("Не удалось записать файл " + path + ": " + ErrnoText());
 }
 
-// Renames from to to, never replacing an existing file. renameat2 with RENAME_NOREPLACE does it
-// in one step where the file system has it. Where it does not (FAT, exFAT and many network
-// shares, which also refuse hard links), the target is checked to be absent and a plain rename
-// follows: the lock of the program folder keeps every other run of the program out of that gap.
-Status RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return Status::OK();
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return ErrnoStatus(false);
+// Renames from to to, never replacing an existing file; 0 or the errno of the failure.
+// renameat2 with RENAME_NOREPLACE does it in one step where the file system has it. Where it does
+// not (FAT, exFAT and many network shares, which also refuse hard links), the target is checked to
+// be absent and a plain rename follows: the lock of the program folder keeps every other run of
+// the program out of that gap.
+int RenameNoReplaceError(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) return ReasonOf(EEXIST);
-  if (errno != ENOENT) return ErrnoStatus(false);
-  return ErrnoStatus(::rename(from.c_str(), to.c_str()) == 0);
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+  const int error = RenameNoReplaceError(from, to);
+  return error == 0 ? Status::OK() : ReasonOf(error);
+}
+
+// Gives path the modification time of original again where the file system changed it (some FAT
+// drivers stamp a rename); the file is good even where that cannot be set.
+void KeepModificationTime(const std::string& path, const struct stat& original) {
+  struct stat placed;
+  if (::stat(path.c_str(), &placed) == 0 && placed.st_mtim.tv_sec != original.st_mtim.tv_sec) {
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  }
+}
+
+// The entries of an open folder, their types from the entries where the file system records
+// them; closes the folder.
+std::vector<DirEntry> ReadEntries(DIR* dir) {
+  std::vector<DirEntry> entries;
+  const int fd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry listed{std::string(name)};
+    unsigned char type = entry->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    if (type == DT_DIR) {
+      listed.is_directory = true;
+    } else if (type == DT_LNK) {
+      listed.is_symlink = true;
+      listed.is_directory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.push_back(std::move(listed));
+  }
+  ::closedir(dir);
+  return entries;
 }
 
 class PosixSystem final : public System {
@@ -242,10 +340,7 @@ class PosixSystem final : public System {
         ::unlink(temporary.c_str());
         return renamed;
       }
-      struct stat placed;
-      if (::stat(to.c_str(), &placed) == 0 && placed.st_mtim.tv_sec != st.st_mtim.tv_sec) {
-        ::utimensat(AT_FDCWD, to.c_str(), times, 0);
-      }
+      KeepModificationTime(to, st);
       SyncFolderOf(to);
       return Status::OK();
     }
@@ -264,36 +359,53 @@ class PosixSystem final : public System {
     return RenameNoReplace(from, to);
   }
 
+  MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return {ErrnoStatus(false)};
+    if (!S_ISREG(st.st_mode)) return {ReasonOf(S_ISDIR(st.st_mode) ? EISDIR : EINVAL)};
+    const int error = RenameNoReplaceError(from, to);
+    if (error == 0) {
+      KeepModificationTime(to, st);
+      SyncFolderOf(to);
+      return {};
+    }
+    if (error != EXDEV) return {ReasonOf(error)};
+    // Another file system: the copy stands whole under its name before the source goes.
+    if (Status copied = CopyFileNoReplace(from, to); !copied) return {copied};
+    return {Status::OK(), ErrnoStatus(::unlink(from.c_str()) == 0)};
+  }
+
   std::optional<uint64_t> FileSize(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
   }
 
+  std::optional<FileVersion> FileVersionOf(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileVersion{
+        static_cast<uint64_t>(st.st_size),
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  }
+
   std::vector<DirEntry> ListDirectory(const std::string& path) override {
-    std::vector<DirEntry> entries;
     DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return entries;
-    const int fd = ::dirfd(dir);
-    while (dirent* entry = ::readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      DirEntry listed{std::string(name)};
-      unsigned char type = entry->d_type;
-      struct stat st;
-      if (type == DT_UNKNOWN && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
-      }
-      if (type == DT_DIR) {
-        listed.is_directory = true;
-      } else if (type == DT_LNK) {
-        listed.is_symlink = true;
-        listed.is_directory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-      }
-      entries.push_back(std::move(listed));
+    if (dir == nullptr) return {};
+    return ReadEntries(dir);
+  }
+
+  std::optional<FolderListing> ReadFolder(const std::string& path) override {
+    if (path.empty()) return std::nullopt;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return std::nullopt;
+    struct stat st;
+    if (::fstat(::dirfd(dir), &st) != 0) {
+      ::closedir(dir);
+      return std::nullopt;
     }
-    ::closedir(dir);
-    return entries;
+    return FolderListing{{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)},
+                         ReadEntries(dir)};
   }
 
   std::optional<FolderId> FolderIdentity(const std::string& path) override {
@@ -353,12 +465,7 @@ class PosixSystem final : public System {
     return ErrnoStatus(::chdir(path.c_str()) == 0);
   }
 
-  std::string ExecutablePath() override {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string();
-    return std::string(buffer, static_cast<size_t>(n));
-  }
+  std::string ExecutablePath() override { return ProcessExecutablePath(); }
 
   std::optional<std::string> Environment(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
@@ -429,13 +536,58 @@ class PosixSystem final : public System {
     return drives;
   }
 
-  std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                       const std::vector<std::string>& args) override {
+  ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment) override {
+    pid_t pid = 0;
+    const int spawned = Spawn(program, args, environment, {}, &pid);
+    if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return {std::nullopt, Status::Error(ErrnoText())};
+    }
+    if (WIFSIGNALED(status)) return {ProcessEnd::Signaled(WTERMSIG(status))};
+    return {ProcessEnd::Exited(WEXITSTATUS(status))};
+  }
+
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
+    pid_t pid = 0;
+    if (Spawn(program, args, environment, output_file, &pid) != 0) return nullptr;
+    return std::make_unique<PosixChildProcess>(pid);
+  }
+
+ private:
+  // Starts program with args and the inherited environment with the given variables set over
+  // it; with an output file, its standard output and standard error go there. Returns 0 and the
+  // child's id, or the system's error number.
+  int Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
+            pid_t* pid) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The inherited environment, a variable that is set anew left out.
+    std::vector<std::string> set;
+    for (const EnvironmentVariable& v : environment) set.push_back(v.name + "=" + v.value);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& v) {
+        return entry.size() > v.name.size() && entry.starts_with(v.name) &&
+               entry[v.name.size()] == '=';
+      });
+      if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& entry : set) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    Fd output(output_file.empty()
+                  ? -1
+                  : ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!output_file.empty() && output.get() < 0) return errno;
     // The child starts with the default action for the signals this process ignores.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
@@ -444,25 +596,25 @@ class PosixSystem final : public System {
     ::sigaddset(&defaults, SIGXFSZ);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (output.get() >= 0) {
+      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
+      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDERR_FILENO);
+    }
     // The locks this system holds go to the child: a dup2 onto the same number clears the
     // descriptor's close-on-exec in the child alone.
-    posix_spawn_file_actions_t files;
-    ::posix_spawn_file_actions_init(&files);
-    for (int fd : *held_locks_) ::posix_spawn_file_actions_adddup2(&files, fd, fd);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&files);
-    ::posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return std::nullopt;
+    for (int fd : *held_locks_) {
+      ::posix_spawn_file_actions_adddup2(&actions, fd, fd);
     }
-    if (WIFSIGNALED(status)) return ProcessEnd::Signaled(WTERMSIG(status));
-    return ProcessEnd::Exited(WEXITSTATUS(status));
+    const int spawned =
+        ::posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return spawned;
   }
 
+ public:
   LockAttempt LockFile(const std::string& path) override {
     LockAttempt attempt;
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));

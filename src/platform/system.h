@@ -32,6 +32,20 @@ struct FolderId {
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
 
+// One folder's entries and its identity, both taken from the folder as it was opened.
+struct FolderListing {
+  FolderId id;
+  std::vector<DirEntry> entries;  // as ListDirectory gives them
+};
+
+// The outcome of System::MoveFileNoReplace. When placed failed, nothing was changed; when it
+// succeeded, source_removed tells whether the old name is gone (a rename removes it at once; a
+// copy across file systems can stand while the deletion of its source fails).
+struct MoveOutcome {
+  Status placed = Status::OK();
+  Status source_removed = Status::OK();
+};
+
 // How a child process ended: with an exit code, or ended by a signal (killed, or over a limit).
 struct ProcessEnd {
   static ProcessEnd Exited(int code) { return {false, code}; }
@@ -40,6 +54,41 @@ struct ProcessEnd {
   bool signaled = false;
   int code = 0;  // the exit code; the signal's number when signaled
   friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
+};
+
+// The outcome of System::RunProcess: how the child ended, or why it could not be started.
+struct ProcessRun {
+  std::optional<ProcessEnd> end;  // std::nullopt when the child was not started
+  Status status = Status::OK();   // the system's reason when it was not started
+};
+
+// A variable of a child's environment, in place of the inherited one of that name.
+struct EnvironmentVariable {
+  std::string name;
+  std::string value;
+  friend bool operator==(const EnvironmentVariable&, const EnvironmentVariable&) = default;
+};
+
+// The size and modification time of a file, which tell whether a file was written since.
+struct FileVersion {
+  uint64_t size = 0;
+  int64_t modified_ns = 0;  // nanoseconds since the epoch
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+// A child process started by System::StartProcess, for a caller that must not block while it
+// runs: one thread waits for it while another may end it.
+class ChildProcess {
+ public:
+  // A child that still runs when its handle is destroyed is terminated and waited for, so no
+  // child outlives its handle unseen.
+  virtual ~ChildProcess() = default;
+  // Waits for the child to end, without a time limit and without polling, and returns how it
+  // ended; every later call returns the same at once. One thread at a time may wait.
+  virtual ProcessEnd Wait() = 0;
+  // Asks the child to end now (SIGTERM on POSIX, TerminateProcess on Windows). Safe from any
+  // thread, also while another thread waits; does nothing once the child has ended.
+  virtual void Terminate() = 0;
 };
 
 // An exclusive lock on a file, held until the object is destroyed; the system releases it when
@@ -80,7 +129,16 @@ class System {
   // an atomic no-replace rename (there the absence of the target is checked first, which the
   // program folder's lock makes safe among runs of the program). Fails when any step fails.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
+  // Moves a file to another name, never over an existing file, keeping its modification time.
+  // Within one file system it is a rename without replace, as RenameFile (no byte is copied, so
+  // it takes the same time for any size); where the system refuses the rename because the two
+  // names lie on different file systems, it is CopyFileNoReplace followed by the deletion of the
+  // source. Each step's failure is reported in the outcome.
+  virtual MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
+  // The size and modification time of a regular file (a link followed); std::nullopt when there
+  // is none.
+  virtual std::optional<FileVersion> FileVersionOf(const std::string& path) = 0;
   // Entries of one folder, in no particular order; empty when it cannot be read. The types come
   // from the folder entries themselves where the file system records them; only entries of
   // unrecorded type and symbolic links (for their target's type) are examined one by one.
@@ -88,6 +146,15 @@ class System {
   // The identity of the folder a path names (a symbolic link is followed); std::nullopt when
   // the path is not a folder that can be examined.
   virtual std::optional<FolderId> FolderIdentity(const std::string& path) = 0;
+  // The entries of a folder with its identity, both from one opening of the folder (POSIX: the
+  // fstat of the open folder, no second lookup by path); std::nullopt when it cannot be opened.
+  // This composition of FolderIdentity and ListDirectory is right for any system; a system
+  // overrides it where it can do both at once.
+  virtual std::optional<FolderListing> ReadFolder(const std::string& path) {
+    std::optional<FolderId> id = FolderIdentity(path);
+    if (!id) return std::nullopt;
+    return FolderListing{*id, ListDirectory(path)};
+  }
 
   // Whole file contents; std::nullopt when the file does not exist. Throws Error when it exists
   // but cannot be read.
@@ -128,20 +195,30 @@ class System {
 
   // --- Processes -----------------------------------------------------------------------------
   // Starts program with the argument vector (args excludes the program itself), never through
-  // a shell; the child inherits environment, working directory and standard handles. Waits for
-  // it without a time limit and without polling. Returns how it ended, or std::nullopt when it
-  // could not be started. The child starts with the default action for every signal this
-  // process ignores. It inherits every lock this system holds at the start (LockFile), and no
-  // other file of the program's own: a lock then lasts until this process and every child that
-  // inherited it have ended (so a killed program's archiver still keeps out the next run).
-  virtual std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                               const std::vector<std::string>& args) = 0;
+  // a shell; the child inherits the environment (with the given variables set over it), the
+  // working directory and the standard handles. Waits for it without a time limit and without
+  // polling. Returns how it ended, or the system's reason why it could not be started. The child
+  // starts with the default action for every signal this process ignores. It inherits every
+  // lock this system holds at the start (LockFile), and no other file of the program's own: a
+  // lock then lasts until this process and every child that inherited it have ended (so a
+  // killed program's archiver still keeps out the next run).
+  virtual ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<EnvironmentVariable>& environment) = 0;
+
+  // Starts program as RunProcess does (the environment and the locks likewise) but returns at once:
+  // the handle waits for the child or ends it. With an empty output_file the child inherits the
+  // standard handles; otherwise its standard output and standard error both go to that file,
+  // created or emptied (mode 0600). nullptr when the child could not be started (or the file could
+  // not be opened).
+  virtual std::unique_ptr<ChildProcess> StartProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<EnvironmentVariable>& environment, const std::string& output_file) = 0;
 
   // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
   // (flock on POSIX; LockFileEx on Windows). While the lock is held, every child that RunProcess
-  // starts inherits it (on POSIX the descriptor is close-on-exec and handed to those children
-  // alone; on Windows the handle is made inheritable for them alone), so releasing it here ends
-  // the lock only when no such child lives any more.
+  // or StartProcess starts inherits it (on POSIX the descriptor is close-on-exec and handed to
+  // those children alone; on Windows the handle is made inheritable for them alone), so releasing
+  // it here ends the lock only when no such child lives any more.
   virtual LockAttempt LockFile(const std::string& path) = 0;
 
   // --- Clock and system log --------------------------------------------------------------
@@ -155,7 +232,9 @@ class System {
 // The system this process runs on.
 std::unique_ptr<System> CreateSystem();
 
-// Forwards every call to a target; tests derive from it and override what they must.
+// Forwards every call to a target; tests derive from it and override what they must. ReadFolder
+// is left to its composition of FolderIdentity and ListDirectory, so that a test that overrides
+// those two sees the scan through them.
 class SystemWrapper : public System {
  public:
   explicit SystemWrapper(System& target) : target_(target) {}
@@ -174,7 +253,13 @@ class SystemWrapper : public System {
   Status RenameFile(const std::string& f, const std::string& t) override {
     return target_.RenameFile(f, t);
   }
+  MoveOutcome MoveFileNoReplace(const std::string& f, const std::string& t) override {
+    return target_.MoveFileNoReplace(f, t);
+  }
   std::optional<uint64_t> FileSize(const std::string& p) override { return target_.FileSize(p); }
+  std::optional<FileVersion> FileVersionOf(const std::string& p) override {
+    return target_.FileVersionOf(p);
+  }
   std::vector<DirEntry> ListDirectory(const std::string& p) override {
     return target_.ListDirectory(p);
   }
@@ -198,9 +283,15 @@ class SystemWrapper : public System {
   std::optional<std::string> DriveOf(const std::string& p) override { return target_.DriveOf(p); }
   std::optional<uint64_t> FreeSpace(const std::string& d) override { return target_.FreeSpace(d); }
   std::vector<std::string> MountedDrives() override { return target_.MountedDrives(); }
-  std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                       const std::vector<std::string>& args) override {
-    return target_.RunProcess(program, args);
+  ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment) override {
+    return target_.RunProcess(program, args, environment);
+  }
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
+    return target_.StartProcess(program, args, environment, output_file);
   }
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }
