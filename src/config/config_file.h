@@ -21,5 +21,8 @@ void ReadConfiguration(ProgramState& state);
 // Windows-1251 for a new file). Throws Error when a value holds a CR, an LF or a NUL (before
 // anything is written) or when the file cannot be written; the old file then stays as it was.
 void SaveConfiguration(ProgramState& state);
+// The same; the closing lines of the log block only when closing_lines is set (a window saves
+// in the middle of its block after a run by hand).
+void WriteConfigurationFile(ProgramState& state, bool closing_lines);
 
 }  // namespace rezerv

@@ -203,7 +203,7 @@ void AssignContent(ProgramState& state, ConfigurationContent content) {
 
 bool SameContent(const ConfigurationContent& a, const ConfigurationContent& b) {
   return SameSettings(a.settings, b.settings) && a.tasks.SameCells(b.tasks) &&
-         a.schedules == b.schedules;
+         Count(a.schedules) == Count(b.schedules);
 }
 
 ConfigurationContent MergeConfiguration(const ConfigurationContent& read,

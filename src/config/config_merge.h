@@ -34,7 +34,7 @@ ConfigurationContent ContentOf(const ProgramState& state);
 void AssignContent(ProgramState& state, ConfigurationContent content);
 
 // The same settings (the two counts aside), the same tasks in the same order (the rows'
-// identities aside) and the same schedule records in the same order.
+// identities aside) and the same schedule records in any order.
 bool SameContent(const ConfigurationContent& a, const ConfigurationContent& b);
 
 ConfigurationContent MergeConfiguration(const ConfigurationContent& read,

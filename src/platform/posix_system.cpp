@@ -615,7 +615,12 @@ class PosixSystem final : public System {
   }
 
  public:
-  LockAttempt LockFile(const std::string& path) override {
+  LockAttempt LockFile(const std::string& path) override { return Lock(path, LOCK_NB); }
+  LockAttempt WaitForLock(const std::string& path) override { return Lock(path, 0); }
+
+ private:
+  // flock on the file with the given extra flags (LOCK_NB: do not wait).
+  LockAttempt Lock(const std::string& path, int flags) {
     LockAttempt attempt;
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
@@ -623,7 +628,7 @@ class PosixSystem final : public System {
       return attempt;
     }
     int result;
-    while ((result = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((result = ::flock(fd.get(), LOCK_EX | flags)) != 0 && errno == EINTR) {
     }
     if (result != 0) {
       attempt.busy = errno == EWOULDBLOCK;
@@ -634,6 +639,7 @@ class PosixSystem final : public System {
     return attempt;
   }
 
+ public:
   DateTime Now() override {
     time_t now = ::time(nullptr);
     struct tm local;

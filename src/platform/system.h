@@ -220,6 +220,8 @@ class System {
   // those children alone; on Windows the handle is made inheritable for them alone), so releasing
   // it here ends the lock only when no such child lives any more.
   virtual LockAttempt LockFile(const std::string& path) = 0;
+  // Takes the lock as LockFile does, but waits for as long as another process holds it.
+  virtual LockAttempt WaitForLock(const std::string& path) = 0;
 
   // --- Clock and system log --------------------------------------------------------------
   virtual DateTime Now() = 0;  // local time
@@ -295,6 +297,7 @@ class SystemWrapper : public System {
   }
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }
+  LockAttempt WaitForLock(const std::string& p) override { return target_.WaitForLock(p); }
   void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
   void WriteStandardError(const std::string& t) override { target_.WriteStandardError(t); }
 

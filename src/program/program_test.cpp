@@ -134,16 +134,17 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
 // Records what it is asked to show, and calls on_run when its windows would run.
 class RecordingFrontend final : public Frontend {
  public:
-  explicit RecordingFrontend(std::vector<std::string>& shown, std::function<void()> on_run = {})
+  explicit RecordingFrontend(std::vector<std::string>& shown,
+                             std::function<void(WindowSession&)> on_run = {})
       : shown_(shown), on_run_(std::move(on_run)) {}
-  void Run() override {
-    if (on_run_) on_run_();
+  void Run(WindowSession& session) override {
+    if (on_run_) on_run_(session);
   }
   void ShowFatalError(const std::string& message) override { shown_.push_back(message); }
 
  private:
   std::vector<std::string>& shown_;
-  std::function<void()> on_run_;
+  std::function<void(WindowSession&)> on_run_;
 };
 
 // A second start while the program folder is locked touches no file: batch mode says so on
@@ -181,9 +182,9 @@ TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
   }
 }
 
-// A start that gets the lock holds it while its windows run and lets it go at the end; the next
-// start gets it again.
-TEST(RunProgramTest, TheLockIsHeldForTheWholeRunAndReleasedAtTheEnd) {
+// A window holds the lock while it reads the files and while it saves them, not while it is
+// open; the next start gets it again.
+TEST(RunProgramTest, TheWindowLetsTheLockGoWhileItIsOpen) {
   MemSystem system;
   system.SetProgramDir("/opt/rezerv/");
   system.AddFile("/opt/rezerv/Backup.cfg", "");
@@ -193,14 +194,14 @@ TEST(RunProgramTest, TheLockIsHeldForTheWholeRunAndReleasedAtTheEnd) {
     EXPECT_EQ(
         RunProgram(system, {"/opt/rezerv/rezerv", ""},
                    [&](ProgramState&, const std::string&) {
-                     return std::make_unique<RecordingFrontend>(shown, [&] {
+                     return std::make_unique<RecordingFrontend>(shown, [&](WindowSession&) {
                        locked_while_running.push_back(system.IsLocked("/opt/rezerv/Backup.lock"));
                      });
                    }),
         0);
     EXPECT_FALSE(system.IsLocked("/opt/rezerv/Backup.lock"));
   }
-  EXPECT_EQ(locked_while_running, (std::vector<bool>{true, true}));
+  EXPECT_EQ(locked_while_running, (std::vector<bool>{false, false}));
   EXPECT_TRUE(shown.empty());
 }
 
