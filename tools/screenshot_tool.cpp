@@ -155,7 +155,8 @@ std::vector<std::string> MakeSampleTree(const QString& folder) {
                          "Почта/Отправленные.mbox",
                          "Почта/Вложения/план.pptx",
                          "Почта/Вложения/фото.JPG",
-                         "Почта/Вложения/архив.zip"};
+                         "Почта/Вложения/архив.zip",
+                         ".thunderbird/office.default/prefs.js"};
   for (const char* file : files) {
     const QString path = folder + "/" + QString::fromUtf8(file);
     QDir().mkpath(QFileInfo(path).path());
@@ -209,7 +210,7 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
     QApplication::processEvents();
     QApplication::processEvents();
     auto& tree = Find<rezerv::FolderTree>(form, "DirectoryListBox1");
-    tree.SelectFolder(roots[0] + "/Сканы");
+    tree.ShowFolder(roots[0] + "/Сканы");
     saved &= Save(form, folder, "task_form_edit.png");
     grab_panel("SpeedButton3", "task_form_week.png");
     Find<QPushButton>(form, "BitBtn3").click();

@@ -65,8 +65,9 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 // RAR_ShowMessage is off, the same environment), then logs the outcome. The task succeeds only
 // when the archiver was started, ended with 0, 1 or 6 (done; a warning; a file it could not
 // open), wrote the archive (a new file, or one of the same day whose size or modification time
-// changed) and the archive passed the test. Then: the result line, success only for exit code 0
-// and an empty error log, else "С ОШИБКАМИ" with a line naming the code; the path, the size, a
+// changed) and the archive passed the test. Then: the result line, success only for exit code 0,
+// an empty error log and every source folder found (each missing one has an error line first),
+// else "С ОШИБКАМИ", with a line naming a code other than 0; the path, the size, a
 // level-0 line for the passed test; TaskLastRun = T as "dd.mm.yyyy". Failures, each with an error
 // line and the failure line of the pager, the file always left in place: no archive (the lines
 // of a missing archive); an archive this run did not write (the line names the archiver's code,

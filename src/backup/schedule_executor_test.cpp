@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "support/mem_system.h"
 #include "support/reference_schedule_executor.h"
+#include "support/task_builder.h"
 
 namespace rezerv {
 namespace {
@@ -41,6 +42,7 @@ struct Scenario {
   bool presorted = false;
   bool second_call = false;
   std::optional<ScheduleRecord> planned_between;
+  std::vector<std::string> tasks;  // the task list: whose newest copies are kept
 };
 
 struct Outcome {
@@ -60,6 +62,7 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   ProgramState state(system);
   state.settings.BackupPath = "/main/";
   state.settings.ReservedPath = scenario.reserved_path;
+  for (const std::string& task : scenario.tasks) testing::TaskBuilder(task).AddTo(state.TaskGrid);
   state.RenameGrid.Assign(scenario.rows);
   if (scenario.presorted) SortSchedules(state.RenameGrid);
   Outcome outcome;
@@ -163,6 +166,9 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
       s.rows.push_back({from_code(), to_code(), name(), pick(dates)});
     }
   }
+  for (const std::string& task : tasks) {
+    if (!task.empty() && chance(0.6)) s.tasks.push_back(task);
+  }
   s.presorted = chance(0.3);
   s.second_call = chance(0.5);
   if (chance(0.7)) s.planned_between = {from_code(), to_code(), name(), pick(dates)};
@@ -172,7 +178,7 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   std::mt19937 random(20240304);
   int with_kept = 0, with_several_handled = 0, with_nothing_due = 0;
-  int with_refused_beside_handled = 0;
+  int with_refused_beside_handled = 0, with_postponed = 0;
   for (int n = 0; n < 3000; ++n) {
     // Mostly small tables; now and then a larger one with long blocks of equal keys.
     Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
@@ -206,12 +212,16 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
         handled >= 1 && std::any_of(scenario.rows.begin(), scenario.rows.end(), [](auto& r) {
           return r.Date.size() == 8 && r.Date <= "20240304" && ScheduleRecordFault(r);
         });
+    with_postponed += std::any_of(expected.log.begin(), expected.log.end(), [](auto& l) {
+      return l.find("ВНИМАНИЕ! Удаление файла ") != std::string::npos;
+    });
     with_several_handled += handled >= 2;
     with_nothing_due += handled == 0 && !expected.error;
   }
   // The cases reach every outcome: records kept for a folder error, several records in one call,
-  // nothing due, refused records passed over among those carried out.
+  // nothing due, refused records passed over among those carried out, deletions postponed.
   EXPECT_GT(with_kept, 100);
+  EXPECT_GT(with_postponed, 20);
   EXPECT_GT(with_refused_beside_handled, 300);
   EXPECT_GT(with_several_handled, 1000);
   EXPECT_GT(with_nothing_due, 500);

@@ -3,58 +3,40 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include "config/config_file.h"
 
 namespace rezerv {
 
 namespace {
 
-// Calls visit with every member of ProgramSettings that the file stores, the two counts aside
-// (they follow the tables).
-template <class Visit>
-void ForEachSetting(Visit&& visit) {
-  using S = ProgramSettings;
-  visit(&S::BackupPath);
-  visit(&S::ReservedPath);
-  visit(&S::DailyPath);
-  visit(&S::PeriodicalyPath);
-  visit(&S::WeeklyPath);
-  visit(&S::MonthlyPath);
-  visit(&S::YearlyPath);
-  visit(&S::DiskQuota);
-  visit(&S::ReportType);
-  visit(&S::LogFileRowCount);
-  visit(&S::RAR_CompressMetod);
-  visit(&S::RAR_ShowMessage);
-  visit(&S::RAR_UseNTFSstream);
-  visit(&S::ActivateSort);
-  visit(&S::ShowFreeSpaceOnStartup);
-  visit(&S::ShowArchErrorOnLog);
-  visit(&S::SMTPServer);
-  visit(&S::SMTPPort);
-  visit(&S::MailTo);
-  visit(&S::MailFrom);
-  visit(&S::MailPager);
-  visit(&S::MailReportDetails);
-  visit(&S::SMTPSecurity);
-  visit(&S::SMTPUser);
-  visit(&S::SMTPPassword);
-  visit(&S::SMTPCAFile);
+// The [Settings] keys that are merged: all but the two counts, which follow the tables.
+std::vector<std::string_view> MergedSettingKeys() {
+  std::vector<std::string_view> keys = SettingKeys();
+  std::erase_if(keys, [](std::string_view key) {
+    return key == "NumberOfTasks" || key == "NumberOfSchedules";
+  });
+  return keys;
 }
 
 bool SameSettings(const ProgramSettings& a, const ProgramSettings& b) {
-  bool same = true;
-  ForEachSetting([&](auto member) { same = same && a.*member == b.*member; });
-  return same;
+  for (std::string_view key : MergedSettingKeys()) {
+    if (SettingText(a, key) != SettingText(b, key)) return false;
+  }
+  return true;
 }
 
 ProgramSettings MergeSettings(const ProgramSettings& read, const ProgramSettings& disk,
                               const ProgramSettings& window) {
   ProgramSettings merged = window;
-  ForEachSetting([&](auto member) {
-    if (window.*member == read.*member) merged.*member = disk.*member;
-  });
+  for (std::string_view key : MergedSettingKeys()) {
+    if (SettingText(window, key) == SettingText(read, key)) {
+      SetSettingText(merged, key, SettingText(disk, key));
+    }
+  }
   return merged;
 }
 

@@ -16,8 +16,8 @@
 #include "backup/backup_run.h"
 #include "core/task_view.h"
 #include "platform/error.h"
+#include "ui/dialog_frame.h"
 #include "ui/forms.h"
-#include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -68,9 +68,6 @@ TMainForm::TMainForm(UiContext& ui, Forms& forms) : ui_(ui), forms_(forms), run_
 }
 
 void TMainForm::BuildWindow() {
-  auto* header = new HeaderStrip(
-      pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}, this);
-
   StringGrid1 = new RowGrid(kListColumns, QAbstractItemView::SingleSelection,
                             RowGrid::FirstColumn::kFixed, this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -96,23 +93,17 @@ void TMainForm::BuildWindow() {
   middle->addWidget(StringGrid1, 1);
   middle->addWidget(BuildButtonColumn());
 
-  auto* rule = new QFrame(this);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Sunken);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addLayout(middle, 1);
-  window->addWidget(rule);
-  window->addWidget(BuildFooter());
+  BuildFooterButtons();
+  SetDialogFrame(
+      this, {pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}},
+      middle, {RunJob, Settings, ViewLog}, {Exit});
+  // Below the footer: what a batch run that worked while the window was open meant for it.
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
   StatusLine->setWordWrap(true);
   StatusLine->setContentsMargins(8, 0, 8, 6);
   StatusLine->hide();
-  window->addWidget(StatusLine);
+  layout()->addWidget(StatusLine);
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, Exit, &QPushButton::click);
@@ -163,31 +154,21 @@ QWidget* TMainForm::BuildButtonColumn() {
   return column;
 }
 
-QWidget* TMainForm::BuildFooter() {
-  auto* footer = new QWidget(this);
+void TMainForm::BuildFooterButtons() {
   RunJob =
-      NewPictureButton(footer, "RunJob", QStringLiteral("Выполнение задач"),
+      NewPictureButton(this, "RunJob", QStringLiteral("Выполнение задач"),
                        QStringLiteral("Запуск включенных задач на выполнение"), pictures::kRun);
-  Settings = NewPictureButton(footer, "Settings", QStringLiteral(" Настройка"),
+  Settings = NewPictureButton(this, "Settings", QStringLiteral(" Настройка"),
                               QStringLiteral("Настройка программы"), pictures::kSettings);
-  ViewLog = NewPictureButton(footer, "ViewLog", QStringLiteral("Просмотр LOGа"),
+  ViewLog = NewPictureButton(this, "ViewLog", QStringLiteral("Просмотр LOGа"),
                              QStringLiteral("Просмотр событий"), pictures::kLog);
-  Exit = NewPictureButton(footer, "Exit", QStringLiteral("Закрыть"),
+  Exit = NewPictureButton(this, "Exit", QStringLiteral("Закрыть"),
                           QStringLiteral("Выход из программы"), pictures::kClose);
 
   connect(RunJob, &QPushButton::clicked, this, &TMainForm::RunJobClick);
   connect(Settings, &QPushButton::clicked, this, &TMainForm::SettingsClick);
   connect(ViewLog, &QPushButton::clicked, this, &TMainForm::ViewLogClick);
   connect(Exit, &QPushButton::clicked, this, &TMainForm::ExitClick);
-
-  auto* layout = new QHBoxLayout(footer);
-  layout->setContentsMargins(8, 6, 8, 8);
-  layout->addWidget(RunJob);
-  layout->addWidget(Settings);
-  layout->addWidget(ViewLog);
-  layout->addStretch(1);
-  layout->addWidget(Exit);
-  return footer;
 }
 
 int TMainForm::SelectedTask() const { return std::max(StringGrid1->currentRow(), 0); }

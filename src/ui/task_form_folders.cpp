@@ -14,6 +14,7 @@
 #include "core/folder_scan.h"
 #include "core/source_folders.h"
 #include "platform/paths.h"
+#include "ui/control_makers.h"
 #include "ui/overlay_panel.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
@@ -41,14 +42,6 @@ class ExtMaskValidator final : public QValidator {
   }
 };
 
-QLabel* NewBoldLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont bold = label->font();
-  bold.setBold(true);
-  label->setFont(bold);
-  return label;
-}
-
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
@@ -56,11 +49,11 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 QWidget* TTaskForm::BuildFolderSection(QWidget* parent) {
   auto* section = new QWidget(parent);
 
-  DirectoryListBox1 = new FolderTree(ui_.state.system, section);
-  DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+  DirectoryListBox1 =
+      Named(new FolderTree(ui_.state.system, FolderTree::DotFolders::kShown, section),
+            "DirectoryListBox1");
   DirectoryListBox1->setToolTip(QStringLiteral("Дерево каталогов"));
-  DriveComboBox1 = new QComboBox(section);
-  DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+  DriveComboBox1 = Named(new QComboBox(section), "DriveComboBox1");
   DriveComboBox1->setToolTip(QStringLiteral("Список логических дисков"));
   connect(DriveComboBox1, &QComboBox::activated, this, &TTaskForm::DriveComboBox1Change);
 
@@ -140,9 +133,7 @@ QWidget* TTaskForm::BuildFolderSection(QWidget* parent) {
 
 QWidget* TTaskForm::BuildNodePanel(QWidget* parent) {
   AddNewNodePanel = NewOverlayPanel(parent, "AddNewNodePanel");
-  Edit3 = new QLineEdit(AddNewNodePanel);
-  Edit3->setObjectName(QStringLiteral("Edit3"));
-  Edit3->setToolTip(QStringLiteral("Ввод сетевого пути"));
+  Edit3 = NewEdit(AddNewNodePanel, "Edit3", QStringLiteral("Ввод сетевого пути"));
   auto* ok = NewPictureButton(AddNewNodePanel, "BitBtn6", QStringLiteral("OK"),
                               QStringLiteral("Добавить сетевой путь"), pictures::kOk);
   auto* cancel =
@@ -163,9 +154,7 @@ QWidget* TTaskForm::BuildNodePanel(QWidget* parent) {
 
 QWidget* TTaskForm::BuildExtPanel(QWidget* parent) {
   AddExtPanel = NewOverlayPanel(parent, "AddExtPanel");
-  EditExt = new QLineEdit(AddExtPanel);
-  EditExt->setObjectName(QStringLiteral("EditExt"));
-  EditExt->setToolTip(QStringLiteral("Новое расширение"));
+  EditExt = NewEdit(AddExtPanel, "EditExt", QStringLiteral("Новое расширение"));
   EditExt->setValidator(new ExtMaskValidator(EditExt));
   auto* ok = NewPictureButton(AddExtPanel, "BitBtn8", QStringLiteral("OK"),
                               QStringLiteral("Добавление введенной маски"), pictures::kOk);
@@ -185,15 +174,12 @@ QWidget* TTaskForm::BuildExtPanel(QWidget* parent) {
 }
 
 void TTaskForm::FillDrives() {
-  DriveComboBox1->clear();
-  for (const std::string& drive : ui_.state.system.MountedDrives()) {
-    DriveComboBox1->addItem(Text(drive));
-  }
+  DirectoryListBox1->FillDriveList(*DriveComboBox1, ui_.state.system.CurrentDirectory());
   if (DriveComboBox1->count() > 0) DriveComboBox1Change();
 }
 
 void TTaskForm::DriveComboBox1Change() {
-  DirectoryListBox1->ShowDrive(Utf8(DriveComboBox1->currentText()));
+  DirectoryListBox1->ShowFolder(Utf8(DriveComboBox1->currentData().toString()));
 }
 
 void TTaskForm::RefreshTaskDirs() {
@@ -311,12 +297,8 @@ void TTaskForm::BitBtn6Click() {
   AddNewNodePanel->hide();
   Edit3->setText(Text(LowerCasePath(Utf8(Edit3->text()))));
   std::string path = Utf8(Edit3->text());
+  const bool absolute = platform::IsAbsolutePath(path);
   while (platform::EndsWithSeparator(path)) path.pop_back();
-#ifdef _WIN32
-  const bool absolute = path.starts_with("\\\\") || (path.size() >= 2 && path[1] == ':');
-#else
-  const bool absolute = path.starts_with('/');
-#endif
   if (!absolute || !ui_.state.system.DirectoryExists(path)) {
     ui_.dialogs.ShowNotice("Ошибка! Введенный путь не доступен!");
     return;
