@@ -13,6 +13,7 @@
 
 #include "core/path_part.h"
 #include "platform/error.h"
+#include "support/faulty_system.h"
 #include "support/mem_system.h"
 #include "support/reference_schedule_executor.h"
 #include "support/task_builder.h"
@@ -263,7 +264,8 @@ TEST(SortSchedulesTest, RemoveScheduleRecordPutsTheLastRowInPlace) {
 class ScheduleExecutorFilesTest : public ::testing::Test {
  protected:
   testing::MemSystem system;
-  ProgramState state{system};
+  testing::FaultySystem faulty{system};  // passes every call on until a test names a fault
+  ProgramState state{faulty};
   std::string main_root = "/b/main/";
   std::string reserve_root = "/b/reserve/";
 
@@ -320,6 +322,63 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
   EXPECT_EQ(state.RenameGrid.Records(),
             (std::vector<ScheduleRecord>{{"1", "0", "20240305_Docs.rar", "20240305"},
                                          {"1", "0", "20240227_Docs.rar", "2024034"}}));
+}
+
+// The copy of a move is made but its source cannot be deleted: the copy stays whole under its
+// new name, the source stays where it was, the failure is an error of the log, and the record
+// is done with (a second attempt could only fail on the existing copy); the next record is
+// carried out.
+TEST_F(ScheduleExecutorFilesTest, AMoveWhoseSourceCannotBeDeletedKeepsBothAndGoesOn) {
+  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
+  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
+  std::string old_weekly = main_root + "Weekly/Docs/20240101_Docs.rar";
+  system.AddFile(daily, "archive of 26 February");
+  system.AddFile(old_weekly, "archive of 1 January");
+  faulty.Fail(testing::FaultySystem::Call::kDeleteFile, daily);
+  state.RenameGrid.Assign(
+      {{"1", "3", "20240226_Docs.rar", "20240304"}, {"3", "0", "20240101_Docs.rar", "20240304"}});
+
+  ExecuteSchedules(state);
+
+  EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
+  EXPECT_EQ(ReadFile(daily), "archive of 26 February");
+  EXPECT_FALSE(Exists(old_weekly));
+  EXPECT_EQ(faulty.failed(), (std::vector<std::string>{"DeleteFile " + daily}));
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{
+                            "Выполняем задачу по перемещению файла " + daily + " в файл " + weekly,
+                            "Задачу по перемещению файла " + daily + " в файл " + weekly +
+                                " выполнена успешно!",
+                            "ОШИБКА! Файл " + daily + " НЕ удален!",
+                            "Выполняем задачу по удалению файла: " + old_weekly,
+                            "Файл " + old_weekly + " успешно удален!",
+                        }));
+  EXPECT_TRUE(state.RenameGrid.IsEmpty());
+}
+
+// A copy that fails for want of space leaves the source as it was and nothing under the target
+// name; a deletion refused by the system is an error of the log and leaves the file.
+TEST_F(ScheduleExecutorFilesTest, AFailedCopyOrDeletionLeavesTheFileAsItWas) {
+  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
+  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
+  std::string monthly = main_root + "Monthly/Docs/20240101_Docs.rar";
+  system.AddFile(daily, "archive of 26 February");
+  system.AddFile(monthly, "archive of 1 January");
+  faulty.Fail(testing::FaultySystem::Call::kCopyFileNoReplace, weekly, "No space left on device");
+  faulty.Fail(testing::FaultySystem::Call::kDeleteFile, monthly);
+  state.RenameGrid.Assign(
+      {{"1", "3", "20240226_Docs.rar", "20240304"}, {"4", "0", "20240101_Docs.rar", "20240304"}});
+
+  ExecuteSchedules(state);
+
+  EXPECT_EQ(ReadFile(daily), "archive of 26 February");
+  EXPECT_FALSE(Exists(weekly));
+  EXPECT_EQ(ReadFile(monthly), "archive of 1 January");
+  EXPECT_THAT(LogTexts(),
+              ::testing::IsSupersetOf({
+                  "ОШИБКА! Копирование файла " + daily + " в файл " + weekly + " НЕ выполнено!",
+                  "ОШИБКА! Не удаление Файла " + monthly + " НЕ выполнено!!!",
+              }));
+  EXPECT_TRUE(state.RenameGrid.IsEmpty());
 }
 
 TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {

@@ -8,6 +8,12 @@
 
 namespace rezerv {
 
+void NameDialog(QWidget* dialog, const char* name, const QString& caption) {
+  dialog->setObjectName(QString::fromUtf8(name));
+  if (!caption.isEmpty()) dialog->setWindowTitle(caption);
+  dialog->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
 QWidget* SetDialogFrame(QWidget* window, const FrameHeader& header, QLayout* body,
                         std::initializer_list<QWidget*> left,
                         std::initializer_list<QWidget*> right) {

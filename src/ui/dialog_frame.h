@@ -16,6 +16,10 @@ struct FrameHeader {
   QString text;  // the line of explanation; none when empty
 };
 
+// The start of every dialog: its designer name as object name and its caption (none when
+// empty); closing it never ends the program, only the main window does.
+void NameDialog(QWidget* dialog, const char* name, const QString& caption);
+
 // Lays window out in the frame around body (which keeps its own margins) and returns the
 // footer strip, so that a window can disable its buttons as one.
 QWidget* SetDialogFrame(QWidget* window, const FrameHeader& header, QLayout* body,

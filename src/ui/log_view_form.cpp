@@ -35,9 +35,7 @@ QDateEdit* NewHiddenDatePicker(QWidget* parent, const char* object_name, const Q
 }  // namespace
 
 TLogViewForm::TLogViewForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
-  setObjectName(QStringLiteral("TLogViewForm"));
-  setWindowTitle(QStringLiteral("Просмотр LOG файла"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TLogViewForm", QStringLiteral("Просмотр LOG файла"));
   resize(573, 416);
 
   StringGrid1 =

@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -80,6 +81,12 @@ void TMainForm::BuildWindow() {
     StringGrid1->setColumnWidth(column, kDesignWidths[column]);
   }
   StringGrid1->setCurrentCell(0, 0);
+  // The list's context menu: the copies of the selected task.
+  auto* restore_item = new QAction(QStringLiteral("Восстановление копий..."), StringGrid1);
+  restore_item->setObjectName(QStringLiteral("RestoreCopiesItem"));
+  StringGrid1->addAction(restore_item);
+  StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(restore_item, &QAction::triggered, this, &TMainForm::RestoreCopiesClick);
   StringGrid1->installEventFilter(this);
   connect(StringGrid1, &RowGrid::ColumnSpaceChanged, this, &TMainForm::FormResize);
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -96,7 +103,7 @@ void TMainForm::BuildWindow() {
   BuildFooterButtons();
   SetDialogFrame(
       this, {pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}},
-      middle, {RunJob, Settings, ViewLog}, {Exit});
+      middle, {RunJob, Settings, ViewLog, RestoreCopies}, {Exit});
   // Below the footer: what a batch run that worked while the window was open meant for it.
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
@@ -168,6 +175,10 @@ void TMainForm::BuildFooterButtons() {
   connect(RunJob, &QPushButton::clicked, this, &TMainForm::RunJobClick);
   connect(Settings, &QPushButton::clicked, this, &TMainForm::SettingsClick);
   connect(ViewLog, &QPushButton::clicked, this, &TMainForm::ViewLogClick);
+  RestoreCopies = NewPictureButton(this, "RestoreCopies", QStringLiteral("Восстановление"),
+                                   QStringLiteral("Восстановление копий выбранного задания"),
+                                   pictures::kBackup);
+  connect(RestoreCopies, &QPushButton::clicked, this, &TMainForm::RestoreCopiesClick);
   connect(Exit, &QPushButton::clicked, this, &TMainForm::ExitClick);
 }
 
@@ -415,6 +426,10 @@ void TMainForm::SettingsClick() {
 }
 
 void TMainForm::ViewLogClick() { forms_.log_view.ShowLog(); }
+
+void TMainForm::RestoreCopiesClick() {
+  if (SelectedRowHoldsTask()) forms_.restore.ShowTask(SelectedTask());
+}
 
 void TMainForm::PlanedWorksClick() {
   forms_.move_task.FillFromSchedule();

@@ -85,6 +85,8 @@ class TMainForm : public QWidget {
   void SettingsClick();
   // "Просмотр LOGа": the log viewer.
   void ViewLogClick();
+  // "Восстановление": the restore window for the selected task.
+  void RestoreCopiesClick();
   // "Плановые задачи": the planned operations window.
   void PlanedWorksClick();
   // "О программе...": the about window.
@@ -112,6 +114,7 @@ class TMainForm : public QWidget {
   QPushButton* RunJob = nullptr;
   QPushButton* Settings = nullptr;
   QPushButton* ViewLog = nullptr;
+  QPushButton* RestoreCopies = nullptr;
   QPushButton* Exit = nullptr;
   QLabel* StatusLine = nullptr;
 };

@@ -23,9 +23,7 @@ constexpr int kDateWidth = 95;
 }  // namespace
 
 TMoveTaskForm::TMoveTaskForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
-  setObjectName(QStringLiteral("TMoveTaskForm"));
-  setWindowTitle(QStringLiteral("Запланированные задания"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TMoveTaskForm", QStringLiteral("Запланированные задания"));
   setMinimumSize(605, 380);
   resize(605, 381);
 

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "ui/control_makers.h"
 #include "ui/dialog_frame.h"
+#include "ui/overlay_panel.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -33,9 +34,7 @@ QWidget* Strip(QWidget* parent, QBoxLayout* layout) {
 }  // namespace
 
 TSelDir::TSelDir(UiContext& ui) : QDialog(nullptr), ui_(ui) {
-  setObjectName(QStringLiteral("TSelDir"));
-  setWindowTitle(QStringLiteral("Выберите директорию"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TSelDir", QStringLiteral("Выберите директорию"));
   setMinimumSize(kSize);
   resize(kSize);
 
@@ -91,13 +90,7 @@ TSelDir::TSelDir(UiContext& ui) : QDialog(nullptr), ui_(ui) {
 }
 
 QWidget* TSelDir::BuildCreateDirPanel() {
-  CreateDirPanel = new QFrame(this);
-  CreateDirPanel->setObjectName(QStringLiteral("CreateDirPanel"));
-  CreateDirPanel->setFrameShape(QFrame::StyledPanel);
-  CreateDirPanel->setFrameShadow(QFrame::Raised);
-  CreateDirPanel->setAutoFillBackground(true);
-
-  auto* label = NewBoldLabel(QStringLiteral("Введите название нового каталога:"), CreateDirPanel);
+  CreateDirPanel = NewOverlayPanel(this, "CreateDirPanel");
   NewDirEdit = NewEdit(CreateDirPanel, "NewDirEdit");
   connect(NewDirEdit, &QLineEdit::returnPressed, this, &TSelDir::BitBtn3Click);
   auto* ok = NewPictureButton(CreateDirPanel, "BitBtn3", QStringLiteral("OK"),
@@ -106,19 +99,10 @@ QWidget* TSelDir::BuildCreateDirPanel() {
                                   QStringLiteral("Отмена создания каталога"), pictures::kClose);
   connect(ok, &QPushButton::clicked, this, &TSelDir::BitBtn3Click);
   connect(cancel, &QPushButton::clicked, this, &TSelDir::BitBtn4Click);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* panel = new QVBoxLayout(CreateDirPanel);
-  panel->setContentsMargins(12, 10, 12, 10);
-  panel->addWidget(label);
-  panel->addWidget(NewDirEdit);
-  panel->addLayout(buttons);
-
+  LayOutInputPanel(CreateDirPanel, QStringLiteral("Введите название нового каталога:"), NewDirEdit,
+                   ok, cancel);
+  CreateDirPanel->layout()->setContentsMargins(12, 10, 12, 10);
   CreateDirPanel->resize(kPanelSize);
-  CreateDirPanel->hide();
   return CreateDirPanel;
 }
 

@@ -12,8 +12,9 @@
 #include "config/config_file.h"
 #include "config/settings_input.h"
 #include "platform/paths.h"
+#include "ui/control_makers.h"
+#include "ui/dialog_frame.h"
 #include "ui/forms.h"
-#include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -31,14 +32,6 @@ constexpr char kMovesCopiesQuestion[] =
     "каталогах копий по их настройкам: после смены пути для архивирования или подкаталогов "
     "прежние копии не будут найдены, и эти задания не выполнятся. Файлы при этом не "
     "переносятся. Сохранить новые пути?";
-
-template <class T>
-T* Named(T* control, const char* name) {
-  control->setObjectName(QString::fromUtf8(name));
-  return control;
-}
-
-QLineEdit* NewEdit(QWidget* parent, const char* name) { return Named(new QLineEdit(parent), name); }
 
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption) {
   return Named(new QCheckBox(QString::fromUtf8(caption), parent), name);
@@ -137,13 +130,8 @@ Widget* TSetupForm::Bind(std::string_view key, Widget* widget) {
 }
 
 TSetupForm::TSetupForm(UiContext& ui, Forms& forms) : QDialog(nullptr), ui_(ui), forms_(forms) {
-  setObjectName(QStringLiteral("TSetupForm"));
-  setWindowTitle(QStringLiteral("Настройка программы"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TSetupForm", QStringLiteral("Настройка программы"));
   resize(kSize);
-
-  auto* header = new HeaderStrip(pictures::kSettings,
-                                 QStringLiteral("Настройка параметров программы"), {}, this);
 
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
   location_page_ = BuildLocationPage();
@@ -168,19 +156,8 @@ TSetupForm::TSetupForm(UiContext& ui, Forms& forms) : QDialog(nullptr), ui_(ui),
   middle->setContentsMargins(8, 8, 8, 4);
   middle->addWidget(PageControl1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(8, 4, 8, 8);
-  bottom->addWidget(SaveSettings);
-  bottom->addStretch(1);
-  bottom->addWidget(BitBtn2);
-  bottom->addWidget(BitBtn3);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addLayout(middle, 1);
-  window->addLayout(bottom);
+  SetDialogFrame(this, {pictures::kSettings, QStringLiteral("Настройка параметров программы"), {}},
+                 middle, {SaveSettings}, {BitBtn2, BitBtn3});
 
   connect(qApp, &QApplication::focusChanged, this, &TSetupForm::FocusChanged);
 }
@@ -397,6 +374,8 @@ QWidget* TSetupForm::BuildMiscPage() {
   column->addSpacing(6);
   column->addWidget(Bind("RAR_UseNTFSstream", CheckBoxUseNTFS));
   column->addWidget(Bind("RAR_ShowMessage", CheckBoxShowMessage));
+  column->addWidget(Bind("VerifyArchives", NewCheckBox(page, "CheckBoxVerifyArchives",
+                                                       "Проверять архив после упаковки")));
   column->addSpacing(6);
   column->addWidget(
       NewLabel(page, "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"));

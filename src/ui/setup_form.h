@@ -86,8 +86,11 @@ class TSetupForm : public QDialog {
   // The apply; false when a field was refused or the question was answered No (nothing
   // changed then).
   bool SaveSettingsClick();
+  // "Далее": the apply, then closes the dialog unless the apply refused.
   void BitBtn2Click();
+  // The reserve box: the reserve path and its picker button are usable while it is on.
   void CheckBoxReservClick();
+  // The compression slider moved: Edit7 shows its position.
   void TrackBar1Change(int position);
 
   // The mail server's login (setup_form_mail.cpp).
@@ -99,8 +102,11 @@ class TSetupForm : public QDialog {
   void ResetPasswordField();
   // The password field's binding: filling resets it, reading gives PasswordInField.
   SettingBinding PasswordBinding();
+  // Forgets the stored SMTP password with the next apply.
   void ButtonClearSMTPPasswordClick();
+  // Chooses the certificates file of the mail server in a file dialog.
   void SpeedButtonSMTPCAFileClick();
+  // "Проверить": sends a test message with the mail fields as they are typed.
   void ButtonCheckMailClick();
 
   UiContext& ui_;

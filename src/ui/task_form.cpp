@@ -94,8 +94,7 @@ TTaskForm::BusyScope::~BusyScope() {
 }
 
 TTaskForm::TTaskForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
-  setObjectName(QStringLiteral("TTaskForm"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TTaskForm", {});
 
   Panel2 = new QWidget(this);
   Panel2->setObjectName(QStringLiteral("Panel2"));

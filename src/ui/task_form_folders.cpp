@@ -141,14 +141,7 @@ QWidget* TTaskForm::BuildNodePanel(QWidget* parent) {
                        QStringLiteral("Отмена добавления сетевого пути"), pictures::kClose);
   connect(ok, &QPushButton::clicked, this, &TTaskForm::BitBtn6Click);
   connect(cancel, &QPushButton::clicked, this, &TTaskForm::BitBtn7Click);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(AddNewNodePanel);
-  layout->addWidget(NewBoldLabel(QStringLiteral("Введите сетевой путь:"), AddNewNodePanel));
-  layout->addWidget(Edit3);
-  layout->addLayout(buttons);
+  LayOutInputPanel(AddNewNodePanel, QStringLiteral("Введите сетевой путь:"), Edit3, ok, cancel);
   return AddNewNodePanel;
 }
 
@@ -162,14 +155,7 @@ QWidget* TTaskForm::BuildExtPanel(QWidget* parent) {
                                   QStringLiteral("Отмена добавления маски"), pictures::kClose);
   connect(ok, &QPushButton::clicked, this, &TTaskForm::BitBtn8Click);
   connect(cancel, &QPushButton::clicked, this, &TTaskForm::BitBtn9Click);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(AddExtPanel);
-  layout->addWidget(NewBoldLabel(QStringLiteral("Введите маску исключения:"), AddExtPanel));
-  layout->addWidget(EditExt);
-  layout->addLayout(buttons);
+  LayOutInputPanel(AddExtPanel, QStringLiteral("Введите маску исключения:"), EditExt, ok, cancel);
   return AddExtPanel;
 }
 

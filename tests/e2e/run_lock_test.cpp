@@ -52,7 +52,7 @@ TEST_F(RunLockTest, AKilledRunsArchiverKeepsTheNextStartOutUntilItEnds) {
   const std::string hold = path("hold");
   ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((hold + ".started").c_str(), 0600), 0);
-  SetEnvironment(kHoldVariable, hold);
+  SetEnvironment(kHoldFifoVariable, hold);
 
   // The first run reaches its archiver and is killed there.
   const pid_t first = Start();
@@ -63,7 +63,7 @@ TEST_F(RunLockTest, AKilledRunsArchiverKeepsTheNextStartOutUntilItEnds) {
 
   // While the archiver lives, a start finds the folder taken and touches no file. (Should it
   // get in, its own archiver is not held.)
-  SetEnvironment(kHoldVariable, "");
+  SetEnvironment(kHoldFifoVariable, "");
   const std::map<std::string, std::string> before = FilesBelow(root_.path());
   const ProgramRun second = Run();
   EXPECT_EQ(second.exit_code, 1);
