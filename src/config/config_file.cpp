@@ -591,10 +591,12 @@ void ReadConfiguration(ProgramState& state) {
   WarnLeftOut(state, "NumberOfSchedules", schedule_count, schedules.left_out);
 }
 
-void SaveConfiguration(ProgramState& state) {
+void SaveConfiguration(ProgramState& state) { WriteConfigurationFile(state, true); }
+
+void WriteConfigurationFile(ProgramState& state, bool closing_lines) {
   // The passwords first: a warning about one belongs in the log block, before its closing lines.
   const StoredPasswords stored = SealPasswords(state);
-  state.log.WriteClosingLines(state.settings.ReportType);
+  if (closing_lines) state.log.WriteClosingLines(state.settings.ReportType);
   state.settings.NumberOfSchedules = state.RenameGrid.IsEmpty() ? 0 : state.RenameGrid.RowCount();
 
   IniWriter out;
@@ -626,6 +628,12 @@ void SetSettingText(ProgramSettings& settings, std::string_view key, std::string
         }
       },
       FindSettingKey(key).member);
+}
+
+std::vector<std::string_view> SettingKeys() {
+  std::vector<std::string_view> keys;
+  for (const SettingKey& k : kSettingKeys) keys.push_back(k.key);
+  return keys;
 }
 
 }  // namespace rezerv
