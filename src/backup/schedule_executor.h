@@ -29,14 +29,15 @@ namespace rezerv {
 // order) is exactly that of: sort the table, read the current row; when it is due and has not
 // been kept in this call, carry it out, and unless it is kept, remove it with
 // RemoveScheduleRecord and start again at row 0; otherwise go to the next row.
-// It costs O(n log n) for a table of n rows; when nothing is due it only sorts the table, which
-// costs nothing when the table is as the last call (or SortSchedules) left it.
+// It costs O(n log n) for a table of n rows; when nothing is due it costs constant time: the table
+// is left standing for its sorted order (ScheduleTable::SortLater), and sorted once where the
+// order is next needed.
 void ExecuteSchedules(ProgramState& state);
 
 // SortSchedules: stable sort of the rows by DirTo (where "0" counts as "Z", after every digit),
 // then DirFrom, then Date, each compared byte by byte with a text before any longer text it
-// begins. Marks the table sorted (ScheduleTable::MarkSorted); a table so marked is left as it
-// is, since every change clears the mark.
+// begins (ScheduleSortOrder), at once. Marks the table sorted (ScheduleTable::MarkSorted); a
+// table so marked is left as it is, since every change clears the mark.
 void SortSchedules(ScheduleTable& table);
 
 // RemoveScheduleRecord: the last row is copied over row and dropped; the only row is emptied.
