@@ -62,16 +62,18 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
   }
   const std::string target = target_folder + record.FileName;
   state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
-  // The copy goes to a temporary name and is renamed into place without replacing; the source
-  // is deleted only after that has succeeded.
-  if (!system.CopyFileNoReplace(source, target)) {
+  // Within one file system a rename without replace; across file systems a copy to a temporary
+  // name renamed into place, then the deletion of the source. The source goes only once the
+  // target stands whole under its name.
+  const platform::MoveOutcome moved = system.MoveFileNoReplace(source, target);
+  if (!moved.placed) {
     state.WriteLog(1,
                    "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
     return true;
   }
   state.WriteLog(
       0, "Задачу по перемещению файла " + source + " в файл " + target + " выполнена успешно!");
-  if (system.DeleteFile(source)) {
+  if (moved.source_removed) {
     state.WriteLog(0, "Файл " + source + " удален успешно!");
   } else {
     state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");

@@ -15,9 +15,10 @@ namespace rezerv {
 // ExecuteSchedules: reads today's date once and carries out every record whose Date is an
 // eight-digit date on or before today (later or malformed dates never fall due):
 //   deletion (DirTo "0"): deletes the file;
-//   move (any other DirTo): creates the target task folder (one level) when it is missing,
-//     copies the file there without replacing an existing one, and only after a good copy
-//     deletes the source.
+//   move (any other DirTo): creates the target task folder (one level) when it is missing and
+//     moves the file there without replacing an existing one (System::MoveFileNoReplace: a
+//     rename on one file system; across file systems a copy, and only after a good copy the
+//     deletion of the source).
 // Each outcome is logged; a tried record is removed whether it succeeded or not. A record that
 // ScheduleRecordFault refuses (its file would lie outside the copy folders) never falls due: it
 // is passed over and stays in the table (the loader has logged it). When a move's target folder

@@ -391,6 +391,53 @@ TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
   EXPECT_TRUE(state.RenameGrid.IsEmpty());
 }
 
+// On one drive a move is a rename; where the weekly copy folder lies on a drive of its own, a
+// copy and then the deletion of the source, whose failure leaves the file in both folders.
+TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
+  // A copy across drives whose source cannot be deleted.
+  class SourceStays : public platform::SystemWrapper {
+   public:
+    using SystemWrapper::SystemWrapper;
+    platform::MoveOutcome MoveFileNoReplace(const std::string& from,
+                                            const std::string& to) override {
+      return {target().CopyFileNoReplace(from, to), platform::Status::Error("Permission denied")};
+    }
+  };
+  system.SetDrive(main_root + "Weekly", 1 << 30);
+  const std::string daily = main_root + "Daily/Docs/";
+  system.AddFile(daily + "20240226_Docs.rar", "a");
+  system.AddFile(daily + "20240227_Docs.rar", "b");
+  system.AddFile(daily + "20240228_Docs.rar", "c");
+  state.RenameGrid.Assign(
+      {{"1", "4", "20240226_Docs.rar", "20240304"}, {"1", "3", "20240227_Docs.rar", "20240304"}});
+  system.KeepJournal();
+  ExecuteSchedules(state);
+  EXPECT_EQ(ReadFile(main_root + "Monthly/Docs/20240226_Docs.rar"), "a");
+  EXPECT_EQ(ReadFile(main_root + "Weekly/Docs/20240227_Docs.rar"), "b");
+  EXPECT_FALSE(Exists(daily + "20240226_Docs.rar"));
+  EXPECT_FALSE(Exists(daily + "20240227_Docs.rar"));
+  auto has = [&](const std::string& line) {
+    return std::find(system.journal().begin(), system.journal().end(), line) !=
+           system.journal().end();
+  };
+  EXPECT_TRUE(has("MoveFileNoReplace " + daily + "20240226_Docs.rar -> " + main_root +
+                  "Monthly/Docs/20240226_Docs.rar = yes"));
+  EXPECT_TRUE(has("CopyFileNoReplace " + daily + "20240227_Docs.rar -> " + main_root +
+                  "Weekly/Docs/20240227_Docs.rar = yes"));
+  EXPECT_TRUE(has("DeleteFile " + daily + "20240227_Docs.rar = yes"));
+
+  SourceStays failing(system);
+  ProgramState other(failing);
+  other.settings.BackupPath = main_root;
+  other.RenameGrid.Assign({{"1", "3", "20240228_Docs.rar", "20240304"}});
+  ExecuteSchedules(other);
+  EXPECT_EQ(ReadFile(main_root + "Weekly/Docs/20240228_Docs.rar"), "c");
+  EXPECT_EQ(ReadFile(daily + "20240228_Docs.rar"), "c");
+  ASSERT_FALSE(other.log.MemoLog.empty());
+  EXPECT_EQ(other.log.MemoLog.back().substr(24),
+            "ОШИБКА! Файл " + daily + "20240228_Docs.rar НЕ удален!");
+}
+
 // A move whose folder cannot be made (here the yearly copy folder is missing) is logged and
 // kept for a later run; everything else due is carried out, the deletion that sorts after it
 // included.
