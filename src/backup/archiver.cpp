@@ -6,6 +6,7 @@
 #include "core/path_part.h"
 #include "core/source_folders.h"
 #include "core/task_view.h"
+#include "platform/child_locale.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
@@ -13,6 +14,9 @@
 namespace rezerv {
 
 namespace {
+
+// The beginning of the line with which the archiver opens each run's part of its error log.
+constexpr std::string_view kRunHeader = "--------";
 
 // File types that are already compressed: stored as they are.
 constexpr std::string_view kStoredTypes = "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
@@ -24,6 +28,12 @@ std::string ArchivePath(const std::string& target_folder, const std::string& dat
 
 std::string ArchiverLogName(const std::string& task_name) { return task_name + ".rarlog"; }
 
+// The folder of the archiver's error log as the -ilog switch names it: none (the working
+// directory, ProgramDir) where the archiver puts a bare name there, else ProgramDir.
+std::string ArchiverLogFolder(const ProgramState& state) {
+  return platform::kArchiverLogByFullPath ? state.context.ProgramDir : std::string();
+}
+
 // The pager line of a task whose archive was not made, all in KOI8-R: a character of the task
 // name that KOI8-R lacks becomes "?".
 void AddFailurePagerLine(ProgramState& state, const std::string& task_name,
@@ -32,23 +42,16 @@ void AddFailurePagerLine(ProgramState& state, const std::string& task_name,
       platform::EncodeKoi8rLossy("ОШИБКА! Задача:" + task_name + std::string(what)));
 }
 
-// Exit codes that the archiver gives only for a damaged result: fatal error, checksum error,
-// write error, out of memory, cannot create, stopped by the user.
-bool IsDamagedResultCode(int code) {
-  for (int damaged : {2, 3, 5, 8, 9, 255}) {
-    if (code == damaged) return true;
-  }
-  return false;
-}
+// The archiver's exit codes after which the archive holds what it should, maybe without some
+// files: 0 done, 1 a warning (a file that could not be read), 6 a file that could not be opened.
+bool IsUsableEndCode(int code) { return code == 0 || code == 1 || code == 6; }
 
-// How the archiver ended, for the log, when that end leaves no usable archive; empty otherwise.
-std::string DamagingEnd(const std::optional<platform::ProcessEnd>& end) {
-  if (!end) return {};
-  if (end->signaled) return "архиватор прерван сигналом " + std::to_string(end->code);
-  if (IsDamagedResultCode(end->code)) {
-    return "архиватор завершился с кодом ошибки " + std::to_string(end->code);
-  }
-  return {};
+// How the archiver ended, for the log: "архиватор завершился с кодом 10", or "с кодом ошибки 2"
+// for an end that damaged the archive.
+std::string EndText(const platform::ProcessEnd& end, bool damaged = false) {
+  if (end.signaled) return "архиватор прерван сигналом " + std::to_string(end.code);
+  return std::string("архиватор завершился с кодом ") + (damaged ? "ошибки " : "") +
+         std::to_string(end.code);
 }
 
 }  // namespace
@@ -93,10 +96,11 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name) {
 namespace {
 
 // A path given to the archiver as an argument of its own: one that would begin with "-" would be
-// read as a switch ("-df" deletes the archived files), so it is written behind "./", which names
-// the same file, the working directory being ProgramDir.
+// read as a switch ("-df" deletes the archived files) and one that begins with "@" as a file
+// listing the names to add, so it is written behind "./", which names the same file, the
+// working directory being ProgramDir.
 std::string NotASwitch(std::string path) {
-  if (!path.starts_with('-')) return path;
+  if (!path.starts_with('-') && !path.starts_with('@')) return path;
   return std::string(".") + platform::kPathSeparator + path;
 }
 
@@ -117,12 +121,36 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
   args.push_back("-m" + std::to_string(s.RAR_CompressMetod));
   if (!s.RAR_ShowMessage) args.push_back("-inul");
   if (s.RAR_UseNTFSstream) args.push_back("-os");
-  args.push_back("-ilog" + ArchiverLogName(name));
+  args.push_back("-ilog" + ArchiverLogFolder(state) + ArchiverLogName(name));
   for (std::string& folder : ReadDirectoryFolders(task.Directory())) {
     args.push_back(NotASwitch(std::move(folder)));
   }
   return args;
 }
+
+namespace {
+
+// Tests a new archive with the archiver, with the task's password, in the environment of the
+// packing. Returns why the test failed ("проверка архива завершилась с кодом 3"), or an empty
+// text when it passed. Without a password "-p-" keeps the archiver from asking for one.
+std::string TestArchive(ProgramState& state, const TaskView& task, const std::string& archive,
+                        const std::vector<platform::EnvironmentVariable>& environment) {
+  std::vector<std::string> args = {"t", "-y"};
+  args.push_back(task.Password().empty() ? "-p-" : "-p" + task.Password());
+  if (!state.settings.RAR_ShowMessage) args.push_back("-inul");
+  args.push_back(NotASwitch(archive));
+  const platform::ProcessRun run = state.system.RunProcess(
+      state.context.ProgramDir + std::string(platform::kArchiverName), args, environment);
+  if (!run.end) return "проверка архива не запущена: " + run.status.reason();
+  if (run.end->signaled)
+    return "проверка архива прервана сигналом " + std::to_string(run.end->code);
+  if (run.end->code != 0) {
+    return "проверка архива завершилась с кодом " + std::to_string(run.end->code);
+  }
+  return {};
+}
+
+}  // namespace
 
 bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                  const std::string& date_stamp, const platform::DateTime& t) {
@@ -135,33 +163,67 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
     return false;
   }
 
+  const std::string archive = ArchivePath(target_folder, date_stamp, name);
+  const std::string archiver = state.context.ProgramDir + std::string(platform::kArchiverName);
+  const std::vector<platform::EnvironmentVariable> environment =
+      platform::Utf8LocaleForChild(state.system);
+  // An archive of the same day may be there already; this run must write it to succeed.
+  const std::optional<platform::FileVersion> before = state.system.FileVersionOf(archive);
   // Given no source, the archiver would pack its working directory: the program folder, with
   // the configuration file. Such a task is not handed over; its missing archive is reported.
   std::optional<platform::ProcessEnd> end;
   if (!ReadDirectoryFolders(task.Directory()).empty()) {
-    end = state.system.RunProcess(state.context.ProgramDir + std::string(platform::kArchiverName),
-                                  ArchiverArguments(state, row, target_folder, date_stamp));
+    const platform::ProcessRun run = state.system.RunProcess(
+        archiver, ArchiverArguments(state, row, target_folder, date_stamp), environment);
+    end = run.end;
+    if (!end) {
+      state.WriteLog(
+          1, "ОШИБКА! Не удалось запустить архиватор " + archiver + ": " + run.status.reason());
+    }
   }
   const bool errors = ScanArchiverLog(state, name);
 
-  const std::string archive = ArchivePath(target_folder, date_stamp, name);
-  if (!state.system.FileExists(archive)) {
+  const std::optional<platform::FileVersion> after = state.system.FileVersionOf(archive);
+  if (!after) {
     state.WriteLog(1,
                    "ОШИБКА! При выполнении задачи: " + name + " файл " + archive + " не создан!");
     AddFailurePagerLine(state, name);
     return false;
   }
+  const bool written = !before || *before != *after;
+  const bool usable_end = end && !end->signaled && IsUsableEndCode(end->code);
+  // An archive left as it was (the archiver did nothing: locked, a bad command line, no files,
+  // a wrong password) is an earlier run's copy, not today's.
+  if (!written) {
+    state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " +
+                          (end ? EndText(*end) : std::string("архиватор не запущен")) + ", файл " +
+                          archive + " не записан!");
+    AddFailurePagerLine(state, name);
+    return false;
+  }
   // A truncated or damaged archive is no copy: the task fails, and the file stays for a look.
-  if (const std::string damage = DamagingEnd(end); !damage.empty()) {
-    state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + damage + "! Файл " +
-                          archive + " поврежден и оставлен для проверки!");
+  if (!usable_end) {
+    state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + EndText(*end, true) +
+                          "! Файл " + archive + " поврежден и оставлен для проверки!");
     AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив поврежден!");
     return false;
   }
-  state.WriteLog(1, errors ? "Задача: " + name + " выполнена С ОШИБКАМИ, но файл создан!"
-                           : "Задача: " + name + " завершена успешно!");
+  if (const std::string failed = TestArchive(state, task, archive, environment); !failed.empty()) {
+    state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + failed + "! Файл " +
+                          archive + " оставлен для проверки!");
+    AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив не прошел проверку!");
+    return false;
+  }
+  if (errors || end->code != 0) {
+    state.WriteLog(1, "Задача: " + name + " выполнена С ОШИБКАМИ, но файл создан!");
+    if (end->code != 0)
+      state.WriteLog(1, "  Код завершения архиватора: " + std::to_string(end->code));
+  } else {
+    state.WriteLog(1, "Задача: " + name + " завершена успешно!");
+  }
   state.WriteLog(1, "  Файл: " + archive);
-  state.WriteLog(1, "  Размер: " + SizeText(state.system.FileSize(archive).value_or(0)));
+  state.WriteLog(1, "  Размер: " + SizeText(after->size));
+  state.WriteLog(0, "  Архив проверен: ошибок нет.");
   state.TaskGrid.SetCell(kTaskLastRun, row, platform::FormatDmy(t));
   return true;
 }
@@ -177,19 +239,23 @@ void ReportRefusedTask(ProgramState& state, int row, const std::string& reason) 
 
 bool ScanArchiverLog(ProgramState& state, const std::string& task_name) {
   platform::System& system = state.system;
-  const std::string log = ArchiverLogName(task_name);
+  const std::string folder = ArchiverLogFolder(state);
+  const std::string log = folder + ArchiverLogName(task_name);
   if (!system.FileExists(log)) return false;
   if (state.settings.ShowArchErrorOnLog) {
-    const std::string text = platform::DecodeLocalText(system.ReadFile(log).value_or(""));
+    const std::string text = platform::DecodeArchiverLog(system.ReadFile(log).value_or(""));
     for (const std::string& line : platform::SplitLines(text)) {
       const std::string_view message = platform::Trim(line);
-      if (message.empty()) continue;
+      // Each run of the archiver begins its part of the log with a line of its own
+      // ("--------  19 Dec 2026, archive /backup/..."), which is no error.
+      if (message.empty() || message.starts_with(kRunHeader)) continue;
       state.WriteLog(1, "ОШИБКА! При выполнении задачи " + task_name + ". Сообщение: [" +
                             std::string(message) + "]");
     }
   } else {
     // Kept once a day; a second log of the same day is not kept.
-    system.RenameFile(log, platform::FormatYmd(system.Now()) + "_" + log);
+    system.RenameFile(
+        log, folder + platform::FormatYmd(system.Now()) + "_" + ArchiverLogName(task_name));
   }
   system.DeleteFile(log);
   return true;

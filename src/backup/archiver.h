@@ -7,8 +7,10 @@
 // "yyyymmdd":
 //   archive             target folder + date stamp + "_" + TaskName + ".rar"
 //   exclusion list      ProgramDir + TaskName + ".tmp"
-//   archiver error log  TaskName + ".rarlog", relative to the working directory (ProgramDir
-//                       during a run); kept as "yyyymmdd_" + TaskName + ".rarlog" beside it
+//   archiver error log  TaskName + ".rarlog" in ProgramDir: named by its full path on POSIX, where
+//                       rar puts a bare name into $HOME, by the bare name on Windows (the
+//                       working directory is ProgramDir during a run); kept as
+//                       "yyyymmdd_" + TaskName + ".rarlog" beside it
 
 #include <cstdint>
 #include <string>
@@ -32,8 +34,8 @@ std::vector<std::string> LoadExclusionMasks(std::string_view exceptions);
 
 // Writes the exclusion list file of a task, replacing an older one: the masks sorted with
 // letter case ignored (ties keep their order), each followed by CR LF; no masks give an empty
-// file. UTF-8, the locale's encoding on POSIX. Throws Error when the file cannot be written,
-// which ends the run.
+// file. UTF-8, the locale's encoding on POSIX. Throws Error when the file cannot be written
+// (the run then reports the task as failed and goes on).
 void WriteExclusionList(ProgramState& state, const std::string& task_name,
                         std::string_view exceptions);
 
@@ -42,12 +44,13 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name);
 
 // The archiver's arguments for the task of that row, one per piece of its command line:
 //   a, archive path, -y, [-p<password>], -r, -dh, -idp, -ri15, -ms<stored types>,
-//   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<TaskName>.rarlog,
+//   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<error log>,
 //   then one argument per source folder of the Directory value, out of its double quotes.
 // -p only for a non-empty password, -inul only when RAR_ShowMessage is off, -os only when
 // RAR_UseNTFSstream is on. The archive path, the list file and a source folder that would
-// begin with "-" are given behind "./" (the same file: the working directory is ProgramDir), so
-// that no value of the configuration stands where the archiver reads a switch. The password must be
+// begin with "-" or "@" are given behind "./" (the same file: the working directory is
+// ProgramDir), so that no value of the configuration stands where the archiver reads a switch
+// or a list of names. The password must be
 // usable (not sealed; ArchiveTask checks). This is the one place that decides the pieces: POSIX
 // passes them as the argument vector, and the Windows port joins them into its command line,
 // quoting the archive path, the list file, the error log and each source folder, and any piece
@@ -57,15 +60,21 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& date_stamp);
 
 // Archives the task of that row into target_folder: runs ProgramDir + the archiver and waits
-// for it, scans its error log, then logs the outcome. An archiver ended by a signal, or with an
-// exit code given only for a damaged result (2, 3, 5, 8, 9, 255), fails the task even when the
-// archive exists: the error line names how it ended, the pager line says the archive is
-// damaged, and the file is left in place. Otherwise, when the archive exists: the result lines
-// (success, or "С ОШИБКАМИ" when the archiver logged errors), its path and size, and TaskLastRun =
-// T as "dd.mm.yyyy". Otherwise the error line and the failure line of the pager. A task whose
-// stored password could not be decrypted, or whose Directory names no folder, is not handed to the
-// archiver and fails that way. The password never reaches the log or any file. Returns whether a
-// usable archive was made.
+// for it, in this process's environment with a UTF-8 locale (platform::Utf8LocaleForChild),
+// scans its error log, tests the new archive (rar t, the task's password, -inul when
+// RAR_ShowMessage is off, the same environment), then logs the outcome. The task succeeds only
+// when the archiver was started, ended with 0, 1 or 6 (done; a warning; a file it could not
+// open), wrote the archive (a new file, or one of the same day whose size or modification time
+// changed) and the archive passed the test. Then: the result line, success only for exit code 0
+// and an empty error log, else "С ОШИБКАМИ" with a line naming the code; the path, the size, a
+// level-0 line for the passed test; TaskLastRun = T as "dd.mm.yyyy". Failures, each with an error
+// line and the failure line of the pager, the file always left in place: no archive (the lines
+// of a missing archive); an archive this run did not write (the line names the archiver's code,
+// or that it was not started, whose system reason is logged first); an archiver ended by a
+// signal or with another code (the archive is reported damaged); a failed test (the line names
+// the archiver's code). A task whose stored password could not be decrypted, or whose Directory
+// names no folder, is not handed to the archiver and fails that way. The password never reaches
+// the log or any file. Returns whether a usable archive was made.
 bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                  const std::string& date_stamp, const platform::DateTime& t);
 
@@ -74,9 +83,11 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
 // that cannot be part of a path is shown quoted, its control characters escaped.
 void ReportRefusedTask(ProgramState& state, int row, const std::string& reason);
 
-// Handles the archiver error log TaskName + ".rarlog" of the working directory. Returns false
-// when there is none. Otherwise, with ShowArchErrorOnLog, logs each non-blank line (trimmed) as
-// an error and deletes the file; without it, renames the file to the kept name dated today
+// Handles the archiver error log TaskName + ".rarlog" (see above). Returns false when there is
+// none. Otherwise, with ShowArchErrorOnLog, reads it in the encoding its byte order mark names
+// (platform::DecodeArchiverLog) and logs each non-blank line (trimmed) as an error, except the
+// line with which the archiver opens each run ("--------  19 Dec 2026, archive ..."), and
+// deletes the file; without it, renames the file to the kept name dated today
 // (System::Now) and, when a file of that name already exists, deletes it instead. Returns true.
 bool ScanArchiverLog(ProgramState& state, const std::string& task_name);
 

@@ -31,10 +31,11 @@ std::string LogLine(std::string_view text) { return std::string(kStamp) + std::s
 // The fixed clock, and a count of the processes started (each still really run).
 class RecordingSystem : public TestSystem {
  public:
-  std::optional<platform::ProcessEnd> RunProcess(const std::string& program,
-                                                 const Args& args) override {
+  platform::ProcessRun RunProcess(
+      const std::string& program, const Args& args,
+      const std::vector<platform::EnvironmentVariable>& environment) override {
     ++runs;
-    return TestSystem::RunProcess(program, args);
+    return TestSystem::RunProcess(program, args, environment);
   }
   int runs = 0;
 };
@@ -48,6 +49,10 @@ void AddTask(ProgramState& state, const std::string& name, const std::string& di
       .Password(password)
       .AddTo(state.TaskGrid);
 }
+
+// The -ilog switch of a task Docs in the program folder /opt/rezerv/: by full path on POSIX,
+// where the archiver puts a bare name into $HOME.
+const std::string kIlog = platform::kArchiverLogByFullPath ? "-ilog/opt/rezerv/Docs.rarlog" : kIlog;
 
 TEST(ArchiverArguments, OnePiecePerArgument) {
   const Args kHead = {"a", "/backup/Daily/Docs/20240304_Docs.rar", "-y"};
@@ -70,34 +75,28 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
   const Case cases[] = {
       // The worked example: two folders, no password, no exclusions, method 3, default flags.
       {"defaults", [](ProgramState&) {},
-       concat({kHead, kMiddle, {"-m3", "-ilogDocs.rarlog", "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m3", kIlog, "/data/Docs", "/data/Mail"}})},
       {"password", [](ProgramState& s) { s.TaskGrid.SetCell(kTaskPassword, 0, "se cret\"x"); },
-       concat({kHead,
-               {"-pse cret\"x"},
-               kMiddle,
-               {"-m3", "-ilogDocs.rarlog", "/data/Docs", "/data/Mail"}})},
+       concat({kHead, {"-pse cret\"x"}, kMiddle, {"-m3", kIlog, "/data/Docs", "/data/Mail"}})},
       {"quiet and streams, in that order",
        [](ProgramState& s) {
          s.settings.RAR_ShowMessage = false;
          s.settings.RAR_UseNTFSstream = true;
        },
-       concat({kHead,
-               kMiddle,
-               {"-m3", "-inul", "-os", "-ilogDocs.rarlog", "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m3", "-inul", "-os", kIlog, "/data/Docs", "/data/Mail"}})},
       {"quiet only", [](ProgramState& s) { s.settings.RAR_ShowMessage = false; },
-       concat({kHead, kMiddle, {"-m3", "-inul", "-ilogDocs.rarlog", "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m3", "-inul", kIlog, "/data/Docs", "/data/Mail"}})},
       {"store only", [](ProgramState& s) { s.settings.RAR_CompressMetod = 0; },
-       concat({kHead, kMiddle, {"-m0", "-ilogDocs.rarlog", "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m0", kIlog, "/data/Docs", "/data/Mail"}})},
       {"best", [](ProgramState& s) { s.settings.RAR_CompressMetod = 5; },
-       concat({kHead, kMiddle, {"-m5", "-ilogDocs.rarlog", "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m5", kIlog, "/data/Docs", "/data/Mail"}})},
       {"blanks in folder names",
        [](ProgramState& s) {
          s.TaskGrid.SetCell(kDirectory, 0, "\"/data/Мои документы\" \"/a b/ c \" \"/x\"");
        },
-       concat(
-           {kHead, kMiddle, {"-m3", "-ilogDocs.rarlog", "/data/Мои документы", "/a b/ c ", "/x"}})},
+       concat({kHead, kMiddle, {"-m3", kIlog, "/data/Мои документы", "/a b/ c ", "/x"}})},
       {"a single folder", [](ProgramState& s) { s.TaskGrid.SetCell(kDirectory, 0, "\"/x\""); },
-       concat({kHead, kMiddle, {"-m3", "-ilogDocs.rarlog", "/x"}})},
+       concat({kHead, kMiddle, {"-m3", kIlog, "/x"}})},
   };
   for (const Case& c : cases) {
     TestSystem system;
@@ -109,18 +108,18 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
   }
 }
 
-// No value of the configuration stands where the archiver reads a switch: a path that would
-// begin with "-" is given behind "./", the same file from the program folder; the order of the
-// arguments stays.
+// No value of the configuration stands where the archiver reads a switch or a list of names: a
+// path that would begin with "-" or "@" is given behind "./", the same file from the program
+// folder; the order of the arguments stays.
 TEST(ArchiverArguments, APathThatWouldBeASwitchGoesBehindDotSlash) {
   TestSystem system;
   ProgramState state(system);
   state.context.ProgramDir = "/opt/rezerv/";
-  AddTask(state, "Docs", "\"-df\" \"/data\" \"--\" \"a-b\"");
+  AddTask(state, "Docs", "\"-df\" \"/data\" \"--\" \"a-b\" \"@list\" \"a@b\"");
   EXPECT_EQ(ArchiverArguments(state, 0, "-inul/Daily/Docs/", "20240304"),
             (Args{"a", "./-inul/Daily/Docs/20240304_Docs.rar", "-y", "-r", "-dh", "-idp", "-ri15",
                   "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab", "-x@/opt/rezerv/Docs.tmp", "-m3",
-                  "-ilogDocs.rarlog", "./-df", "/data", "./--", "a-b"}));
+                  kIlog, "./-df", "/data", "./--", "a-b", "./@list", "a@b"}));
 }
 
 TEST(LoadExclusionMasks, OneMaskPerEntry) {
@@ -229,6 +228,61 @@ TEST_F(ArchiverTest, ScanLogsEachNonBlankLine) {
   EXPECT_FALSE(std::filesystem::exists(program_ / "Docs.rarlog"));
 }
 
+// The Linux archiver writes its log in UTF-16 with a byte order mark and opens each run's part
+// with a header line of its own, which is no error.
+TEST_F(ArchiverTest, ScanReadsTheLogInTheEncodingOfItsMarkAndSkipsTheRunHeaders) {
+  auto utf16le = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes += static_cast<char>(c & 0xFF);
+      bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+  };
+  using namespace std::literals;
+  const std::string header = "--------  19 Dec 2026, archive " + archive_;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE, as the Linux rar writes it",
+       utf16le(
+           std::u16string(header.begin(), header.end()) +
+           u"\0\n\n\0 10:06:34  Cannot open /d/Папка/файл.txt\n\0 10:06:34  Permission denied\n"s)},
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF" + header +
+           "\n 10:06:34  Cannot open /d/Папка/файл.txt\n 10:06:34  Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    state_.log.MemoLog.clear();
+    testing::WriteFile(program_ / "Docs.rarlog", c.bytes);
+    EXPECT_TRUE(ScanArchiverLog(state_, "Docs"));
+    EXPECT_THAT(state_.log.MemoLog,
+                ElementsAre(LogLine("ОШИБКА! При выполнении задачи Docs. Сообщение: [10:06:34  "
+                                    "Cannot open /d/Папка/файл.txt]"),
+                            LogLine("ОШИБКА! При выполнении задачи Docs. Сообщение: [10:06:34  "
+                                    "Permission denied]")))
+        << c.name;
+  }
+}
+
+// The log is looked for where the archiver was told to write it: in the program folder, by full
+// path on POSIX, wherever the working directory is; the kept log stays beside it.
+TEST_F(ArchiverTest, ScanFindsTheLogInTheProgramFolder) {
+  if (!platform::kArchiverLogByFullPath) GTEST_SKIP() << "the log is named by a bare name here";
+  ASSERT_TRUE(testing::RealSystem().SetCurrentDirectory(data_.path()));
+  testing::WriteFile(program_ / "Docs.rarlog", "problem\n");
+  EXPECT_TRUE(ScanArchiverLog(state_, "Docs"));
+  EXPECT_THAT(state_.log.MemoLog,
+              ElementsAre(LogLine("ОШИБКА! При выполнении задачи Docs. Сообщение: [problem]")));
+  state_.settings.ShowArchErrorOnLog = false;
+  testing::WriteFile(program_ / "Docs.rarlog", "kept\n");
+  EXPECT_TRUE(ScanArchiverLog(state_, "Docs"));
+  EXPECT_EQ(testing::ReadFile(program_ / "20240304_Docs.rarlog"), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(data_ / "20240304_Docs.rarlog"));
+}
+
 TEST_F(ArchiverTest, ScanKeepsTheFirstLogOfTheDay) {
   state_.settings.ShowArchErrorOnLog = false;
   system_.SetNow({2024, 3, 5, 23, 59, 0});  // the kept name has the date of the scan
@@ -260,7 +314,8 @@ TEST_F(ArchiverTest, ArchivesTheFoldersMinusTheExclusions) {
   EXPECT_THAT(
       state_.log.MemoLog,
       ElementsAre(LogLine("Задача: Docs завершена успешно!"), LogLine("  Файл: " + archive_),
-                  LogLine("  Размер: " + std::to_string(size / 1024) + " кбайт")));
+                  LogLine("  Размер: " + std::to_string(size / 1024) + " кбайт"),
+                  LogLine("  Архив проверен: ошибок нет.")));
   EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
   EXPECT_TRUE(state_.PagerMemo.empty());
   EXPECT_FALSE(std::filesystem::exists(program_ / "Docs.rarlog"));
@@ -285,61 +340,240 @@ TEST_F(ArchiverTest, ArchiverErrorsWithAnArchiveCountAsDone) {
   const std::string missing = Folder("missing");
   AddTask(state_, "Docs", "\"" + Folder("Docs") + "\" \"" + missing + "\"");
   ASSERT_TRUE(Archive());
-  ASSERT_EQ(state_.log.MemoLog.size(), 4u);
+  ASSERT_EQ(state_.log.MemoLog.size(), 6u);
   EXPECT_EQ(state_.log.MemoLog[0], LogLine("ОШИБКА! При выполнении задачи Docs. Сообщение: [" +
                                            archive_ + ": Cannot find " + missing + "]"));
   EXPECT_EQ(state_.log.MemoLog[1], LogLine("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
+  EXPECT_EQ(state_.log.MemoLog[2], LogLine("  Код завершения архиватора: 1"));
   EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
   EXPECT_TRUE(state_.PagerMemo.empty());
 }
 
-// An archiver that is killed, or ends with a code rar gives only for a damaged result, leaves an
-// archive that is no copy: the task fails like a missing archive and the file stays. Warnings
-// (1) and files that could not be opened (6) leave a usable archive.
-TEST(ArchiverEndTest, AKilledOrFailedArchiverFailsTheTaskAndKeepsTheFile) {
+// The outcome of a task by how the archiver ended, whether it wrote the archive and how the
+// archive's test ended. The task succeeds only when the archiver ended with 0 or a warning code
+// (1, 6), wrote the archive in this run and the test passed; any other end fails it, and the file
+// stays in place.
+TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
   using platform::ProcessEnd;
   const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  const std::string kNotWritten = ", файл " + archive + " не записан!";
+  const std::string kDamaged = "! Файл " + archive + " поврежден и оставлен для проверки!";
+  const std::string kPagerNotMade = "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Файл не создан!";
+  const std::string kPagerDamaged = "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив поврежден!";
   struct Case {
-    ProcessEnd end;
-    std::string how;  // empty: the task counts as done
+    const char* name;
+    std::optional<ProcessEnd> end;  // of the packing; std::nullopt: not started
+    bool earlier = false;           // an archive of the same day is there before
+    bool writes = true;             // the packing writes the archive
+    ProcessEnd test = ProcessEnd::Exited(0);
+    std::vector<std::string> log;  // the lines after the packing; empty: done
+    std::string pager;
   };
   const Case cases[] = {
-      {ProcessEnd::Signaled(9), "архиватор прерван сигналом 9"},
-      {ProcessEnd::Signaled(25), "архиватор прерван сигналом 25"},
-      {ProcessEnd::Exited(2), "архиватор завершился с кодом ошибки 2"},
-      {ProcessEnd::Exited(3), "архиватор завершился с кодом ошибки 3"},
-      {ProcessEnd::Exited(5), "архиватор завершился с кодом ошибки 5"},
-      {ProcessEnd::Exited(8), "архиватор завершился с кодом ошибки 8"},
-      {ProcessEnd::Exited(9), "архиватор завершился с кодом ошибки 9"},
-      {ProcessEnd::Exited(255), "архиватор завершился с кодом ошибки 255"},
-      {ProcessEnd::Exited(0), ""},
-      {ProcessEnd::Exited(1), ""},
-      {ProcessEnd::Exited(6), ""},
+      {"killed",
+       ProcessEnd::Signaled(9),
+       false,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор прерван сигналом 9" + kDamaged},
+       kPagerDamaged},
+      {"over the file size limit",
+       ProcessEnd::Signaled(25),
+       false,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор прерван сигналом 25" + kDamaged},
+       kPagerDamaged},
+      {"fatal error",
+       ProcessEnd::Exited(2),
+       false,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом ошибки 2" + kDamaged},
+       kPagerDamaged},
+      {"checksum error",
+       ProcessEnd::Exited(3),
+       true,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом ошибки 3" + kDamaged},
+       kPagerDamaged},
+      {"write error",
+       ProcessEnd::Exited(5),
+       false,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом ошибки 5" + kDamaged},
+       kPagerDamaged},
+      {"out of memory",
+       ProcessEnd::Exited(8),
+       false,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом ошибки 8" + kDamaged},
+       kPagerDamaged},
+      {"cannot create",
+       ProcessEnd::Exited(9),
+       false,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом ошибки 9" + kDamaged},
+       kPagerDamaged},
+      {"stopped by the user",
+       ProcessEnd::Exited(255),
+       false,
+       true,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом ошибки 255" + kDamaged},
+       kPagerDamaged},
+      // An archive of the same day that the archiver left as it was is not today's copy.
+      {"locked, an earlier archive there",
+       ProcessEnd::Exited(4),
+       true,
+       false,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом 4" + kNotWritten},
+       kPagerNotMade},
+      {"bad command line, an earlier archive there",
+       ProcessEnd::Exited(7),
+       true,
+       false,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом 7" + kNotWritten},
+       kPagerNotMade},
+      {"no files, an earlier archive there",
+       ProcessEnd::Exited(10),
+       true,
+       false,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом 10" + kNotWritten},
+       kPagerNotMade},
+      {"wrong password, an earlier archive there",
+       ProcessEnd::Exited(11),
+       true,
+       false,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом 11" + kNotWritten},
+       kPagerNotMade},
+      {"done without writing, an earlier archive there",
+       ProcessEnd::Exited(0),
+       true,
+       false,
+       {},
+       {"ОШИБКА! При выполнении задачи: Docs архиватор завершился с кодом 0" + kNotWritten},
+       kPagerNotMade},
+      {"not started, an earlier archive there",
+       std::nullopt,
+       true,
+       false,
+       {},
+       {"ОШИБКА! Не удалось запустить архиватор /opt/rezerv/rar: No such file or directory",
+        "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kNotWritten},
+       kPagerNotMade},
+      {"not started",
+       std::nullopt,
+       false,
+       false,
+       {},
+       {"ОШИБКА! Не удалось запустить архиватор /opt/rezerv/rar: No such file or directory",
+        "ОШИБКА! При выполнении задачи: Docs файл " + archive + " не создан!"},
+       kPagerNotMade},
+      {"a failed test",
+       ProcessEnd::Exited(0),
+       false,
+       true,
+       ProcessEnd::Exited(3),
+       {"ОШИБКА! При выполнении задачи: Docs проверка архива завершилась с кодом 3! Файл " +
+        archive + " оставлен для проверки!"},
+       "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив не прошел проверку!"},
+      {"a killed test",
+       ProcessEnd::Exited(1),
+       false,
+       true,
+       ProcessEnd::Signaled(9),
+       {"ОШИБКА! При выполнении задачи: Docs проверка архива прервана сигналом 9! Файл " + archive +
+        " оставлен для проверки!"},
+       "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив не прошел проверку!"},
+      {"done", ProcessEnd::Exited(0), false, true, {}, {}, ""},
+      {"done, added to an earlier archive", ProcessEnd::Exited(0), true, true, {}, {}, ""},
+      {"a warning", ProcessEnd::Exited(1), true, true, {}, {}, ""},
+      {"a file that could not be opened", ProcessEnd::Exited(6), false, true, {}, {}, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.end.code);
+    SCOPED_TRACE(c.name);
     testing::MemSystem system;
-    system.SetProcessHandler([&](const testing::MemSystem::ProcessCall&) {
-      system.AddFile(archive, "part of an archive");
-      return std::optional<ProcessEnd>(c.end);
+    if (c.earlier) system.AddFile(archive, "an earlier run's archive");
+    system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
+      if (call.args.at(0) == "t") return std::optional<ProcessEnd>(c.test);
+      if (c.writes) system.AddFile(archive, "an archive");
+      return c.end;
     });
     ProgramState state(system);
     state.context.ProgramDir = "/opt/rezerv/";
     AddTask(state, "Docs", "\"/data/Docs\"");
     const bool done = ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now());
-    EXPECT_EQ(done, c.how.empty());
-    EXPECT_TRUE(system.HasFile(archive));
-    if (c.how.empty()) {
+    EXPECT_EQ(done, c.log.empty());
+    EXPECT_EQ(system.HasFile(archive), c.earlier || c.writes);
+    if (c.log.empty()) {
+      const bool warned = c.end->code != 0;
+      ASSERT_EQ(state.log.MemoLog.size(), warned ? 5u : 4u);
+      EXPECT_EQ(state.log.MemoLog[0],
+                LogLine(warned ? "Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"
+                               : "Задача: Docs завершена успешно!"));
+      if (warned) {
+        EXPECT_EQ(state.log.MemoLog[1],
+                  LogLine("  Код завершения архиватора: " + std::to_string(c.end->code)));
+      }
+      EXPECT_EQ(state.log.MemoLog.back(), LogLine("  Архив проверен: ошибок нет."));
       EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
       EXPECT_TRUE(state.PagerMemo.empty());
       continue;
     }
-    EXPECT_EQ(state.log.MemoLog.back(),
-              LogLine("ОШИБКА! При выполнении задачи: Docs " + c.how + "! Файл " + archive +
-                      " поврежден и оставлен для проверки!"));
+    std::vector<std::string> expected;
+    for (const std::string& line : c.log) expected.push_back(LogLine(line));
+    EXPECT_EQ(state.log.MemoLog, expected);
     EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "");
-    EXPECT_THAT(state.PagerMemo, ElementsAre(platform::EncodeKoi8rLossy(
-                                     "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив поврежден!")));
+    EXPECT_THAT(state.PagerMemo, ElementsAre(platform::EncodeKoi8rLossy(c.pager)));
+  }
+}
+
+// The archive is tested in the packing's environment (a UTF-8 locale for an archiver started
+// without one), with the task's password, quietly when RAR_ShowMessage is off; without a
+// password "-p-" keeps the archiver from asking for one.
+TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
+  using platform::ProcessEnd;
+  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  const std::vector<platform::EnvironmentVariable> kUtf8 = {{"LC_ALL", "C.UTF-8"}};
+  struct Case {
+    const char* name;
+    std::string lang;  // empty: unset
+    std::string password;
+    bool quiet;
+    std::vector<platform::EnvironmentVariable> environment;
+    Args test;
+  };
+  const Case cases[] = {
+      {"a scheduler's start", "", "", false, kUtf8, {"t", "-y", "-p-", archive}},
+      {"a UTF-8 locale, quiet", "ru_RU.UTF-8", "", true, {}, {"t", "-y", "-p-", "-inul", archive}},
+      {"a password", "C", "тайна 42", true, kUtf8, {"t", "-y", "-pтайна 42", "-inul", archive}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::MemSystem system;
+    if (!c.lang.empty()) system.SetVariable("LANG", c.lang);
+    system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
+      if (call.args.at(0) == "a") system.AddFile(archive, "an archive");
+      return std::optional<ProcessEnd>(ProcessEnd::Exited(0));
+    });
+    ProgramState state(system);
+    state.context.ProgramDir = "/opt/rezerv/";
+    state.settings.RAR_ShowMessage = !c.quiet;
+    AddTask(state, "Docs", "\"/data/Docs\"", "", c.password);
+    EXPECT_TRUE(ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now()));
+    ASSERT_EQ(system.processes().size(), 2u);
+    EXPECT_EQ(system.processes()[0].environment, c.environment);
+    EXPECT_EQ(system.processes()[1],
+              (testing::MemSystem::ProcessCall{"/opt/rezerv/rar", c.test, c.environment}));
   }
 }
 

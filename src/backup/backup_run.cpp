@@ -8,6 +8,7 @@
 #include "backup/schedule_executor.h"
 #include "core/free_space.h"
 #include "core/path_part.h"
+#include "core/task_checks.h"
 #include "core/task_view.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -96,11 +97,16 @@ int32_t KeepCount(const TaskView& task, int row, CountOf count, std::string_view
 
 // Why a due task is not archived, before anything is built from it; std::nullopt when it is. A
 // name that cannot be one part of a path would reach outside the copy folders and the program
-// folder; a keep count below 0 would plan the new archive's deletion before the day it is made.
+// folder; one that the task editor refuses (TaskNameFault) names files that some file system
+// refuses; a keep count below 0 would plan the new archive's deletion before the day it is made.
 std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
   const std::string& name = task.Name();
   if (std::optional<std::string> fault = PathPartFault(name)) {
     return "Имя задачи " + ShownName(name) + " недопустимо: " + *fault;
+  }
+  if (std::optional<std::string> fault = TaskNameFault(name)) {
+    fault->pop_back();  // its full stop: the log line ends with "!"
+    return TaskKey(row, "TaskName") + ": " + *fault;
   }
   struct Count {
     CountOf of;
@@ -125,9 +131,8 @@ std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
 
 // What became of one task row.
 enum class TaskOutcome {
-  kDone,     // archived, or not due today
-  kFailed,   // due, and no usable archive was made
-  kStopRun,  // its target folder cannot be made: the task loop ends
+  kDone,    // archived, or not due today
+  kFailed,  // due, and no usable archive was made
 };
 
 TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
@@ -146,15 +151,23 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
     return TaskOutcome::kFailed;
   }
 
-  WriteExclusionList(state, name, task.Exceptions());
+  // A task whose files cannot be made fails alone: the run goes on with the next task and the
+  // planned operations.
+  try {
+    WriteExclusionList(state, name, task.Exceptions());
+  } catch (const Error& error) {
+    ReportRefusedTask(state, row, error.what());
+    return TaskOutcome::kFailed;
+  }
   const CopyFolder folder = task.FirstFolder();
   const std::string target =
       root + SubPath(state.settings, folder) + name + platform::kPathSeparator;
   state.WriteLog(0, "Запуск резервного копирования в каталог: " + target);
   if (!ExistsOrCreated(state, target)) {
-    state.WriteLog(
-        1, "ОШИБКА! Не могу создать директорию: " + target + " выполнения задания НЕ возможно!");
-    return TaskOutcome::kStopRun;
+    ReportRefusedTask(state, row,
+                      "Не могу создать директорию: " + target + " выполнения задания НЕ возможно");
+    DeleteExclusionList(state, name);
+    return TaskOutcome::kFailed;
   }
   const bool archived = ArchiveTask(state, row, target, date_stamp, t);
   if (archived && state.settings.ActivateSort) {
@@ -197,11 +210,11 @@ bool RunTasks(ProgramState& state) {
     const TaskOutcome outcome =
         switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row);
     done = done && outcome == TaskOutcome::kDone;
-    if (outcome == TaskOutcome::kStopRun) break;
     ExecuteSchedules(state);
   }
 
-  if (state.PagerMemo.empty()) {
+  // The success line only when every due task was archived.
+  if (done && state.PagerMemo.empty()) {
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy("Резервное копирование выполнено!"));
   }
   return done;

@@ -227,19 +227,34 @@ TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations
   EXPECT_THAT(messages, Not(Contains(::testing::HasSubstr("Off"))));
 }
 
-TEST_F(BackupRunTest, ATaskWhoseFolderCannotBeMadeStopsTheLoop) {
+// A task whose folder cannot be made, or whose exclusion list cannot be written, fails alone:
+// the next task is archived, the due operations are carried out, and no success line is paged.
+TEST_F(BackupRunTest, ATaskWhoseFilesCannotBeMadeFailsAloneAndTheRunGoesOn) {
   InstallArchiver();
   testing::WriteFile(dir_ / "main/Daily", "a file where the daily folder should be");
+  testing::MakeDirs(dir_ / "program/List.tmp");  // a folder where the list file should be
   AddTask("Docs");
+  AddTask("List", "1000000");
   AddTask("Mondays", "1000000");
-  RunTasks(state_);
-  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " + dir_ / "main/Daily/"));
-  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " +
-                                   dir_ / "main/Daily/Docs/" + " выполнения задания НЕ возможно!"));
-  EXPECT_FALSE(Exists("main/Periodicaly/Mondays"));  // the loop ended before it
-  EXPECT_TRUE(Exists("program/Docs.tmp"));           // left in place, as the loop stopped
-  EXPECT_THAT(state_.PagerMemo,
-              ElementsAre(platform::EncodeKoi8rLossy("Резервное копирование выполнено!")));
+  testing::WriteFile(dir_ / "main/Periodicaly/Old/20240201_Old.rar", "old copy");
+  state_.RenameGrid.Add({"2", "0", "20240201_Old.rar", "20240304"});
+  EXPECT_FALSE(RunTasks(state_));
+
+  const std::vector<std::string> messages = Messages();
+  EXPECT_THAT(messages, Contains("ОШИБКА! Не могу создать директорию: " + dir_ / "main/Daily/"));
+  EXPECT_THAT(messages, Contains("ОШИБКА! Не могу создать директорию: " +
+                                 dir_ / "main/Daily/Docs/" + " выполнения задания НЕ возможно!"));
+  EXPECT_THAT(messages, Contains("ОШИБКА! При выполнении задачи: Docs файл не создан!"));
+  EXPECT_THAT(messages, Contains(::testing::StartsWith("ОШИБКА! Не удалось записать файл " +
+                                                       dir_ / "program/List.tmp")));
+  EXPECT_THAT(messages, Contains("ОШИБКА! При выполнении задачи: List файл не создан!"));
+  EXPECT_TRUE(Exists("main/Periodicaly/Mondays/20240304_Mondays.rar"));
+  EXPECT_FALSE(Exists("main/Periodicaly/Old/20240201_Old.rar"));  // the due deletion
+  EXPECT_FALSE(Exists("program/Docs.tmp"));
+  EXPECT_THAT(
+      state_.PagerMemo,
+      ElementsAre(platform::EncodeKoi8rLossy("ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Файл не создан!"),
+                  platform::EncodeKoi8rLossy("ОШИБКА! Задача:List НЕ ВЫПОЛНЕНА! Файл не создан!")));
 }
 
 // A planned move whose folder cannot be made (the yearly copy folder is blocked by a file) does
@@ -285,8 +300,17 @@ TEST_F(BackupRunTest, ACountThatIsNotANumberEndsTheRunEvenWhenTheTaskIsNotDue) {
   }
 }
 
-// A due task whose name cannot be one part of a path, or whose keep count is below 0, is
-// reported as failed before anything is built from it; the task after it runs.
+// 116 Cyrillic letters: 232 bytes, the list file's temporary name and the archive's would pass
+// 255.
+const std::string kLongName = [] {
+  std::string name;
+  for (int i = 0; i < 116; ++i) name += "Я";
+  return name;
+}();
+
+// A due task whose name cannot be one part of a path or name files on every file system, or
+// whose keep count is below 0, is reported as failed before anything is built from it; the task
+// after it runs.
 TEST_F(BackupRunTest, ATaskWithABadNameOrANegativeCountIsRefused) {
   struct Case {
     std::string name;
@@ -301,6 +325,22 @@ TEST_F(BackupRunTest, ATaskWithABadNameOrANegativeCountIsRefused) {
       {".", -1, "Имя задачи \".\" недопустимо: равно \".\"", "\".\""},
       {"a\x1b[2Jb", -1, "Имя задачи \"a\\x1B[2Jb\" недопустимо: содержит управляющий символ",
        "\"a\\x1B[2Jb\""},
+      // Names that FAT, exFAT or Windows refuse, and one too long for its files' names.
+      {"a:b", -1,
+       "[Task1] TaskName: Наименование задачи 'a:b' не может содержать символы / \\ : * ? \" < "
+       "> | и управляющие символы",
+       "a:b"},
+      {"Docs.", -1,
+       "[Task1] TaskName: Наименование задачи 'Docs.' не может заканчиваться пробелом или точкой",
+       "Docs."},
+      {"Docs ", -1,
+       "[Task1] TaskName: Наименование задачи 'Docs ' не может заканчиваться пробелом или точкой",
+       "Docs "},
+      {kLongName, -1,
+       "[Task1] TaskName: Наименование задачи слишком длинное (116 символов): имена файлов задачи "
+       "превысили бы предел файловой системы. Допустимо не более 212 символов латиницей или 106 "
+       "кириллицей",
+       kLongName},
       {"Docs", kDaily, "[Task1] Daily: отрицательное число хранимых копий -1, задача не выполнена",
        "Docs"},
       {"Docs", kWeekly,

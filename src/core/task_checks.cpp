@@ -24,8 +24,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::string> TaskNameProblem(std::string_view name, const StringTable& tasks,
-                                           int own_row) {
+std::optional<std::string> TaskNameFault(std::string_view name) {
   const std::string quoted = "'" + std::string(name) + "'";
   if (std::any_of(name.begin(), name.end(), CannotStandInFileName)) {
     return "Наименование задачи " + quoted +
@@ -38,6 +37,29 @@ std::optional<std::string> TaskNameProblem(std::string_view name, const StringTa
       name.back() == name.front()) {
     return "Наименование задачи " + quoted + " не может начинаться и заканчиваться кавычкой.";
   }
+  if (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
+    return "Наименование задачи " + quoted + " не может заканчиваться пробелом или точкой.";
+  }
+  if (platform::FileNameLength(name) > kMaxTaskNameLength) {
+#ifdef _WIN32
+    const std::string limit = std::to_string(kMaxTaskNameLength) + " символов";
+#else
+    // UTF-8: a Latin letter or digit takes one byte, a Cyrillic letter two.
+    const std::string limit = std::to_string(kMaxTaskNameLength) + " символов латиницей или " +
+                              std::to_string(kMaxTaskNameLength / 2) + " кириллицей";
+#endif
+    return "Наименование задачи слишком длинное (" + std::to_string(platform::CharCount(name)) +
+           " символов): имена файлов задачи превысили бы предел файловой системы. Допустимо не "
+           "более " +
+           limit + ".";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> TaskNameProblem(std::string_view name, const StringTable& tasks,
+                                           int own_row) {
+  if (std::optional<std::string> fault = TaskNameFault(name)) return fault;
+  const std::string quoted = "'" + std::string(name) + "'";
   for (int row = 0; row < tasks.RowCount(); ++row) {
     if (row != own_row && SameName(platform::Trim(tasks.Cell(kTaskName, row)), name)) {
       return "Задача с наименованием " + quoted + " уже есть.";

@@ -9,15 +9,33 @@
 #include <string_view>
 
 #include "core/string_table.h"
+#include "platform/paths.h"
 
 namespace rezerv {
 
-// Why a task name (already trimmed, not empty) is refused; std::nullopt when it is accepted.
-// Refused: "/" or a control character or one of \ : * ? " < > |; "." and ".."; a name that
-// begins and ends with the same quote character (the configuration reader would strip both);
-// a name that another task of the table already has (exactly where file names are
-// case-sensitive, letter case ignored elsewhere). own_row is the edited task's row, or -1 for
-// a new task.
+// How many units of platform::FileNameLength the longest file name made from a task name adds
+// to the name: the temporary name of its archive while a move copies it ("yyyymmdd_" + name +
+// ".rar" + the temporary suffix). The exclusion list ("<name>.tmp"), its temporary name and the
+// archiver's logs ("<name>.rarlog", "yyyymmdd_<name>.rarlog") are shorter.
+inline constexpr size_t kTaskFileNameAddition = 13 + platform::kTemporarySuffixLength;
+// The longest task name, in the units of platform::FileNameLength.
+inline constexpr size_t kMaxTaskNameLength = platform::kMaxFileNameLength - kTaskFileNameAddition;
+
+// Why a task name cannot name the task's files and folders (its copy folders, archives,
+// exclusion list and archiver logs) on every system and file system the program writes to;
+// std::nullopt when it can. Refused: "/" or a control character or one of \ : * ? " < > | (FAT,
+// exFAT and Windows refuse them); a trailing blank or dot (Windows drops it, so two names
+// would name one folder); "." and ".."; a name that begins and ends with the same quote
+// character (the configuration reader would strip both); a name longer than
+// kMaxTaskNameLength, whose longest file name the file system would refuse (the message states
+// the limit in characters). The task editor refuses such a name on OK, and a run refuses a
+// stored one before it builds any path from it. Each message ends with a full stop.
+std::optional<std::string> TaskNameFault(std::string_view name);
+
+// Why a task name (already trimmed, not empty) is refused in the task editor; std::nullopt when
+// it is accepted: TaskNameFault, and a name that another task of the table already has
+// (exactly where file names are case-sensitive, letter case ignored elsewhere). own_row is the
+// edited task's row, or -1 for a new task.
 std::optional<std::string> TaskNameProblem(std::string_view name, const StringTable& tasks,
                                            int own_row);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "core/task_record.h"
 #include "support/task_builder.h"
 
@@ -16,7 +19,7 @@ StringTable Tasks(std::initializer_list<const char*> names) {
 
 TEST(TaskNameProblemTest, AcceptsNamesUsableAsFileNamesOnEverySystem) {
   const StringTable tasks = Tasks({"Почта", " Отчёты "});
-  for (const char* name : {"Документы", "Docs 2024", "a.b", "it's", "'left", "Почта-2", "..."}) {
+  for (const char* name : {"Документы", "Docs 2024", "a.b", "it's", "'left", "Почта-2", ".x"}) {
     EXPECT_EQ(TaskNameProblem(name, tasks, -1), std::nullopt) << name;
   }
   // Editing a task keeps its own name.
@@ -34,7 +37,8 @@ TEST(TaskNameProblemTest, RefusesEachKindOfBadNameWithItsReason) {
       {"a*", "не может содержать"},  {"a?", "не может содержать"},   {"a\"b", "не может содержать"},
       {"<a>", "не может содержать"}, {"a|b", "не может содержать"},  {"a\tb", "не может содержать"},
       {".", "\".\" или \"..\""},     {"..", "\".\" или \"..\""},     {"'Почта'", "кавычкой"},
-      {"Почта", "уже есть"},         {"Отчёты", "уже есть"},
+      {"Почта", "уже есть"},         {"Отчёты", "уже есть"},         {"...", "точкой"},
+      {"Docs.", "точкой"},           {"Docs ", "пробелом"},
   };
   for (const Case& c : cases) {
     const auto problem = TaskNameProblem(c.name, tasks, -1);
@@ -45,6 +49,33 @@ TEST(TaskNameProblemTest, RefusesEachKindOfBadNameWithItsReason) {
   EXPECT_TRUE(TaskNameProblem("ПОЧТА", tasks, -1).has_value());
 #else
   EXPECT_EQ(TaskNameProblem("ПОЧТА", tasks, -1), std::nullopt);
+#endif
+}
+
+std::string Repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The archive's temporary name, the longest file name made from a task name, stays within 255
+// bytes: 212 Latin letters or 106 Cyrillic ones (two bytes each) are the most a name may hold.
+TEST(TaskNameProblemTest, RefusesANameWhoseFilesWouldPassTheFileSystemsLimit) {
+  const StringTable tasks = Tasks({});
+  EXPECT_EQ(kMaxTaskNameLength + std::string("20240304_.rar").size() +
+                std::string(".tmp-01a44691-0123456789abcdef").size(),
+            255u);
+#ifndef _WIN32
+  EXPECT_EQ(TaskNameProblem(Repeated("d", 212), tasks, -1), std::nullopt);
+  EXPECT_EQ(TaskNameProblem(Repeated("Я", 106), tasks, -1), std::nullopt);
+  EXPECT_TRUE(TaskNameProblem(Repeated("d", 213), tasks, -1).has_value());
+  EXPECT_EQ(TaskNameProblem(Repeated("Я", 107), tasks, -1),
+            "Наименование задачи слишком длинное (107 символов): имена файлов задачи превысили бы "
+            "предел файловой системы. Допустимо не более 212 символов латиницей или 106 "
+            "кириллицей.");
+#else
+  EXPECT_EQ(TaskNameProblem(Repeated("Я", 212), tasks, -1), std::nullopt);
+  EXPECT_TRUE(TaskNameProblem(Repeated("Я", 213), tasks, -1).has_value());
 #endif
 }
 

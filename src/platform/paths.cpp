@@ -14,7 +14,34 @@ size_t RootLength(std::string_view path) {
   return !path.empty() && path.front() == kPathSeparator ? 1 : 0;
 }
 
+bool IsHexDigits(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string Hex(uint64_t value, size_t digits) {
+  std::string text(digits, '0');
+  for (size_t i = digits; i > 0; --i, value >>= 4) text[i - 1] = "0123456789abcdef"[value & 15];
+  return text;
+}
+
 }  // namespace
+
+size_t FileNameLength(std::string_view name) {
+#ifdef _WIN32
+  // UTF-16 units: one per character, two for a character beyond U+FFFF (a 4-byte sequence).
+  size_t units = 0;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+#else
+  return name.size();
+#endif
+}
 
 std::string WithSeparator(std::string_view name) {
   std::string path(name);
@@ -26,16 +53,43 @@ bool EndsWithSeparator(std::string_view path) {
   return !path.empty() && path.back() == kPathSeparator;
 }
 
-bool IsTemporaryFileName(std::string_view name) {
-  const size_t tail = kTemporaryMark.size() + kTemporaryDigits;
-  if (name.size() <= tail ||
-      name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) {
-    return false;
+std::string ProgramFolderMark(std::string_view program_dir) {
+  // FNV-1a, 32 bits: stable from one version of the program to the next.
+  uint32_t hash = 2166136261u;
+  for (char c : program_dir) {
+    if constexpr (!kCaseSensitiveNames) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   }
-  for (char c : name.substr(name.size() - kTemporaryDigits)) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return Hex(hash, kOwnerDigits);
+}
+
+std::string TemporaryNameBeside(std::string_view target, std::string_view owner_mark,
+                                uint64_t random) {
+  std::string name(target);
+  name += kTemporaryMark;
+  name += owner_mark;
+  name += '-';
+  name += Hex(random, kTemporaryDigits);
+  return name;
+}
+
+std::optional<std::string> TemporaryFileOwner(std::string_view name) {
+  if (name.size() <= kTemporaryDigits) return std::nullopt;
+  const std::string_view random = name.substr(name.size() - kTemporaryDigits);
+  std::string_view rest = name.substr(0, name.size() - kTemporaryDigits);
+  if (!IsHexDigits(random)) return std::nullopt;
+  // The form with the program folder's mark: ".tmp-<mark>-<random>".
+  const size_t marked = kTemporaryMark.size() + kOwnerDigits + 1;
+  if (rest.size() > marked && rest.back() == '-' &&
+      rest.substr(rest.size() - marked, kTemporaryMark.size()) == kTemporaryMark) {
+    const std::string_view owner = rest.substr(rest.size() - kOwnerDigits - 1, kOwnerDigits);
+    if (IsHexDigits(owner)) return std::string(owner);
   }
-  return true;
+  // The earlier form without a mark: ".tmp-<random>".
+  if (rest.size() > kTemporaryMark.size() && rest.ends_with(kTemporaryMark)) return std::string();
+  return std::nullopt;
 }
 
 std::string FolderOf(std::string_view file_path) {

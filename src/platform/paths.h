@@ -2,6 +2,9 @@
 // Path conventions of the platform. Paths are built by plain concatenation; folder settings end
 // with the separator.
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,11 +15,24 @@ inline constexpr char kPathSeparator = '\\';
 inline constexpr std::string_view kArchiverName = "rar.exe";
 // Whether two file names that differ only in letter case name two files.
 inline constexpr bool kCaseSensitiveNames = false;
+// Whether the archiver's error log is named to it by its full path. rar.exe puts a bare name into
+// its working directory, the program folder.
+inline constexpr bool kArchiverLogByFullPath = false;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::string_view kArchiverName = "rar";
 inline constexpr bool kCaseSensitiveNames = true;
+// The Linux rar puts a bare -ilog name into $HOME (into /etc without HOME), not into its
+// working directory.
+inline constexpr bool kArchiverLogByFullPath = true;
 #endif
+
+// The longest file name (one part of a path) that the file systems take: 255 bytes of UTF-8 on
+// POSIX (ext4, XFS; FAT, exFAT and NTFS count 255 UTF-16 units, which no UTF-8 name of 255
+// bytes passes), 255 UTF-16 units on Windows.
+inline constexpr size_t kMaxFileNameLength = 255;
+// The length of a UTF-8 file name in the units of kMaxFileNameLength.
+size_t FileNameLength(std::string_view name);
 
 // "name" + separator: the form of every folder setting ("Daily/").
 std::string WithSeparator(std::string_view name);
@@ -25,11 +41,30 @@ std::string WithSeparator(std::string_view name);
 bool EndsWithSeparator(std::string_view path);
 
 // The names of the temporary files that atomic writes, copies and renames make beside their
-// target: the target's name, kTemporaryMark and 16 lowercase hexadecimal digits
-// ("Backup.cfg.tmp-0123456789abcdef"). A process that dies in between leaves one behind.
+// target: the target's name, kTemporaryMark, the mark of the program folder whose process made
+// it (kOwnerDigits lowercase hexadecimal digits), "-" and kTemporaryDigits lowercase hexadecimal
+// digits ("Backup.cfg.tmp-1a2b3c4d-0123456789abcdef"). A process that dies in between leaves one
+// behind; the mark tells whose it is when several program folders share a copy folder.
 inline constexpr std::string_view kTemporaryMark = ".tmp-";
+inline constexpr size_t kOwnerDigits = 8;
 inline constexpr size_t kTemporaryDigits = 16;
-bool IsTemporaryFileName(std::string_view name);
+// How many bytes a temporary name adds to its target's name.
+inline constexpr size_t kTemporarySuffixLength =
+    kTemporaryMark.size() + kOwnerDigits + 1 + kTemporaryDigits;
+
+// The mark of a program folder (ProgramDir, with its trailing separator) in the temporary names
+// its process makes: a hash of the folder's path (letter case ignored where the file system
+// ignores it), kOwnerDigits lowercase hexadecimal digits.
+std::string ProgramFolderMark(std::string_view program_dir);
+
+// target + kTemporaryMark + owner_mark + "-" + random as kTemporaryDigits hexadecimal digits.
+std::string TemporaryNameBeside(std::string_view target, std::string_view owner_mark,
+                                uint64_t random);
+
+// Whose temporary file a name is: the program folder mark it carries; an empty text for the
+// form without a mark that earlier versions made ("Backup.cfg.tmp-0123456789abcdef"), whose
+// maker cannot be told; std::nullopt for a name that is no temporary file's.
+std::optional<std::string> TemporaryFileOwner(std::string_view name);
 
 // The folder part of a file path, with its trailing separator ("/opt/rezerv/rezerv" ->
 // "/opt/rezerv/").

@@ -38,5 +38,27 @@ TEST(Paths, ParentAndTrailingSeparatorStopAtTheRoot) {
   EXPECT_EQ(FolderWithSeparator("Daily/"), "Daily/");
 }
 
+// The mark must stay the same from one version to the next: a leftover of the version before an
+// update is still known as this program folder's.
+TEST(Paths, TemporaryNamesCarryTheMarkOfTheirProgramFolder) {
+  EXPECT_EQ(ProgramFolderMark("/opt/rezerv/"), "01a44691");
+  EXPECT_NE(ProgramFolderMark("/opt/rezerv2/"), ProgramFolderMark("/opt/rezerv/"));
+  const std::string name = TemporaryNameBeside("Backup.cfg", "01a44691", 0xff);
+  EXPECT_EQ(name, "Backup.cfg.tmp-01a44691-00000000000000ff");
+  EXPECT_EQ(name.size(), std::string("Backup.cfg").size() + kTemporarySuffixLength);
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"Backup.cfg.tmp-01a44691-00000000000000ff", "01a44691"},
+      {"a.rar.tmp-0123456789abcdef", ""},  // the earlier form, without a mark
+      {".tmp-01a44691-00000000000000ff", std::nullopt},
+      {".tmp-0123456789abcdef", std::nullopt},
+      {"a.tmp-01A44691-00000000000000ff", std::nullopt},
+      {"a.tmp-01a44691-00000000000000FF", std::nullopt},
+      {"a.tmp-01a4469-00000000000000ff", std::nullopt},
+      {"a.tmp-draft", std::nullopt},
+      {"Backup.cfg", std::nullopt},
+  };
+  for (const auto& [file, owner] : cases) EXPECT_EQ(TemporaryFileOwner(file), owner) << file;
+}
+
 }  // namespace
 }  // namespace rezerv::platform

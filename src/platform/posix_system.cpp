@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -83,18 +84,25 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A unique temporary name beside target: "<target>.tmp-<random>".
-std::string TemporaryNameBeside(const std::string& target) {
+// Full path of the running executable; empty when it cannot be read.
+std::string ProcessExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// A unique temporary name beside target, marked with this program folder (the executable's).
+std::string UniqueNameBeside(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return target + std::string(kTemporaryMark) + suffix;
+  static const std::string mark = ProgramFolderMark(FolderOf(ProcessExecutablePath()));
+  return TemporaryNameBeside(target, mark, random());
 }
 
 // Opens a new temporary file beside target; -1 on failure. Sets name.
 int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    name = TemporaryNameBeside(target);
+    name = UniqueNameBeside(target);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -140,6 +148,56 @@ class PosixFileLock final : public FileLock {
 
  private:
   int fd_;
+};
+
+// A child started with posix_spawn. The waiting thread first waits without reaping (waitid with
+// WNOWAIT), then reaps under the mutex; Terminate signals under the same mutex only while the
+// child is unreaped, so its process id can never belong to another process by then.
+class PosixChildProcess final : public ChildProcess {
+ public:
+  explicit PosixChildProcess(pid_t pid) : pid_(pid) {}
+  ~PosixChildProcess() override {
+    Terminate();
+    Wait();
+  }
+  PosixChildProcess(const PosixChildProcess&) = delete;
+  PosixChildProcess& operator=(const PosixChildProcess&) = delete;
+
+  ProcessEnd Wait() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (end_) return *end_;
+    }
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    std::lock_guard lock(mutex_);
+    if (!end_) {
+      int status = 0;
+      pid_t reaped;
+      while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+      }
+      if (reaped != pid_) {
+        end_ = ProcessEnd::Signaled(0);  // reaped elsewhere: how it ended is unknown
+      } else if (WIFSIGNALED(status)) {
+        end_ = ProcessEnd::Signaled(WTERMSIG(status));
+      } else {
+        end_ = ProcessEnd::Exited(WEXITSTATUS(status));
+      }
+    }
+    return *end_;
+  }
+
+  void Terminate() override {
+    std::lock_guard lock(mutex_);
+    if (!end_) ::kill(pid_, SIGTERM);
+  }
+
+ private:
+  const pid_t pid_;
+  std::mutex mutex_;
+  std::optional<ProcessEnd> end_;
 };
 
 // The file that path names when its last component is a symbolic link, followed through a chain
@@ -313,6 +371,14 @@ class PosixSystem final : public System {
     return static_cast<uint64_t>(st.st_size);
   }
 
+  std::optional<FileVersion> FileVersionOf(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileVersion{
+        static_cast<uint64_t>(st.st_size),
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  }
+
   std::vector<DirEntry> ListDirectory(const std::string& path) override {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return {};
@@ -389,12 +455,7 @@ class PosixSystem final : public System {
     return ErrnoStatus(::chdir(path.c_str()) == 0);
   }
 
-  std::string ExecutablePath() override {
-    char buffer[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return std::string();
-    return std::string(buffer, static_cast<size_t>(n));
-  }
+  std::string ExecutablePath() override { return ProcessExecutablePath(); }
 
   std::optional<std::string> Environment(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
@@ -465,13 +526,58 @@ class PosixSystem final : public System {
     return drives;
   }
 
-  std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                       const std::vector<std::string>& args) override {
+  ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment) override {
+    pid_t pid = 0;
+    const int spawned = Spawn(program, args, environment, {}, &pid);
+    if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return {std::nullopt, Status::Error(ErrnoText())};
+    }
+    if (WIFSIGNALED(status)) return {ProcessEnd::Signaled(WTERMSIG(status))};
+    return {ProcessEnd::Exited(WEXITSTATUS(status))};
+  }
+
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
+    pid_t pid = 0;
+    if (Spawn(program, args, environment, output_file, &pid) != 0) return nullptr;
+    return std::make_unique<PosixChildProcess>(pid);
+  }
+
+ private:
+  // Starts program with args and the inherited environment with the given variables set over
+  // it; with an output file, its standard output and standard error go there. Returns 0 and the
+  // child's id, or the system's error number.
+  static int Spawn(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<EnvironmentVariable>& environment,
+                   const std::string& output_file, pid_t* pid) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The inherited environment, a variable that is set anew left out.
+    std::vector<std::string> set;
+    for (const EnvironmentVariable& v : environment) set.push_back(v.name + "=" + v.value);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const auto& v) {
+        return entry.size() > v.name.size() && entry.starts_with(v.name) &&
+               entry[v.name.size()] == '=';
+      });
+      if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& entry : set) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    Fd output(output_file.empty()
+                  ? -1
+                  : ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!output_file.empty() && output.get() < 0) return errno;
     // The child starts with the default action for the signals this process ignores.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
@@ -480,19 +586,20 @@ class PosixSystem final : public System {
     ::sigaddset(&defaults, SIGXFSZ);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (output.get() >= 0) {
+      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
+      ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDERR_FILENO);
     }
-    if (WIFSIGNALED(status)) return ProcessEnd::Signaled(WTERMSIG(status));
-    return ProcessEnd::Exited(WEXITSTATUS(status));
+    const int spawned =
+        ::posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return spawned;
   }
 
+ public:
   LockAttempt LockFile(const std::string& path) override {
     LockAttempt attempt;
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));

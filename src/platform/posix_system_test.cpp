@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/system.h"
@@ -268,22 +272,87 @@ TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {
 
 TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
   const std::string out = dir_ / "out";
-  EXPECT_EQ(system_->RunProcess(
-                "/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh", "a b \"c\"", out}),
+  auto end = [this](const std::string& program, const std::vector<std::string>& args) {
+    return system_->RunProcess(program, args, {}).end;
+  };
+  EXPECT_EQ(end("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh", "a b \"c\"", out}),
             platform::ProcessEnd::Exited(3));
   EXPECT_EQ(ReadFile(out), "a b \"c\"");  // one argument, never split by a shell
-  EXPECT_EQ(system_->RunProcess(dir_ / "missing", {}), std::nullopt);
+  // A start that fails tells the system's reason.
+  const platform::ProcessRun missing = system_->RunProcess(dir_ / "missing", {}, {});
+  EXPECT_EQ(missing.end, std::nullopt);
+  EXPECT_EQ(missing.status.reason(), "No such file or directory");
   // A signal is told from an exit code, also from the code a shell would report for it.
-  EXPECT_EQ(system_->RunProcess("/bin/sh", {"-c", "kill -9 $$"}),
-            platform::ProcessEnd::Signaled(9));
-  EXPECT_EQ(system_->RunProcess("/bin/sh", {"-c", "exit 137"}), platform::ProcessEnd::Exited(137));
+  EXPECT_EQ(end("/bin/sh", {"-c", "kill -9 $$"}), platform::ProcessEnd::Signaled(9));
+  EXPECT_EQ(end("/bin/sh", {"-c", "exit 137"}), platform::ProcessEnd::Exited(137));
   // A file size limit ends the child by its signal even though this process ignores it.
   signal(SIGXFSZ, SIG_IGN);
   EXPECT_EQ(
-      system_->RunProcess(
-          "/bin/sh", {"-c", "ulimit -f 1; exec head -c 4096 /dev/zero > \"$0\"", dir_ / "big"}),
+      end("/bin/sh", {"-c", "ulimit -f 1; exec head -c 4096 /dev/zero > \"$0\"", dir_ / "big"}),
       platform::ProcessEnd::Signaled(SIGXFSZ));
   signal(SIGXFSZ, SIG_DFL);
+}
+
+// The child's environment is this process's, with the given variables set over it: a variable
+// set anew appears once, with its new value; the others are inherited.
+TEST_F(PosixSystemTest, RunProcessSetsVariablesOverTheInheritedEnvironment) {
+  const std::string out = dir_ / "env";
+  ::setenv("REZERV_TEST_KEPT", "kept", 1);
+  ::setenv("REZERV_TEST_LC", "old", 1);
+  const platform::ProcessRun run =
+      system_->RunProcess("/bin/sh", {"-c", "env | grep ^REZERV_TEST_ | sort > \"$0\"", out},
+                          {{"REZERV_TEST_LC", "C.UTF-8"}, {"REZERV_TEST_NEW", "a b"}});
+  ::unsetenv("REZERV_TEST_KEPT");
+  ::unsetenv("REZERV_TEST_LC");
+  ASSERT_EQ(run.end, platform::ProcessEnd::Exited(0));
+  EXPECT_EQ(ReadFile(out), "REZERV_TEST_KEPT=kept\nREZERV_TEST_LC=C.UTF-8\nREZERV_TEST_NEW=a b\n");
+}
+
+TEST_F(PosixSystemTest, FileVersionTellsAWrite) {
+  const std::string file = dir_ / "f";
+  EXPECT_EQ(system_->FileVersionOf(file), std::nullopt);
+  EXPECT_EQ(system_->FileVersionOf(dir_.path()), std::nullopt);  // a folder is no file
+  WriteFile(file, "abc");
+  const auto first = system_->FileVersionOf(file);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size, 3u);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(system_->FileVersionOf(file), (platform::FileVersion{3, 1'000'000'000'000'000 + 5}));
+}
+
+TEST_F(PosixSystemTest, StartedChildIsWaitedForOrTerminatedFromAnotherThread) {
+  std::unique_ptr<platform::ChildProcess> child = system_->StartProcess(
+      "/bin/sh", {"-c", "echo out; echo err >&2; exit 4"}, {}, dir_ / "output");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(4));
+  child->Terminate();  // ended and reaped: nothing to signal
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(4));
+  EXPECT_EQ(ReadFile(dir_ / "output"), "out\nerr\n");  // both streams, into the one file
+  EXPECT_EQ(system_->StartProcess("/bin/true", {}, {}, dir_ / "no/such/folder/output"), nullptr);
+
+  // A child that would never end by itself is ended while another thread waits for it.
+  child = system_->StartProcess("/bin/sleep", {"infinity"}, {}, {});
+  ASSERT_NE(child, nullptr);
+  std::optional<platform::ProcessEnd> end;
+  std::thread waiter([&] { end = child->Wait(); });
+  child->Terminate();
+  waiter.join();
+  EXPECT_EQ(end, platform::ProcessEnd::Signaled(SIGTERM));
+
+  EXPECT_EQ(system_->StartProcess(dir_ / "missing", {}, {}, {}), nullptr);
+
+  // A handle dropped while its child runs ends the child: its pipe's writer goes away.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  child = system_->StartProcess(
+      "/bin/sh", {"-c", "exec sleep infinity >&" + std::to_string(pipe_fds[1])}, {}, {});
+  ASSERT_NE(child, nullptr);
+  ::close(pipe_fds[1]);
+  child.reset();
+  char byte;
+  EXPECT_EQ(::read(pipe_fds[0], &byte, 1), 0);  // end of file: no writer left
+  ::close(pipe_fds[0]);
 }
 
 TEST_F(PosixSystemTest, WorkingDirectoryAndExecutable) {

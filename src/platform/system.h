@@ -56,6 +56,41 @@ struct ProcessEnd {
   friend bool operator==(const ProcessEnd&, const ProcessEnd&) = default;
 };
 
+// The outcome of System::RunProcess: how the child ended, or why it could not be started.
+struct ProcessRun {
+  std::optional<ProcessEnd> end;  // std::nullopt when the child was not started
+  Status status = Status::OK();   // the system's reason when it was not started
+};
+
+// A variable of a child's environment, in place of the inherited one of that name.
+struct EnvironmentVariable {
+  std::string name;
+  std::string value;
+  friend bool operator==(const EnvironmentVariable&, const EnvironmentVariable&) = default;
+};
+
+// The size and modification time of a file, which tell whether a file was written since.
+struct FileVersion {
+  uint64_t size = 0;
+  int64_t modified_ns = 0;  // nanoseconds since the epoch
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+// A child process started by System::StartProcess, for a caller that must not block while it
+// runs: one thread waits for it while another may end it.
+class ChildProcess {
+ public:
+  // A child that still runs when its handle is destroyed is terminated and waited for, so no
+  // child outlives its handle unseen.
+  virtual ~ChildProcess() = default;
+  // Waits for the child to end, without a time limit and without polling, and returns how it
+  // ended; every later call returns the same at once. One thread at a time may wait.
+  virtual ProcessEnd Wait() = 0;
+  // Asks the child to end now (SIGTERM on POSIX, TerminateProcess on Windows). Safe from any
+  // thread, also while another thread waits; does nothing once the child has ended.
+  virtual void Terminate() = 0;
+};
+
 // An exclusive lock on a file, held until the object is destroyed; the system releases it when
 // the process dies, however it dies.
 class FileLock {
@@ -101,6 +136,9 @@ class System {
   // source. Each step's failure is reported in the outcome.
   virtual MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) = 0;
   virtual std::optional<uint64_t> FileSize(const std::string& path) = 0;
+  // The size and modification time of a regular file (a link followed); std::nullopt when there
+  // is none.
+  virtual std::optional<FileVersion> FileVersionOf(const std::string& path) = 0;
   // Entries of one folder, in no particular order; empty when it cannot be read. The types come
   // from the folder entries themselves where the file system records them; only entries of
   // unrecorded type and symbolic links (for their target's type) are examined one by one.
@@ -157,12 +195,21 @@ class System {
 
   // --- Processes -----------------------------------------------------------------------------
   // Starts program with the argument vector (args excludes the program itself), never through
-  // a shell; the child inherits environment, working directory and standard handles. Waits for
-  // it without a time limit and without polling. Returns how it ended, or std::nullopt when it
-  // could not be started. The child starts with the default action for every signal this
-  // process ignores.
-  virtual std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                               const std::vector<std::string>& args) = 0;
+  // a shell; the child inherits the environment (with the given variables set over it), the
+  // working directory and the standard handles. Waits for it without a time limit and without
+  // polling. Returns how it ended, or the system's reason why it could not be started. The child
+  // starts with the default action for every signal this process ignores.
+  virtual ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<EnvironmentVariable>& environment) = 0;
+
+  // Starts program as RunProcess does (the environment likewise) but returns at once: the handle
+  // waits for the child or ends it. With an empty output_file the child inherits the standard
+  // handles; otherwise its standard output and standard error both go to that file, created or
+  // emptied (mode 0600). nullptr when the child could not be started (or the file could not be
+  // opened).
+  virtual std::unique_ptr<ChildProcess> StartProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<EnvironmentVariable>& environment, const std::string& output_file) = 0;
 
   // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
   // (flock on POSIX).
@@ -204,6 +251,9 @@ class SystemWrapper : public System {
     return target_.MoveFileNoReplace(f, t);
   }
   std::optional<uint64_t> FileSize(const std::string& p) override { return target_.FileSize(p); }
+  std::optional<FileVersion> FileVersionOf(const std::string& p) override {
+    return target_.FileVersionOf(p);
+  }
   std::vector<DirEntry> ListDirectory(const std::string& p) override {
     return target_.ListDirectory(p);
   }
@@ -227,9 +277,15 @@ class SystemWrapper : public System {
   std::optional<std::string> DriveOf(const std::string& p) override { return target_.DriveOf(p); }
   std::optional<uint64_t> FreeSpace(const std::string& d) override { return target_.FreeSpace(d); }
   std::vector<std::string> MountedDrives() override { return target_.MountedDrives(); }
-  std::optional<ProcessEnd> RunProcess(const std::string& program,
-                                       const std::vector<std::string>& args) override {
-    return target_.RunProcess(program, args);
+  ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment) override {
+    return target_.RunProcess(program, args, environment);
+  }
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
+    return target_.StartProcess(program, args, environment, output_file);
   }
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }

@@ -55,6 +55,12 @@ std::string EncodeLocalText(std::string_view utf8);
 // Reads such a text; on POSIX a text that is not valid UTF-8 is taken as Windows-1251.
 std::string DecodeLocalText(std::string_view bytes);
 
+// The archiver's error log: in the encoding its byte order mark names (the Linux rar writes
+// UTF-16 little endian with one), the mark dropped; without a mark as DecodeLocalText reads it.
+// UTF-16 that breaks off or holds a lone surrogate gives U+FFFD there; the NUL characters that
+// the Linux rar writes around its lines are dropped.
+std::string DecodeArchiverLog(std::string_view bytes);
+
 // True when the text is well-formed UTF-8 (file names on POSIX need not be): no stray or missing
 // continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);

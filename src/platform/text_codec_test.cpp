@@ -111,6 +111,41 @@ TEST(TextCodec, LocalTextIsUtf8OnPosix) {
   EXPECT_EQ(DecodeLocalText("\xcd\xe5\xf2"), "Нет");  // not UTF-8: an older Windows-1251 text
 }
 
+// UTF-16 as the Linux rar writes its error log: each character in two bytes, low byte first
+// unless big_endian.
+std::string Utf16(std::u16string_view text, bool big_endian = false) {
+  std::string bytes;
+  for (char16_t c : text) {
+    const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+TEST(TextCodec, TheArchiverLogIsReadInTheEncodingItsByteOrderMarkNames) {
+  using namespace std::literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"UTF-16 LE, as the Linux rar writes it, its NULs dropped",
+       "\xFF\xFE" + Utf16(u"--------  19 Dec 2026, archive /b/a.rar\0\n\n\0 10:06:34  Cannot open "
+                          u"/d/Папка/файл.txt\n"sv),
+       "--------  19 Dec 2026, archive /b/a.rar\n\n 10:06:34  Cannot open /d/Папка/файл.txt\n"},
+      {"UTF-16 BE", "\xFE\xFF" + Utf16(u"Ошибка\r\n", true), "Ошибка\r\n"},
+      {"a surrogate pair", "\xFF\xFE" + Utf16(u"a\U0001F600b"), "a\U0001F600b"},
+      {"a lone surrogate", "\xFF\xFE" + Utf16(u"a") + std::string("\x00\xD8", 2) + Utf16(u"b"),
+       "a\uFFFDb"},
+      {"half a character at the end", "\xFF\xFE" + Utf16(u"ab") + "c", "ab\uFFFD"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBFОшибка", "Ошибка"},
+      {"no mark: Windows-1251", "\xCE\xF8\xE8\xE1\xEA\xE0", "Ошибка"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeArchiverLog(c.bytes), c.text) << c.name;
+}
+
 TEST(TextCodec, AnsiLowerCase) {
   EXPECT_EQ(AnsiLowerCase("ABC xyz ЁЛКА Ёж ЯЩИК Ґ І Ї Є Ў"), "abc xyz ёлка ёж ящик ґ і ї є ў");
   EXPECT_EQ(AnsiLowerCase("\\\\SERVER\\Папка 1"), "\\\\server\\папка 1");

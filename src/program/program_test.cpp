@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "program/leftovers.h"
 #include "support/mem_system.h"
 
 namespace rezerv {
@@ -203,44 +202,6 @@ TEST(RunProgramTest, TheLockIsHeldForTheWholeRunAndReleasedAtTheEnd) {
   }
   EXPECT_EQ(locked_while_running, (std::vector<bool>{true, true}));
   EXPECT_TRUE(shown.empty());
-}
-
-// The temporary files of an interrupted save or move are removed from the program folder and
-// from the copy folders of both roots; other files, look-alikes included, stay.
-TEST(LeftoversTest, RemovesTheTemporaryFilesOfAnInterruptedRun) {
-  MemSystem system;
-  ProgramState state(system);
-  state.context.ProgramDir = "/opt/rezerv/";
-  state.settings.BackupPath = "./";
-  state.settings.ReservedPath = "/mnt/reserve/";
-  const std::vector<std::string> removed = {
-      "/opt/rezerv/Backup.cfg.tmp-0123456789abcdef",
-      "/opt/rezerv/Docs.tmp.tmp-00000000000000ff",
-      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar.tmp-fedcba9876543210",
-      "/opt/rezerv/Daily/20240101_.rar.tmp-0123456789abcdef",
-      "/mnt/reserve/Yearly/Docs/20230101_Docs.rar.tmp-0123456789abcdef",
-  };
-  const std::vector<std::string> kept = {
-      "/opt/rezerv/Backup.cfg",
-      "/opt/rezerv/Docs.tmp",
-      "/opt/rezerv/notes.tmp-draft",
-      "/opt/rezerv/x.tmp-0123456789ABCDEF",
-      "/opt/rezerv/.tmp-0123456789abcdef",
-      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar",
-      "/opt/rezerv/Weekly/Docs/deeper/a.rar.tmp-0123456789abcdef",
-      "/mnt/other/Daily/Docs/a.rar.tmp-0123456789abcdef",
-  };
-  for (const std::string& file : removed) system.AddFile(file, "x");
-  for (const std::string& file : kept) system.AddFile(file, "x");
-  RemoveLeftovers(state);
-  for (const std::string& file : removed) EXPECT_FALSE(system.HasFile(file)) << file;
-  for (const std::string& file : kept) EXPECT_TRUE(system.HasFile(file)) << file;
-  ASSERT_EQ(state.log.MemoLog.size(), removed.size());
-  for (const std::string& line : state.log.MemoLog) {
-    EXPECT_NE(line.find("ВНИМАНИЕ! Удален временный файл прерванной работы программы: /"),
-              std::string::npos)
-        << line;
-  }
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 
 #include "platform/error.h"
+#include "support/ui/ui_test_fixture.h"
 #include "ui/dialogs.h"
-#include "ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {
@@ -113,6 +114,32 @@ TEST(QtDialogsTest, BoxesHaveNoOwnerAndTheirTitleIconAndButtons) {
       box->button(c.press)->click();
     });
     EXPECT_EQ(c.show(dialogs), c.result);
+    EXPECT_TRUE(seen);
+  }
+}
+
+// A message naming a long task name or path, without a blank to break at, is wrapped: the box
+// stays within the screen, and its text is shown whole.
+TEST(QtDialogsTest, ALongMessageNeverGrowsWiderThanTheScreen) {
+  std::string name;
+  for (int i = 0; i < 256; ++i) name += "Я";
+  const std::string text =
+      "Наименование задачи '" + name + "' не может заканчиваться пробелом или точкой.";
+  const std::string path = "ОШИБКА! Не могу создать директорию /" + name + "/" + name + "/";
+  for (const std::string& message : {text, path, name + name + name}) {
+    QtDialogs dialogs;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      const int screen = box->screen()->availableGeometry().width();
+      EXPECT_LE(box->frameGeometry().width(), screen) << "screen " << screen;
+      EXPECT_LE(box->sizeHint().width(), screen);
+      EXPECT_EQ(box->text().remove(QChar(0x200B)).toStdString(), message);
+      box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.ShowNotice(message);
     EXPECT_TRUE(seen);
   }
 }

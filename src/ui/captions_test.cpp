@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <map>
 
-#include "ui/ui_test_fixture.h"
+#include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

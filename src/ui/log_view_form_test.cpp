@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "ui/ui_test_fixture.h"
+#include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <QToolTip>
 
 #include "platform/error.h"
-#include "ui/ui_test_fixture.h"
+#include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/copy_folder.h"
-#include "ui/ui_test_fixture.h"
+#include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

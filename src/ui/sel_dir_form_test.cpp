@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/ui/ui_test_fixture.h"
 #include "ui/qt_text.h"
-#include "ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

@@ -14,9 +14,9 @@
 #include <functional>
 
 #include "support/smtp/smtp_test_server.h"
+#include "support/ui/ui_test_fixture.h"
 #include "ui/application.h"
 #include "ui/qt_text.h"
-#include "ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

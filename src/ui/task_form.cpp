@@ -7,10 +7,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/conversion.h"
-#include "core/source_folders.h"
 #include "core/task_checks.h"
-#include "core/task_record.h"
+#include "core/task_input.h"
+#include "core/task_view.h"
 #include "platform/error.h"
 #include "platform/text_rules.h"
 #include "ui/application.h"
@@ -25,10 +24,6 @@ namespace rezerv {
 namespace {
 
 constexpr char kCancelCaption[] = "Cancel";
-constexpr char kDailyLabel[] = "Хранить (дней):";
-constexpr char kWeeklyLabel[] = "Хранить (недель):";
-constexpr char kMonthlyLabel[] = "Хранить (месяцев):";
-constexpr char kYearlyLabel[] = "Хранить (лет):";
 
 constexpr std::array<const char*, 12> kMonths = {"январь",   "февраль", "март",   "апрель",
                                                  "май",      "июнь",    "июль",   "август",
@@ -224,10 +219,11 @@ QWidget* TTaskForm::BuildPeriodicity(QWidget* parent) {
   grid->addWidget(SpeedButton4, 2, 1, Qt::AlignLeft);
   grid->addWidget(CheckBoxYearly, 3, 0);
   grid->addWidget(SpeedButton5, 3, 1, Qt::AlignLeft);
-  const std::array<std::pair<const char*, QLineEdit*>, 4> counts = {{{kDailyLabel, EditDaily},
-                                                                     {kWeeklyLabel, EditWeekly},
-                                                                     {kMonthlyLabel, EditMonthly},
-                                                                     {kYearlyLabel, EditYearly}}};
+  const std::array<std::pair<const char*, QLineEdit*>, 4> counts = {
+      {{kDailyCountLabel, EditDaily},
+       {kWeeklyCountLabel, EditWeekly},
+       {kMonthlyCountLabel, EditMonthly},
+       {kYearlyCountLabel, EditYearly}}};
   for (int row = 0; row < 4; ++row) {
     grid->addWidget(new QLabel(QString::fromUtf8(counts[row].first), GroupBox1), row, 3,
                     Qt::AlignRight);
@@ -350,72 +346,69 @@ void TTaskForm::PrepareNew() {
   load_.reset();
   pending_ = Pending::kNone;
   setWindowTitle(QStringLiteral("Добавление новой задачи"));
-  Edit2->clear();
-  RadioButtonDaily->setChecked(true);
-  EditDaily->setText(QStringLiteral("31"));
-  EditWeekly->setText(QStringLiteral("16"));
-  for (QCheckBox* day : weekdays_) day->setChecked(true);
-  CheckBoxMonthly->setChecked(true);
-  EditMonthly->setText(QStringLiteral("12"));
-  RadioButtonFirstWeek->setChecked(true);
-  CheckBoxYearly->setChecked(true);
-  EditYearly->setText(QStringLiteral("70"));
-  ComboBoxMonth->setCurrentIndex(0);
-  PasswordEdit1->clear();
-  PasswordEdit2->clear();
-  keep_sealed_password_ = false;
-  SealedPasswordNote->hide();
+  Show(TaskInput{});
   ResetFolderSection();
 }
 
 bool TTaskForm::PrepareEdit(int row) {
-  const StringTable& tasks = ui_.state.TaskGrid;
-  const std::vector<std::string>& cells = tasks.Row(row);
-  const std::string_view month_text = platform::Trim(cells[kYearlyMounth]);
-  int month = -1;
+  TaskInput input;
   try {
-    month = StrToInt(month_text);
-  } catch (const Error&) {
-  }
-  if (month < 0 || month >= static_cast<int>(kMonths.size())) {
-    ui_.dialogs.ShowError(kApplicationTitle,
-                          "Задачу " + cells[kTaskName] + " нельзя открыть: месяц годовой копии '" +
-                              std::string(month_text) + "' не является числом от 0 до 11.");
+    input = TaskInputOf(TaskView(ui_.state.TaskGrid, row));
+  } catch (const Error& error) {
+    ui_.dialogs.ShowError(kApplicationTitle, error.what());
     return false;
   }
-
   edited_row_ = row;
   pending_ = Pending::kNone;
-  Edit2->setText(Text(cells[kTaskName]));
-  // Each edit shows its own record's count; a "0" switches the mode or copy off.
-  SetSelected(RadioButtonDaily, cells[kDaily] != "0");
-  EditDaily->setText(Text(cells[kDaily]));
-  SetSelected(RadioButtonWeekly, cells[kWeekly] != "0");
-  EditWeekly->setText(Text(cells[kWeekly]));
-  bool every_day = true;
-  for (int day = 0; day < 7; ++day) {
-    const std::string& flag = cells[kWeeklyDayMonday + day];
-    weekdays_[day]->setChecked(flag == "1");
-    every_day = every_day && flag != "0";
-  }
-  CheckBoxMonthly->setChecked(cells[kMonthly] != "0");
-  EditMonthly->setText(cells[kMonthly] == "0" ? QStringLiteral("12") : Text(cells[kMonthly]));
-  (cells[kMonthlyFirstOrLastWeek] == "0" ? RadioButtonFirstWeek : RadioButtonLastWeek)
-      ->setChecked(true);
-  CheckBoxYearly->setChecked(cells[kYearly] != "0");
-  EditYearly->setText(cells[kYearly] == "0" ? QStringLiteral("70") : Text(cells[kYearly]));
-  ComboBoxMonth->setCurrentIndex(month);
-  keep_sealed_password_ = IsSealedPassword(cells[kTaskPassword]);
-  const QString password = keep_sealed_password_ ? QString() : Text(cells[kTaskPassword]);
-  PasswordEdit1->setText(password);
-  PasswordEdit2->setText(password);
-  SealedPasswordNote->setVisible(keep_sealed_password_);
-  if (every_day) RadioButtonDaily->setChecked(true);
-
+  Show(input);
   setWindowTitle(QStringLiteral("Редактирование задачи"));
   ResetFolderSection();
-  load_ = EditedTask{cells[kDirectory], cells[kExceptions]};
+  load_ = EditedTask{std::move(input.folders), std::move(input.exceptions)};
   return true;
+}
+
+void TTaskForm::Show(const TaskInput& input) {
+  Edit2->setText(Text(input.name));
+  SetSelected(RadioButtonDaily, input.mode == TaskMode::kDaily);
+  SetSelected(RadioButtonWeekly, input.mode == TaskMode::kPeriodic);
+  EditDaily->setText(Text(input.daily_count));
+  EditWeekly->setText(Text(input.weekly_count));
+  for (size_t day = 0; day < weekdays_.size(); ++day)
+    weekdays_[day]->setChecked(input.weekdays[day]);
+  CheckBoxMonthly->setChecked(input.monthly);
+  EditMonthly->setText(Text(input.monthly_count));
+  (input.last_week ? RadioButtonLastWeek : RadioButtonFirstWeek)->setChecked(true);
+  CheckBoxYearly->setChecked(input.yearly);
+  EditYearly->setText(Text(input.yearly_count));
+  ComboBoxMonth->setCurrentIndex(input.month);
+  PasswordEdit1->setText(Text(input.password));
+  PasswordEdit2->setText(Text(input.password_repeat));
+  keep_sealed_password_ = input.keep_sealed_password;
+  SealedPasswordNote->setVisible(keep_sealed_password_);
+}
+
+TaskInput TTaskForm::Input() const {
+  TaskInput input;
+  input.name = NameAsTyped();
+  input.folders = folders_;
+  input.exceptions = ComposeExceptions();
+  input.mode = RadioButtonDaily->isChecked()    ? TaskMode::kDaily
+               : RadioButtonWeekly->isChecked() ? TaskMode::kPeriodic
+                                                : TaskMode::kNeither;
+  input.daily_count = Utf8(EditDaily->text());
+  input.weekly_count = Utf8(EditWeekly->text());
+  for (size_t day = 0; day < weekdays_.size(); ++day)
+    input.weekdays[day] = weekdays_[day]->isChecked();
+  input.monthly = CheckBoxMonthly->isChecked();
+  input.monthly_count = Utf8(EditMonthly->text());
+  input.last_week = RadioButtonLastWeek->isChecked();
+  input.yearly = CheckBoxYearly->isChecked();
+  input.yearly_count = Utf8(EditYearly->text());
+  input.month = ComboBoxMonth->currentIndex();
+  input.password = Utf8(PasswordEdit1->text());
+  input.password_repeat = Utf8(PasswordEdit2->text());
+  input.keep_sealed_password = keep_sealed_password_;
+  return input;
 }
 
 void TTaskForm::showEvent(QShowEvent* event) {
@@ -435,7 +428,7 @@ void TTaskForm::LoadEditedTask() {
   {
     BusyScope busy(*this);
     QCoreApplication::processEvents();
-    LoadTaskFolders(task.directory);
+    LoadTaskFolders(task.folders);
     QCoreApplication::processEvents();
     ApplyStoredExceptions(task.exceptions);
   }
@@ -458,35 +451,7 @@ bool TTaskForm::Accepted(int result) const {
 
 std::string TTaskForm::NameAsTyped() const { return Utf8(Edit2->text()); }
 
-void TTaskForm::WriteRecord(int row) const {
-  StringTable& tasks = ui_.state.TaskGrid;
-  const auto set = [&](int column, std::string value) {
-    tasks.SetCell(column, row, std::move(value));
-  };
-  const auto count = [](const QLineEdit* edit) {
-    return std::string(platform::Trim(Utf8(edit->text())));
-  };
-  set(kTaskName, std::string(platform::Trim(NameAsTyped())));
-  set(kDirectory, ComposeDirectory(folders_));
-  set(kExceptions, ComposeExceptions());
-  if (!EditDaily->text().isEmpty()) set(kDaily, count(EditDaily));
-  if (!EditWeekly->text().isEmpty()) set(kWeekly, count(EditWeekly));
-  for (int day = 0; day < 7; ++day) {
-    const bool runs = RadioButtonDaily->isChecked() || weekdays_[day]->isChecked();
-    set(kWeeklyDayMonday + day, runs ? "1" : "0");
-  }
-  const auto copies = [&](const QCheckBox* on, const QLineEdit* edit) -> std::string {
-    if (!on->isChecked()) return "0";
-    return edit->text().isEmpty() ? "1" : count(edit);
-  };
-  set(kMonthly, copies(CheckBoxMonthly, EditMonthly));
-  set(kMonthlyFirstOrLastWeek, RadioButtonLastWeek->isChecked() ? "1" : "0");
-  set(kYearly, copies(CheckBoxYearly, EditYearly));
-  set(kYearlyMounth, std::to_string(std::max(ComboBoxMonth->currentIndex(), 0)));
-  set(kTaskOnOFF, "1");
-  const std::string password = Utf8(PasswordEdit1->text());
-  if (!(keep_sealed_password_ && password.empty())) set(kTaskPassword, password);
-}
+void TTaskForm::WriteRecord(int row) const { WriteTaskRecord(Input(), ui_.state.TaskGrid, row); }
 
 // --- OK and Отмена ----------------------------------------------------------------------------
 
@@ -504,56 +469,17 @@ void TTaskForm::BitBtn1Click() {
 }
 
 bool TTaskForm::CheckOk() {
-  Dialogs& dialogs = ui_.dialogs;
-  const std::string name(platform::Trim(NameAsTyped()));
-  accept_ = !name.empty() && !folders_.empty();
-  if (!accept_) {
-    dialogs.ShowNotice(
-        "Необходимо обязательно заполнить поле 'Наименование' и выберите каталоги архивации.");
-  } else if (const auto problem = TaskNameProblem(name, ui_.state.TaskGrid, edited_row_)) {
-    accept_ = false;
-    dialogs.ShowNotice(*problem);
-  }
+  accept_ = true;
+  const auto refuse = [&](const std::vector<std::string>& problems) {
+    for (const std::string& problem : problems) {
+      accept_ = false;
+      ui_.dialogs.ShowNotice(problem);
+    }
+  };
+  refuse(NameAndFolderProblems(Input(), ui_.state.TaskGrid, edited_row_));
   EditDailyExit(true);
   EditWeeklyExit(true);
-
-  struct Count {
-    const QLineEdit* edit;
-    int minimum;
-    const char* label;
-    bool may_be_empty;  // an empty monthly or yearly count is stored as "1"
-  };
-  const Count counts[] = {{EditDaily, 1, kDailyLabel, false},
-                          {EditWeekly, 0, kWeeklyLabel, false},
-                          {EditMonthly, 0, kMonthlyLabel, true},
-                          {EditYearly, 0, kYearlyLabel, true}};
-  for (const Count& c : counts) {
-    if (c.may_be_empty && c.edit->text().isEmpty()) continue;
-    if (const auto problem = KeepCountProblem(Utf8(c.edit->text()), c.minimum, c.label)) {
-      accept_ = false;
-      dialogs.ShowNotice(*problem);
-    }
-  }
-
-  if (platform::CharCount(ComposeDirectory(folders_)) > kMaxTaskValueLength) {
-    accept_ = false;
-    dialogs.ShowNotice("Список каталогов для архивации длиннее " +
-                       std::to_string(kMaxTaskValueLength) + " символов. Уберите часть каталогов.");
-  }
-  if (platform::CharCount(ComposeExceptions()) > kMaxTaskValueLength) {
-    accept_ = false;
-    dialogs.ShowNotice("Список исключаемых расширений длиннее " +
-                       std::to_string(kMaxTaskValueLength) + " символов. Отметьте часть из них.");
-  }
-
-  const std::string password = Utf8(PasswordEdit1->text());
-  if (password != Utf8(PasswordEdit2->text())) {
-    dialogs.ShowNotice("Пароль не совпадает! Повторите ввод пароля.");
-    accept_ = false;
-  } else if (IsSealedPassword(password)) {
-    dialogs.ShowNotice("Пароль не может начинаться с " + std::string(kSealedPasswordMark) + ".");
-    accept_ = false;
-  }
+  refuse(ValueProblems(Input()));
   return accept_;
 }
 
@@ -592,7 +518,7 @@ void TTaskForm::EditDailyExit(bool on_ok) {
   if (!RadioButtonDaily->isChecked()) return;
   if (EditDaily->text().isEmpty()) EditDaily->setText(QStringLiteral("7"));
   const std::string text = Utf8(EditDaily->text());
-  if (const auto problem = KeepCountProblem(text, 1, kDailyLabel)) {
+  if (const auto problem = KeepCountProblem(text, 1, kDailyCountLabel)) {
     accept_ = false;
     if (!on_ok) ui_.dialogs.ShowNotice(*problem);  // OK names every refused count itself
     return;
@@ -615,7 +541,7 @@ void TTaskForm::EditWeeklyExit(bool on_ok) {
   if (!RadioButtonWeekly->isChecked()) return;
   if (EditWeekly->text().isEmpty()) EditWeekly->setText(QStringLiteral("7"));
   const std::string text = Utf8(EditWeekly->text());
-  if (const auto problem = KeepCountProblem(text, 0, kWeeklyLabel)) {
+  if (const auto problem = KeepCountProblem(text, 0, kWeeklyCountLabel)) {
     accept_ = false;
     if (!on_ok) ui_.dialogs.ShowNotice(*problem);
     return;

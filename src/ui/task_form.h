@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/extension_table.h"
+#include "core/task_input.h"
 #include "ui/folder_tree.h"
 #include "ui/row_grid.h"
 #include "ui/ui_context.h"
@@ -60,8 +61,8 @@ class TTaskForm : public QDialog {
   // Scans the tree of a listed folder into the extension table, the section disabled and the
   // scan panel showing the sub-folder being entered.
   void ScanFolder(const std::string& folder);
-  // Fills the folder list from a Directory value (each folder once) and scans each folder.
-  void LoadTaskFolders(const std::string& directory);
+  // Fills the folder list with folders (each once) and scans each folder.
+  void LoadTaskFolders(const std::vector<std::string>& folders);
   // Marks the file types of an Exceptions value as left out.
   void ApplyStoredExceptions(const std::string& exceptions);
   void RebuildExtensionList();
@@ -91,6 +92,11 @@ class TTaskForm : public QDialog {
   QWidget* BuildNodePanel(QWidget* parent);
   QWidget* BuildExtPanel(QWidget* parent);
   QWidget* BuildScanPanel();
+
+  // Sets every control of the record from input; the folder section is left alone.
+  void Show(const TaskInput& input);
+  // What the controls hold.
+  TaskInput Input() const;
 
   void FormShow();
   // The one-time load of an edited task's folders and file types.
@@ -138,7 +144,7 @@ class TTaskForm : public QDialog {
   bool accept_ = false;  // the accept flag of OK
   bool asking_ = false;  // a keep-count question is open
   struct EditedTask {
-    std::string directory;
+    std::vector<std::string> folders;
     std::string exceptions;
   };
   std::optional<EditedTask> load_;  // what the edited task's opening still has to load

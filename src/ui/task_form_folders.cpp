@@ -228,9 +228,9 @@ void TTaskForm::ScanFolder(const std::string& folder) {
   });
 }
 
-void TTaskForm::LoadTaskFolders(const std::string& directory) {
+void TTaskForm::LoadTaskFolders(const std::vector<std::string>& folders) {
   ResetFolderSection();
-  for (const std::string& folder : ReadDirectoryFolders(directory)) {
+  for (const std::string& folder : folders) {
     if (std::find(folders_.begin(), folders_.end(), folder) != folders_.end()) continue;
     folders_.push_back(folder);
     RefreshTaskDirs();

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "core/source_folders.h"
-#include "ui/ui_test_fixture.h"
+#include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "support/ui/scripted_dialogs.h"
 #include "ui/application.h"
-#include "ui/scripted_dialogs.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

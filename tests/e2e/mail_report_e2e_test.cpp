@@ -66,7 +66,8 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
       platform::SplitLines(platform::DecodeWindows1251(report.body));
   ASSERT_FALSE(lines.empty());
   EXPECT_THAT(lines.front(), EndsWith("     --- Начало работы программы"));
-  EXPECT_THAT(lines.back(), HasSubstr("  Размер: "));  // the closing lines come after the mail
+  // The closing lines come after the mail.
+  EXPECT_THAT(lines.back(), HasSubstr("  Архив проверен: ошибок нет."));
   // Every mailed line stands in the log, and no secret is in any message.
   const std::vector<std::string> log = LogLines();
   for (const auto& line : lines) EXPECT_THAT(log, ::testing::Contains(line));

@@ -18,9 +18,9 @@
 #include "platform/date_time.h"
 #include "program/program.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/ui/scripted_dialogs.h"
+#include "support/ui/scripted_modal_runner.h"
 #include "ui/forms.h"
-#include "ui/scripted_dialogs.h"
-#include "ui/scripted_modal_runner.h"
 
 namespace rezerv::testing {
 namespace {

@@ -13,10 +13,10 @@
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/ui/scripted_dialogs.h"
+#include "support/ui/scripted_modal_runner.h"
 #include "ui/application.h"
 #include "ui/forms.h"
-#include "ui/scripted_dialogs.h"
-#include "ui/scripted_modal_runner.h"
 
 namespace rezerv::testing {
 namespace {

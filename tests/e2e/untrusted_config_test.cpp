@@ -187,8 +187,9 @@ bool IsOwnSwitch(const std::string& arg, const std::string& program_dir) {
   if (arg.starts_with("-x@" + program_dir) && arg.ends_with(".tmp")) {
     return arg.find('/', 3 + program_dir.size()) == std::string::npos;
   }
-  if (arg.starts_with("-ilog") && arg.ends_with(".rarlog")) {
-    return arg.find('/') == std::string::npos;
+  // The error log lies in the program folder, named by its full path.
+  if (arg.starts_with("-ilog" + program_dir) && arg.ends_with(".rarlog")) {
+    return arg.find('/', 5 + program_dir.size()) == std::string::npos;
   }
   return false;
 }
@@ -211,7 +212,7 @@ TEST_P(UntrustedConfigTest, NothingOutsideItsFoldersIsTouchedAndEveryRefusalIsNa
   EXPECT_EQ(Sentinels(c.may_change), before) << "an entry outside the program and copy folders";
   for (const std::vector<std::string>& args : ParseRecordedArguments(ReadFile(path("args")))) {
     ASSERT_FALSE(args.empty());
-    EXPECT_EQ(args[0], "a");
+    EXPECT_THAT(args[0], ::testing::AnyOf("a", "t"));  // packing, or testing the new archive
     for (size_t i = 1; i < args.size(); ++i) {
       if (args[i].starts_with('-')) {
         EXPECT_TRUE(IsOwnSwitch(args[i], program_dir())) << "in a switch's place: " << args[i];

@@ -1,8 +1,10 @@
 #include "support/mem_system.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/error.h"
 
@@ -111,6 +113,7 @@ void MemSystem::AddFile(const std::string& path, std::string_view bytes) {
   }
   AddFolder(ParentOf(resolved));
   files_[resolved] = std::string(bytes);
+  modified_[resolved] = ++writes_;
 }
 
 bool MemSystem::HasFile(const std::string& path) const { return files_.contains(Resolve(path)); }
@@ -220,6 +223,7 @@ Status MemSystem::CopyFileNoReplace(const std::string& from, const std::string& 
     status = Status::Error(kExists);
   } else {
     files_.emplace(target, it->second);
+    modified_[target] = modified_[source];  // a copy keeps the source's modification time
   }
   Note("CopyFileNoReplace", from, to, status.ok());
   return status;
@@ -249,6 +253,7 @@ Status MemSystem::RenameFile(const std::string& from, const std::string& to) {
   } else if (source != target) {
     files_.emplace(target, std::move(it->second));
     files_.erase(it);
+    modified_[target] = modified_[source];
   }
   Note("RenameFile", from, to, status.ok());
   return status;
@@ -274,6 +279,14 @@ std::optional<uint64_t> MemSystem::FileSize(const std::string& path) {
   Note("FileSize", path, it != files_.end());
   if (it == files_.end()) return std::nullopt;
   return it->second.size();
+}
+
+std::optional<platform::FileVersion> MemSystem::FileVersionOf(const std::string& path) {
+  const std::string resolved = Resolve(path);
+  auto it = files_.find(resolved);
+  Note("FileVersionOf", path, it != files_.end());
+  if (it == files_.end()) return std::nullopt;
+  return platform::FileVersion{it->second.size(), modified_[resolved]};
 }
 
 std::vector<platform::DirEntry> MemSystem::ListDirectory(const std::string& path) {
@@ -330,6 +343,7 @@ void MemSystem::WriteFileAtomic(const std::string& path, std::string_view bytes,
   Note("WriteFileAtomic", path, reason == nullptr);
   if (reason != nullptr) throw Error("Не удалось записать файл " + path + ": " + reason);
   files_[resolved] = std::string(bytes);
+  modified_[resolved] = ++writes_;
 }
 
 // --- Working directory, program, environment ------------------------------------------------
@@ -383,12 +397,59 @@ std::vector<std::string> MemSystem::MountedDrives() {
 
 // --- Processes ------------------------------------------------------------------------------
 
-std::optional<platform::ProcessEnd> MemSystem::RunProcess(const std::string& program,
-                                                          const std::vector<std::string>& args) {
-  processes_.push_back({program, args});
-  if (process_handler_) return process_handler_(ProcessCall{program, args});
-  if (!process_result_) Unprepared("RunProcess(" + program + ")", "no result was set");
-  return *process_result_;
+platform::ProcessRun MemSystem::RunProcess(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment) {
+  ProcessCall call{program, args, environment};
+  processes_.push_back(call);
+  std::optional<platform::ProcessEnd> end;
+  if (process_handler_) {
+    end = process_handler_(call);
+  } else {
+    if (!process_result_) Unprepared("RunProcess(" + program + ")", "no result was set");
+    end = *process_result_;
+  }
+  if (!end) return {std::nullopt, Status::Error(kNoSuchFile)};
+  return {end};
+}
+
+namespace {
+
+// A child whose end is known at its start, or that runs until it is terminated.
+class MemChildProcess final : public platform::ChildProcess {
+ public:
+  MemChildProcess(platform::ProcessEnd end, bool runs_until_terminated)
+      : end_(end), running_(runs_until_terminated) {}
+
+  platform::ProcessEnd Wait() override {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return !running_; });
+    return end_;
+  }
+  void Terminate() override {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_ = false;
+    end_ = platform::ProcessEnd::Signaled(15);
+    ended_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  platform::ProcessEnd end_;
+  bool running_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::ChildProcess> MemSystem::StartProcess(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment, const std::string& output_file) {
+  output_files_.push_back(output_file);
+  const platform::ProcessRun run = RunProcess(program, args, environment);
+  if (!run.end) return nullptr;
+  return std::make_unique<MemChildProcess>(*run.end, runs_until_terminated_);
 }
 
 // --- Locks ----------------------------------------------------------------------------------

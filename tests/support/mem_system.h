@@ -63,15 +63,24 @@ class MemSystem : public platform::System {
   void SetProgramDir(const std::string& dir) { program_dir_ = dir; }
 
   // Child processes: each call is recorded; the handler, when set, decides the result (and may
-  // change the files, as the child would); otherwise the fixed result does.
+  // change the files, as the child would); otherwise the fixed result does. A child that is
+  // not started (std::nullopt) fails with "No such file or directory".
   struct ProcessCall {
     std::string program;
     std::vector<std::string> args;
+    std::vector<platform::EnvironmentVariable> environment;
     friend bool operator==(const ProcessCall&, const ProcessCall&) = default;
   };
   using ProcessHandler = std::function<std::optional<platform::ProcessEnd>(const ProcessCall&)>;
   void SetProcessResult(std::optional<platform::ProcessEnd> end);
   void SetProcessHandler(ProcessHandler handler) { process_handler_ = std::move(handler); }
+  // StartProcess decides the result at the start (the handler runs on the starting thread);
+  // the handle's Wait reports it. While set, a started child runs until it is terminated
+  // instead: its Wait blocks until Terminate and reports the signal SIGTERM (15).
+  void SetProcessRunsUntilTerminated(bool runs) { runs_until_terminated_ = runs; }
+  // The output file of every StartProcess call, in order (empty: none); the handler writes
+  // what the child would print into it.
+  const std::vector<std::string>& output_files() const { return output_files_; }
   const std::vector<ProcessCall>& processes() const { return processes_; }
 
   // Makes LockFile find path locked by another process, or free again.
@@ -101,6 +110,8 @@ class MemSystem : public platform::System {
   // between drives CopyFileNoReplace and DeleteFile, each journalled as such.
   platform::MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
+  // Every write makes a file later than every earlier write; a copy or rename keeps the time.
+  std::optional<platform::FileVersion> FileVersionOf(const std::string& path) override;
   std::vector<platform::DirEntry> ListDirectory(const std::string& path) override;
   // A folder's identity: one number per folder path, the same at every call; no links here.
   std::optional<platform::FolderId> FolderIdentity(const std::string& path) override;
@@ -114,8 +125,13 @@ class MemSystem : public platform::System {
   std::optional<std::string> DriveOf(const std::string& path) override;
   std::optional<uint64_t> FreeSpace(const std::string& drive) override;
   std::vector<std::string> MountedDrives() override;
-  std::optional<platform::ProcessEnd> RunProcess(const std::string& program,
-                                                 const std::vector<std::string>& args) override;
+  platform::ProcessRun RunProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment) override;
+  std::unique_ptr<platform::ChildProcess> StartProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment,
+      const std::string& output_file) override;
   platform::LockAttempt LockFile(const std::string& path) override;
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
@@ -135,6 +151,8 @@ class MemSystem : public platform::System {
   bool new_files_private_ = false;
   std::unordered_set<std::string> folders_;
   std::unordered_map<std::string, std::string> files_;
+  std::unordered_map<std::string, int64_t> modified_;  // the count of writes at the last one
+  int64_t writes_ = 0;
   std::unordered_map<std::string, uint64_t> folder_ids_;
   std::map<std::string, std::optional<uint64_t>> drives_;  // mount point with separator
   std::map<std::string, std::string> environment_;
@@ -145,6 +163,8 @@ class MemSystem : public platform::System {
   std::optional<std::optional<platform::ProcessEnd>> process_result_;
   ProcessHandler process_handler_;
   std::vector<ProcessCall> processes_;
+  bool runs_until_terminated_ = false;
+  std::vector<std::string> output_files_;
   std::unordered_set<std::string> locked_;  // resolved paths
   std::vector<std::string> system_log_;
   std::string standard_error_;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -151,16 +153,61 @@ TEST(MemSystemTest, DrivesClockEnvironmentAndOutputsAreTheTestsOwn) {
 TEST(MemSystemTest, RecordsChildProcessesWithTheResultTheTestGives) {
   MemSystem system;
   system.SetProcessResult(platform::ProcessEnd::Exited(3));
-  EXPECT_EQ(system.RunProcess("/p/rar", {"a", "x.rar"}), platform::ProcessEnd::Exited(3));
+  EXPECT_EQ(system.RunProcess("/p/rar", {"a", "x.rar"}, {}).end, platform::ProcessEnd::Exited(3));
   system.SetProcessHandler(
       [&system](const MemSystem::ProcessCall& call) -> std::optional<platform::ProcessEnd> {
         system.AddFile("/p/" + call.args.at(1));
         return std::nullopt;
       });
-  EXPECT_EQ(system.RunProcess("/p/rar", {"a", "y.rar"}), std::nullopt);
+  const platform::ProcessRun not_started =
+      system.RunProcess("/p/rar", {"a", "y.rar"}, {{"LC_ALL", "C.UTF-8"}});
+  EXPECT_EQ(not_started.end, std::nullopt);
+  EXPECT_EQ(not_started.status.reason(), "No such file or directory");
   EXPECT_TRUE(system.HasFile("/p/y.rar"));
-  EXPECT_EQ(system.processes(), (std::vector<MemSystem::ProcessCall>{{"/p/rar", {"a", "x.rar"}},
-                                                                     {"/p/rar", {"a", "y.rar"}}}));
+  EXPECT_EQ(system.processes(), (std::vector<MemSystem::ProcessCall>{
+                                    {"/p/rar", {"a", "x.rar"}, {}},
+                                    {"/p/rar", {"a", "y.rar"}, {{"LC_ALL", "C.UTF-8"}}}}));
+}
+
+TEST(MemSystemTest, EveryWriteMakesAFileLaterAndACopyOrRenameKeepsItsTime) {
+  MemSystem system;
+  EXPECT_EQ(system.FileVersionOf("/a"), std::nullopt);
+  system.AddFile("/a", "xy");
+  const auto first = system.FileVersionOf("/a");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->size, 2u);
+  system.WriteFileAtomic("/a", "zw", 0600);
+  const auto second = system.FileVersionOf("/a");
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->size, 2u);
+  EXPECT_GT(second->modified_ns, first->modified_ns);
+  ASSERT_TRUE(system.CopyFileNoReplace("/a", "/b"));
+  EXPECT_EQ(system.FileVersionOf("/b"), second);
+  ASSERT_TRUE(system.RenameFile("/b", "/c"));
+  EXPECT_EQ(system.FileVersionOf("/c"), second);
+}
+
+TEST(MemSystemTest, StartedChildrenReportTheirResultOrRunUntilTerminated) {
+  MemSystem system;
+  system.SetProcessResult(platform::ProcessEnd::Exited(1));
+  std::unique_ptr<platform::ChildProcess> child =
+      system.StartProcess("/p/rar", {"t", "x.rar"}, {}, "/p/out");
+  ASSERT_NE(child, nullptr);
+  child->Terminate();  // it has ended already: the result stands
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(1));
+
+  system.SetProcessRunsUntilTerminated(true);
+  child = system.StartProcess("/p/rar", {"x", "x.rar"}, {}, {});
+  ASSERT_NE(child, nullptr);
+  std::thread terminator([&child] { child->Terminate(); });
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(15));
+  terminator.join();
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(15));
+
+  system.SetProcessResult(std::nullopt);
+  EXPECT_EQ(system.StartProcess("/p/rar", {}, {}, {}), nullptr);
+  EXPECT_EQ(system.processes().size(), 3u);
+  EXPECT_EQ(system.output_files(), (std::vector<std::string>{"/p/out", "", ""}));
 }
 
 TEST(MemSystemTest, JournalsFileCallsWithTheirOutcomeOnceAsked) {
@@ -180,7 +227,7 @@ TEST(MemSystemDeathTest, CallsTheTestDidNotPrepareAbortNamingTheCall) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(MemSystem().ExecutablePath(),
                "MemSystem: ExecutablePath\\(\\) called, but no program folder was set");
-  EXPECT_DEATH(MemSystem().RunProcess("/p/rar", {}),
+  EXPECT_DEATH(MemSystem().RunProcess("/p/rar", {}, {}),
                "MemSystem: RunProcess\\(/p/rar\\) called, but no result was set");
   EXPECT_DEATH(
       {

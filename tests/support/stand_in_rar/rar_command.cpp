@@ -46,6 +46,8 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     command.store_masks = SplitMasks(*masks);
   } else if (s.size() == 2 && s[0] == 'm' && s[1] >= '0' && s[1] <= '5') {
     command.method = s[1] - '0';
+  } else if (s == "p-") {
+    command.password.reset();
   } else if (auto password = value_after("p"); password && !password->empty()) {
     command.password = std::string(*password);
   } else if (auto list = value_after("x@"); list && !list->empty()) {
@@ -61,8 +63,9 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
 
 RarCommand ParseRarCommand(const std::vector<std::string>& args) {
   if (args.empty()) throw RarCommandError("no command given");
-  if (args[0] != "a") throw RarCommandError("unknown command " + args[0]);
+  if (args[0] != "a" && args[0] != "t") throw RarCommandError("unknown command " + args[0]);
   RarCommand command;
+  command.command = args[0];
   bool have_archive = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -77,7 +80,9 @@ RarCommand ParseRarCommand(const std::vector<std::string>& args) {
   }
   if (!have_archive) throw RarCommandError("no archive name given");
   // rar would archive the working directory; the stand-in insists on being told what to add.
-  if (command.sources.empty()) throw RarCommandError("no files to add given");
+  if (command.command == "a" && command.sources.empty()) {
+    throw RarCommandError("no files to add given");
+  }
   return command;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line the stand-in archiver understands: the part of rar's that the backup program
-// speaks, "a <archive> [switches] <sources...>", switches allowed anywhere after the command.
+// speaks, "a <archive> [switches] <sources...>" and "t <archive> [switches]", switches allowed
+// anywhere after the command.
 
 #include <optional>
 #include <stdexcept>
@@ -10,9 +11,10 @@
 namespace rezerv::testing {
 
 struct RarCommand {
+  std::string command;  // "a" add, "t" test
   std::string archive;
   std::vector<std::string> sources;           // folders or files
-  std::optional<std::string> password;        // -p<pwd>
+  std::optional<std::string> password;        // -p<pwd>; "-p-" gives none and asks for none
   bool recurse = false;                       // -r
   bool quiet = false;                         // -inul
   int method = 3;                             // -m<0..5>

@@ -10,6 +10,9 @@
 // also a line of the -ilog file), 2 fatal (an unreadable list file, a damaged archive, an
 // archive that cannot be written), 7 command line error, 10 nothing to add (no archive is made
 // or changed).
+//
+// "t" tests an archive: 0 when it reads back whole and every run's password is the one given,
+// 3 (rar's checksum error) when it is damaged or missing, 11 for a wrong or missing password.
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +35,25 @@ namespace fs = std::filesystem;
 
 constexpr int kWarnings = 1;
 constexpr int kFatal = 2;
+constexpr int kChecksumError = 3;
 constexpr int kCommandLineError = 7;
+constexpr int kWrongPassword = 11;
+
+// rar t: reads the whole archive back.
+int Test(const RarCommand& command) {
+  const std::optional<StandInArchive> archive = ReadStandInArchive(command.archive);
+  if (!archive) {
+    if (!command.quiet) std::cerr << "rar: " << command.archive << " is damaged\n";
+    return kChecksumError;
+  }
+  const std::optional<std::string> hash =
+      command.password ? std::optional(StandInPasswordHash(*command.password)) : std::nullopt;
+  for (const StandInRun& run : archive->runs) {
+    if (run.password_hash != hash) return kWrongPassword;
+  }
+  if (!command.quiet) std::cout << "All OK\n";
+  return 0;
+}
 constexpr int kNothingToAdd = 10;
 
 class Packer {
@@ -193,5 +214,6 @@ int main(int argc, char** argv) {
     std::cerr << "rar: " << error.what() << '\n';
     return kCommandLineError;
   }
+  if (command->command == "t") return Test(*command);
   return Packer(*command).Run();
 }

@@ -15,7 +15,7 @@ namespace rezerv::testing {
 namespace {
 
 int RunRar(const std::vector<std::string>& args) {
-  const auto end = RealSystem().RunProcess(STAND_IN_RAR, args);
+  const auto end = RealSystem().RunProcess(STAND_IN_RAR, args, {}).end;
   return end && !end->signaled ? end->code : -1;
 }
 
@@ -172,6 +172,22 @@ TEST_F(StandInRarTest, LeavesADamagedArchiveAlone) {
   WriteFile(archive_, "not an archive");
   EXPECT_EQ(RunRar({"a", archive_, "-inul", src_.path()}), 2);
   EXPECT_EQ(ReadFile(archive_), "not an archive");
+}
+
+// rar t: 0 for a whole archive with the right password, 3 for a damaged or missing one, 11 for a
+// wrong or missing password; -p- asks for none.
+TEST_F(StandInRarTest, TestsAnArchive) {
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", "-psecret", src_ / "sub"}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-psecret", "-inul", archive_}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-pwrong", "-inul", archive_}), 11);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", archive_}), 11);
+  const std::string plain = dir_ / "plain.rar";
+  ASSERT_EQ(RunRar({"a", plain, "-inul", src_ / "sub"}), 0);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", plain}), 0);
+  const std::string bytes = ReadFile(plain);
+  WriteFile(plain, bytes.substr(0, bytes.size() - 1));
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", plain}), 3);
+  EXPECT_EQ(RunRar({"t", "-y", "-p-", "-inul", dir_ / "missing.rar"}), 3);
 }
 
 TEST(StandInArchive, RejectsTruncatedBytes) {

@@ -1,4 +1,4 @@
-#include "ui/scripted_modal_runner.h"
+#include "support/ui/scripted_modal_runner.h"
 
 namespace rezerv {
 

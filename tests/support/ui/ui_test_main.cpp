@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ui/ui_test_fixture.h"
 #include "ui/application.h"
-#include "ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 

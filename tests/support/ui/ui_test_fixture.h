@@ -16,9 +16,9 @@
 #include "core/program_state.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
+#include "support/ui/scripted_dialogs.h"
+#include "support/ui/scripted_modal_runner.h"
 #include "ui/forms.h"
-#include "ui/scripted_dialogs.h"
-#include "ui/scripted_modal_runner.h"
 
 namespace rezerv {
 

@@ -3,8 +3,9 @@
 // task editor's task_form_*.png, the four pages of the settings dialog
 // (setup_form_location.png, setup_form_notification.png, setup_form_sorting.png,
 // setup_form_misc.png) and the folder picker (sel_dir_form.png) into the folder. Message boxes
-// are answered by a script and never shown. The editor scans a small sample tree made in a
-// temporary folder.
+// are answered by a script and never shown. The folder trees of the editor and the picker show
+// a small sample tree made in a temporary folder, the one drive the windows see, and the
+// editor scans it.
 
 #include <QApplication>
 #include <QDir>
@@ -16,21 +17,68 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/program_state.h"
 #include "core/source_folders.h"
 #include "platform/system.h"
 #include "support/task_builder.h"
+#include "support/ui/scripted_dialogs.h"
+#include "support/ui/scripted_modal_runner.h"
 #include "ui/application.h"
 #include "ui/forms.h"
-#include "ui/scripted_dialogs.h"
-#include "ui/scripted_modal_runner.h"
 
 namespace {
 
 using rezerv::ProgramState;
+
+// The real system, but the windows' only drive and working directory is kSampleRoot, which
+// stands for the sample tree in a temporary folder: the pictures never show the folders of the
+// machine that draws them, and they are the same on every run.
+constexpr char kSampleRoot[] = "/home/office";
+
+class SampleSystem final : public rezerv::platform::SystemWrapper {
+ public:
+  using Status = rezerv::platform::Status;
+  SampleSystem(rezerv::platform::System& target, std::string folder)
+      : SystemWrapper(target), folder_(std::move(folder)) {}
+
+  std::vector<std::string> MountedDrives() override { return {kSampleRoot}; }
+  std::string CurrentDirectory() override { return std::string(kSampleRoot) + "/"; }
+  Status SetCurrentDirectory(const std::string&) override { return Status::OK(); }
+  bool FileExists(const std::string& p) override { return SystemWrapper::FileExists(Real(p)); }
+  bool DirectoryExists(const std::string& p) override {
+    return SystemWrapper::DirectoryExists(Real(p));
+  }
+  Status CreateDirectory(const std::string& p) override {
+    return SystemWrapper::CreateDirectory(Real(p));
+  }
+  Status RemoveDirectory(const std::string& p) override {
+    return SystemWrapper::RemoveDirectory(Real(p));
+  }
+  std::vector<rezerv::platform::DirEntry> ListDirectory(const std::string& p) override {
+    return SystemWrapper::ListDirectory(Real(p));
+  }
+  std::optional<rezerv::platform::FolderId> FolderIdentity(const std::string& p) override {
+    return SystemWrapper::FolderIdentity(Real(p));
+  }
+
+ private:
+  // A path below kSampleRoot as the real system names it; any other path unchanged.
+  std::string Real(const std::string& path) const {
+    const std::string_view root = kSampleRoot;
+    if (path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/')) {
+      return folder_ + path.substr(root.size());
+    }
+    return path;
+  }
+
+  std::string folder_;
+};
 
 rezerv::testing::TaskBuilder Task(const std::string& name, const std::string& directory,
                                   const std::string& days, const std::string& on_off,
@@ -91,7 +139,8 @@ void FillSample(ProgramState& state) {
   };
 }
 
-// A small tree of office files below folder; returns its two source folders.
+// A small tree of office files below folder; returns its two source folders as the windows see
+// them, below kSampleRoot.
 std::vector<std::string> MakeSampleTree(const QString& folder) {
   const char* files[] = {"Документы/Договор 2024.docx",
                          "Документы/Счёт.pdf",
@@ -113,7 +162,8 @@ std::vector<std::string> MakeSampleTree(const QString& folder) {
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write("x");
   }
-  return {(folder + "/Документы").toStdString(), (folder + "/Почта").toStdString()};
+  const std::string root = kSampleRoot;
+  return {root + "/Документы", root + "/Почта"};
 }
 
 bool Save(QWidget& window, const QDir& folder, const char* name) {
@@ -131,9 +181,7 @@ T& Find(QWidget& form, const char* name) {
 // The editor: a new task, an edited one with its folders scanned, the scan itself and each
 // sub-panel.
 bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
-                    const QDir& folder) {
-  QTemporaryDir sample;
-  const std::vector<std::string> roots = MakeSampleTree(sample.path());
+                    const QDir& folder, const std::vector<std::string>& roots) {
   Task("Офис", rezerv::ComposeDirectory(roots), "1111100", "1", "")
       .Exceptions("bak; tmp; ")
       .AddTo(state.TaskGrid);
@@ -198,8 +246,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto system = rezerv::platform::CreateSystem();
-  ProgramState state(*system);
+  QTemporaryDir sample;
+  const std::vector<std::string> roots = MakeSampleTree(sample.path());
+  auto real_system = rezerv::platform::CreateSystem();
+  SampleSystem system(*real_system, sample.path().toStdString());
+  ProgramState state(system);
   state.context.ProgramDir = folder.absolutePath().toStdString() + "/";
   FillSample(state);
 
@@ -244,8 +295,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     saved &= Save(form, folder, "sel_dir_form.png");
   });
-  forms.sel_dir.SetDirectory("/");
+  forms.sel_dir.SetDirectory(roots[0]);
   forms.main.findChild<QPushButton*>(QStringLiteral("Settings"))->click();
-  saved &= SaveTaskEditor(state, forms, modal, folder);
+  saved &= SaveTaskEditor(state, forms, modal, folder, roots);
   return saved ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "ui/scripted_dialogs.h"
+#include "support/ui/scripted_dialogs.h"
 
 namespace rezerv {
 

@@ -1,0 +1,125 @@
+// The sweep of the temporary files that interrupted runs leave: only this program folder's own,
+// only regular files, never behind a symbolic link.
+
+#include "program/leftovers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "support/mem_system.h"
+#include "support/test_system.h"
+
+namespace rezerv {
+namespace {
+
+using testing::MemSystem;
+
+// The mark of "/opt/rezerv/" in temporary names; a name made by another program folder.
+constexpr const char* kOwn = ".tmp-01a44691-";
+constexpr const char* kOther = ".tmp-2f763923-";
+
+TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
+  MemSystem system;
+  ProgramState state(system);
+  state.context.ProgramDir = "/opt/rezerv/";
+  state.settings.BackupPath = "./";
+  state.settings.ReservedPath = "/mnt/reserve/";
+  const std::string own = kOwn, other = kOther;
+  const std::vector<std::string> removed = {
+      "/opt/rezerv/Backup.cfg" + own + "0123456789abcdef",
+      "/opt/rezerv/Docs.tmp" + own + "00000000000000ff",
+      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar" + own + "fedcba9876543210",
+      "/opt/rezerv/Daily/20240101_.rar" + own + "0123456789abcdef",
+      "/mnt/reserve/Yearly/Docs/20230101_Docs.rar" + own + "0123456789abcdef",
+      // The earlier form without a mark, in the program folder, which is this one's alone.
+      "/opt/rezerv/Backup.log.tmp-0123456789abcdef",
+  };
+  const std::vector<std::string> kept = {
+      "/opt/rezerv/Backup.cfg",
+      "/opt/rezerv/Docs.tmp",
+      "/opt/rezerv/notes.tmp-draft",
+      "/opt/rezerv/x" + own + "0123456789ABCDEF",
+      "/opt/rezerv/" + own + "0123456789abcdef",
+      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar",
+      "/opt/rezerv/Weekly/Docs/deeper/a.rar" + own + "0123456789abcdef",
+      "/mnt/other/Daily/Docs/a.rar" + own + "0123456789abcdef",
+      // Another program folder's copy in flight, in the shared roots.
+      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar" + other + "fedcba9876543210",
+      "/mnt/reserve/Daily/Docs/20240304_Docs.rar" + other + "0123456789abcdef",
+  };
+  // The earlier form in a shared copy folder: whose it is cannot be told.
+  const std::string unmarked = "/mnt/reserve/Monthly/Docs/20240101_Docs.rar.tmp-0123456789abcdef";
+  for (const std::string& file : removed) system.AddFile(file, "x");
+  for (const std::string& file : kept) system.AddFile(file, "x");
+  system.AddFile(unmarked, "x");
+  RemoveLeftovers(state);
+  for (const std::string& file : removed) EXPECT_FALSE(system.HasFile(file)) << file;
+  for (const std::string& file : kept) EXPECT_TRUE(system.HasFile(file)) << file;
+  EXPECT_TRUE(system.HasFile(unmarked));
+  ASSERT_EQ(state.log.MemoLog.size(), removed.size() + 1);
+  int warned_unmarked = 0;
+  for (const std::string& line : state.log.MemoLog) {
+    if (line.find(unmarked) != std::string::npos) {
+      ++warned_unmarked;
+      EXPECT_NE(line.find("ВНИМАНИЕ! Оставлен временный файл без отметки каталога программы"),
+                std::string::npos)
+          << line;
+    } else {
+      EXPECT_NE(line.find("ВНИМАНИЕ! Удален временный файл прерванной работы программы: /"),
+                std::string::npos)
+          << line;
+    }
+  }
+  EXPECT_EQ(warned_unmarked, 1);
+}
+
+// On the real disk: a symbolic link in a copy folder, to a folder or to a file, is never followed,
+// and nothing but a regular file is removed.
+TEST(LeftoversTest, NeverFollowsALinkAndRemovesOnlyRegularFiles) {
+  testing::TempDir dir;
+  const std::string program_dir = dir / "program/";
+  const std::string user = dir / "user/";
+  testing::MakeDirs(program_dir);
+  testing::MakeDirs(user);
+  testing::MakeDirs(program_dir + "Daily/Docs");
+  const std::string own = ".tmp-" + platform::ProgramFolderMark(program_dir) + "-";
+  const std::string user_file = user + "a.rar" + own + "0123456789abcdef";
+  const std::string target_file = user + "letter.txt";
+  testing::WriteFile(user_file, "the user's");
+  testing::WriteFile(target_file, "the user's");
+  const std::string stale = program_dir + "Daily/Docs/20240101_Docs.rar" + own + "00000000000000aa";
+  testing::WriteFile(stale, "partial copy");
+  // A task folder that is a link to the user's folder, a link named like a temporary file, and
+  // a named pipe named like one.
+  std::filesystem::create_directory_symlink(user, program_dir + "Daily/Linked");
+  const std::string link = program_dir + "Daily/Docs/b.rar" + own + "0123456789abcdef";
+  std::filesystem::create_symlink(target_file, link);
+  const std::string pipe = program_dir + "Daily/Docs/c.rar" + own + "0123456789abcdef";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  testing::TestSystem system;
+  ProgramState state(system);
+  state.context.ProgramDir = program_dir;
+  state.settings.BackupPath = "./";
+  state.settings.ReservedPath = "";
+  RemoveLeftovers(state);
+
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(user_file));
+  EXPECT_TRUE(std::filesystem::exists(target_file));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  ASSERT_EQ(state.log.MemoLog.size(), 1u);
+  EXPECT_NE(state.log.MemoLog[0].find("/Daily/Docs/20240101_Docs.rar" + own + "00000000000000aa"),
+            std::string::npos)
+      << state.log.MemoLog[0];
+}
+
+}  // namespace
+}  // namespace rezerv
