@@ -62,15 +62,29 @@ std::string IniDocument::FoldName(std::string_view name) {
 std::optional<std::string_view> IniDocument::Section::Find(std::string_view key) const {
   key = platform::Trim(key);
   for (uint32_t i = begin_; i < end_; ++i) {
-    const Entry& entry = document_->entries_[i];
-    if (SameName(entry.key, key)) return entry.value;
+    if (SameName(document_->KeyOf(i), key)) return document_->ValueOf(i);
   }
   return std::nullopt;
 }
 
-IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
+IniDocument::IniDocument(std::string text) : text_(std::move(text)) {
+  if (text_.size() > UINT32_MAX) throw Error("Конфигурационный файл больше 4 ГБ");
+  Parse();
+}
 
 void IniDocument::Parse() {
+  // The vectors are sized once from a count of the lines and of the lines that may open a
+  // section: grown step by step, a large file's vectors would be copied and their memory touched
+  // twice over, which makes the load grow faster than the file.
+  size_t lines = 1, headers = 0;
+  for (size_t i = 0; i < text_.size(); ++i) {
+    if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) {
+      ++lines;
+      if (i + 1 < text_.size() && text_[i + 1] == '[') ++headers;
+    }
+  }
+  entries_.reserve(lines);
+  sections_.reserve(headers + 1);
   std::string_view rest = text_;
   bool in_section = false;
   bool open = false;      // the current header already has its Section
@@ -90,7 +104,12 @@ void IniDocument::Parse() {
     if (key.empty()) continue;
 
     const auto position = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({key, ReadValue(line.substr(equals + 1))});
+    const std::string_view value = ReadValue(line.substr(equals + 1));
+    auto place = [this](std::string_view part) {
+      return part.empty() ? 0u : static_cast<uint32_t>(part.data() - text_.data());
+    };
+    entries_.push_back({place(key), static_cast<uint32_t>(key.size()), place(value),
+                        static_cast<uint32_t>(value.size())});
     if (!open) {
       Section& section = sections_.emplace_back();
       section.document_ = this;
