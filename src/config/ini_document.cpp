@@ -1,5 +1,7 @@
 #include "config/ini_document.h"
 
+#include <cstring>
+
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
@@ -35,6 +37,20 @@ std::string_view ReadValue(std::string_view raw) {
     value = value.substr(1, value.size() - 2);
   }
   return platform::FirstChars(value, IniDocument::kMaxValueChars);
+}
+
+// How often c occurs in text (memchr finds each in a few instructions per 32 bytes).
+size_t CountOf(std::string_view text, char c) {
+  size_t count = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+    ++count;
+    ++p;
+  }
+  return count;
 }
 
 // The next line of rest (without its ending); rest loses the line and its ending.
@@ -73,18 +89,12 @@ IniDocument::IniDocument(std::string text) : text_(std::move(text)) {
 }
 
 void IniDocument::Parse() {
-  // The vectors are sized once from a count of the lines and of the lines that may open a
-  // section: grown step by step, a large file's vectors would be copied and their memory touched
-  // twice over, which makes the load grow faster than the file.
-  size_t lines = 1, headers = 0;
-  for (size_t i = 0; i < text_.size(); ++i) {
-    if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) {
-      ++lines;
-      if (i + 1 < text_.size() && text_[i + 1] == '[') ++headers;
-    }
-  }
-  entries_.reserve(lines);
-  sections_.reserve(headers + 1);
+  // The vectors are sized once, from counts of the line feeds and of the brackets that may open
+  // a section: grown step by step, a large file's vectors would be copied and their memory
+  // touched twice over, which makes the load grow faster than the file. (A file whose lines end
+  // in CR alone grows them as it goes.)
+  entries_.reserve(CountOf(text_, '\n') + 1);
+  sections_.reserve(CountOf(text_, '[') + 1);
   std::string_view rest = text_;
   bool in_section = false;
   bool open = false;      // the current header already has its Section
