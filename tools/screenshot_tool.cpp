@@ -2,13 +2,16 @@
 // size, and writes main_form.png, log_view_form.png, move_task_form.png, about_form.png, the
 // task editor's task_form_*.png, the four pages of the settings dialog
 // (setup_form_location.png, setup_form_notification.png, setup_form_sorting.png,
-// setup_form_misc.png) and the folder picker (sel_dir_form.png) into the folder. Message boxes
-// are answered by a script and never shown. The folder trees of the editor and the picker show
-// a small sample tree made in a temporary folder, the one drive the windows see, and the
-// editor scans it.
+// setup_form_misc.png), the folder picker (sel_dir_form.png) and the restore window with its
+// list, during an extraction and with the outcome (restore_form.png, restore_form_running.png,
+// restore_form_outcome.png) into the folder. Message boxes are answered by a script and never
+// shown. The restore window runs the stand-in archiver on copies made in the sample tree. The
+// folder trees of the editor and the picker show a small sample tree made in a temporary folder,
+// the one drive the windows see, and the editor scans it.
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -16,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +70,25 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
   }
   std::optional<rezerv::platform::FolderId> FolderIdentity(const std::string& p) override {
     return SystemWrapper::FolderIdentity(Real(p));
+  }
+  std::optional<uint64_t> FileSize(const std::string& p) override {
+    return SystemWrapper::FileSize(Real(p));
+  }
+  std::optional<std::string> ReadFile(const std::string& p) override {
+    return SystemWrapper::ReadFile(Real(p));
+  }
+  Status DeleteFile(const std::string& p) override { return SystemWrapper::DeleteFile(Real(p)); }
+  // The archiver is given the real paths: its arguments are paths, or switches that end in one.
+  std::unique_ptr<rezerv::platform::ChildProcess> StartProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<rezerv::platform::EnvironmentVariable>& environment,
+      const std::string& output_file) override {
+    std::vector<std::string> real;
+    for (const std::string& arg : args) {
+      const size_t at = arg.find(kSampleRoot);
+      real.push_back(at == std::string::npos ? arg : arg.substr(0, at) + Real(arg.substr(at)));
+    }
+    return SystemWrapper::StartProcess(Real(program), real, environment, Real(output_file));
   }
 
  private:
@@ -155,7 +179,8 @@ std::vector<std::string> MakeSampleTree(const QString& folder) {
                          "Почта/Отправленные.mbox",
                          "Почта/Вложения/план.pptx",
                          "Почта/Вложения/фото.JPG",
-                         "Почта/Вложения/архив.zip"};
+                         "Почта/Вложения/архив.zip",
+                         ".thunderbird/office.default/prefs.js"};
   for (const char* file : files) {
     const QString path = folder + "/" + QString::fromUtf8(file);
     QDir().mkpath(QFileInfo(path).path());
@@ -209,7 +234,7 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
     QApplication::processEvents();
     QApplication::processEvents();
     auto& tree = Find<rezerv::FolderTree>(form, "DirectoryListBox1");
-    tree.SelectFolder(roots[0] + "/Сканы");
+    tree.ShowFolder(roots[0] + "/Сканы");
     saved &= Save(form, folder, "task_form_edit.png");
     grab_panel("SpeedButton3", "task_form_week.png");
     Find<QPushButton>(form, "BitBtn3").click();
@@ -225,6 +250,77 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
   rezerv::RowGrid& list = Find<rezerv::RowGrid>(main, "StringGrid1");
   list.setCurrentCell(state.TaskGrid.RowCount() - 1, 1);
   Find<QPushButton>(main, "EditTask").click();
+  return saved;
+}
+
+// Waits until the form sends the signal.
+template <class Signal>
+void WaitFor(rezerv::TRestoreForm& form, Signal signal) {
+  QEventLoop loop;
+  QObject::connect(&form, signal, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The restore window of the first task: its copies in the sample tree (made by the stand-in
+// archiver from the task's first folder), an extraction held until it is interrupted, and the
+// outcome of a finished one.
+bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
+                 const QDir& folder, const QString& sample) {
+  const std::string real = sample.toStdString();
+  const std::string root = kSampleRoot;
+  const std::string copies = real + "/Копии/";
+  const std::string task_folder = "Документы/";
+  for (const char* sub : {"Daily/", "Weekly/", "Monthly/", "Yearly/"}) {
+    QDir().mkpath(QString::fromStdString(copies + sub + task_folder));
+  }
+  QDir().mkpath(QString::fromStdString(real + "/Резерв/Daily/" + task_folder));
+  QDir().mkpath(QString::fromStdString(real + "/Программа"));
+  QDir().mkpath(QString::fromStdString(real + "/Восстановлено"));
+  QFile::link(QStringLiteral(STAND_IN_RAR), QString::fromStdString(real + "/Программа/rar"));
+  const std::string newest = copies + "Daily/" + task_folder + "20240304_Документы.rar";
+  const auto made =
+      state.system.RunProcess(STAND_IN_RAR, {"a", newest, "-inul", "-r", real + "/Документы"}, {});
+  if (!made.end || made.end->code != 0) return false;
+  for (const char* copy :
+       {"Weekly/Документы/20240226_Документы.rar", "Monthly/Документы/20240205_Документы.rar",
+        "Yearly/Документы/20240101_Документы.rar"}) {
+    QFile::copy(QString::fromStdString(newest), QString::fromStdString(copies + copy));
+  }
+  QFile::copy(QString::fromStdString(newest),
+              QString::fromStdString(real + "/Резерв/Daily/Документы/20240301_Документы.rar"));
+
+  const rezerv::ProgramSettings settings = state.settings;
+  const std::string program_dir = state.context.ProgramDir;
+  state.settings.BackupPath = root + "/Копии/";
+  state.settings.ReservedPath = root + "/Резерв/";
+  state.context.ProgramDir = root + "/Программа/";
+  bool saved = true;
+  modal.SetActionFor("TSelDir", [&](QDialog& form) {
+    static_cast<rezerv::TSelDir&>(form).SetDirectory(root + "/Восстановлено");
+    form.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+  });
+  modal.SetActionFor("TRestoreForm", [&](QDialog& form) {
+    auto& restore = static_cast<rezerv::TRestoreForm&>(form);
+    WaitFor(restore, &rezerv::TRestoreForm::CopiesListed);
+    QApplication::processEvents();
+    saved &= Save(form, folder, "restore_form.png");
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("RestoreButton"));
+    qputenv("REZERV_STAND_IN_RAR_HOLD", "1");
+    button->click();
+    qunsetenv("REZERV_STAND_IN_RAR_HOLD");
+    QApplication::processEvents();
+    saved &= Save(form, folder, "restore_form_running.png");
+    form.findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
+    WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
+    button->click();
+    WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
+    QApplication::processEvents();
+    saved &= Save(form, folder, "restore_form_outcome.png");
+  });
+  forms.main.findChild<rezerv::RowGrid*>(QStringLiteral("StringGrid1"))->setCurrentCell(0, 1);
+  forms.main.findChild<QPushButton*>(QStringLiteral("RestoreCopies"))->click();
+  state.settings = settings;
+  state.context.ProgramDir = program_dir;
   return saved;
 }
 
@@ -298,5 +394,6 @@ int main(int argc, char** argv) {
   forms.sel_dir.SetDirectory(roots[0]);
   forms.main.findChild<QPushButton*>(QStringLiteral("Settings"))->click();
   saved &= SaveTaskEditor(state, forms, modal, folder, roots);
+  saved &= SaveRestore(state, forms, modal, folder, sample.path());
   return saved ? 0 : 1;
 }

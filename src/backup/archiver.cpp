@@ -93,18 +93,10 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name) {
   state.system.DeleteFile(ExclusionListPath(state, task_name));
 }
 
-namespace {
-
-// A path given to the archiver as an argument of its own: one that would begin with "-" would be
-// read as a switch ("-df" deletes the archived files) and one that begins with "@" as a file
-// listing the names to add, so it is written behind "./", which names the same file, the
-// working directory being ProgramDir.
 std::string NotASwitch(std::string path) {
   if (!path.starts_with('-') && !path.starts_with('@')) return path;
   return std::string(".") + platform::kPathSeparator + path;
 }
-
-}  // namespace
 
 std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& target_folder,
@@ -171,8 +163,17 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   const std::optional<platform::FileVersion> before = state.system.FileVersionOf(archive);
   // Given no source, the archiver would pack its working directory: the program folder, with
   // the configuration file. Such a task is not handed over; its missing archive is reported.
+  const std::vector<std::string> folders = ReadDirectoryFolders(task.Directory());
+  // The Linux archiver passes over a missing source silently when it finds another one.
+  bool missing_source = false;
+  for (const std::string& folder : folders) {
+    if (!state.system.DirectoryExists(folder) && !state.system.FileExists(folder)) {
+      state.WriteLog(1, "ОШИБКА! При выполнении задачи " + name + ". Не найден каталог: " + folder);
+      missing_source = true;
+    }
+  }
   std::optional<platform::ProcessEnd> end;
-  if (!ReadDirectoryFolders(task.Directory()).empty()) {
+  if (!folders.empty()) {
     const platform::ProcessRun run = state.system.RunProcess(
         archiver, ArchiverArguments(state, row, target_folder, date_stamp), environment);
     end = run.end;
@@ -214,7 +215,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
     AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив не прошел проверку!");
     return false;
   }
-  if (errors || end->code != 0) {
+  if (errors || missing_source || end->code != 0) {
     state.WriteLog(1, "Задача: " + name + " выполнена С ОШИБКАМИ, но файл создан!");
     if (end->code != 0)
       state.WriteLog(1, "  Код завершения архиватора: " + std::to_string(end->code));

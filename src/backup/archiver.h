@@ -42,6 +42,12 @@ void WriteExclusionList(ProgramState& state, const std::string& task_name,
 // Removes the exclusion list file of a task; a failure is not reported.
 void DeleteExclusionList(ProgramState& state, const std::string& task_name);
 
+// A path given to the archiver as an argument of its own: one that would begin with "-" would be
+// read as a switch ("-df" deletes the archived files) and one that begins with "@" as a file
+// listing names, so it comes back behind "./", which names the same file relative to the
+// working directory; any other path comes back as it is.
+std::string NotASwitch(std::string path);
+
 // The archiver's arguments for the task of that row, one per piece of its command line:
 //   a, archive path, -y, [-p<password>], -r, -dh, -idp, -ri15, -ms<stored types>,
 //   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<error log>,
@@ -65,8 +71,9 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 // RAR_ShowMessage is off, the same environment), then logs the outcome. The task succeeds only
 // when the archiver was started, ended with 0, 1 or 6 (done; a warning; a file it could not
 // open), wrote the archive (a new file, or one of the same day whose size or modification time
-// changed) and the archive passed the test. Then: the result line, success only for exit code 0
-// and an empty error log, else "С ОШИБКАМИ" with a line naming the code; the path, the size, a
+// changed) and the archive passed the test. Then: the result line, success only for exit code 0,
+// an empty error log and every source folder found (each missing one has an error line first),
+// else "С ОШИБКАМИ", with a line naming a code other than 0; the path, the size, a
 // level-0 line for the passed test; TaskLastRun = T as "dd.mm.yyyy". Failures, each with an error
 // line and the failure line of the pager, the file always left in place: no archive (the lines
 // of a missing archive); an archive this run did not write (the line names the archiver's code,

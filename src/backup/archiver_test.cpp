@@ -340,11 +340,13 @@ TEST_F(ArchiverTest, ArchiverErrorsWithAnArchiveCountAsDone) {
   const std::string missing = Folder("missing");
   AddTask(state_, "Docs", "\"" + Folder("Docs") + "\" \"" + missing + "\"");
   ASSERT_TRUE(Archive());
-  ASSERT_EQ(state_.log.MemoLog.size(), 6u);
-  EXPECT_EQ(state_.log.MemoLog[0], LogLine("ОШИБКА! При выполнении задачи Docs. Сообщение: [" +
+  ASSERT_EQ(state_.log.MemoLog.size(), 7u);
+  EXPECT_EQ(state_.log.MemoLog[0],
+            LogLine("ОШИБКА! При выполнении задачи Docs. Не найден каталог: " + missing));
+  EXPECT_EQ(state_.log.MemoLog[1], LogLine("ОШИБКА! При выполнении задачи Docs. Сообщение: [" +
                                            archive_ + ": Cannot find " + missing + "]"));
-  EXPECT_EQ(state_.log.MemoLog[1], LogLine("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
-  EXPECT_EQ(state_.log.MemoLog[2], LogLine("  Код завершения архиватора: 1"));
+  EXPECT_EQ(state_.log.MemoLog[2], LogLine("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
+  EXPECT_EQ(state_.log.MemoLog[3], LogLine("  Код завершения архиватора: 1"));
   EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
   EXPECT_TRUE(state_.PagerMemo.empty());
 }
@@ -502,6 +504,7 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::MemSystem system;
+    system.AddFolder("/data/Docs");
     if (c.earlier) system.AddFile(archive, "an earlier run's archive");
     system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
       if (call.args.at(0) == "t") return std::optional<ProcessEnd>(c.test);
@@ -560,6 +563,7 @@ TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::MemSystem system;
+    system.AddFolder("/data/Docs");
     if (!c.lang.empty()) system.SetVariable("LANG", c.lang);
     system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
       if (call.args.at(0) == "a") system.AddFile(archive, "an archive");
@@ -575,6 +579,28 @@ TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
     EXPECT_EQ(system.processes()[1],
               (testing::MemSystem::ProcessCall{"/opt/rezerv/rar", c.test, c.environment}));
   }
+}
+
+// The Linux archiver passes over a missing source folder without a word when it finds another:
+// the program names it, and the task is done with errors.
+TEST(ArchiverEndTest, AMissingSourceFolderIsNamedAndTheTaskDoneWithErrors) {
+  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  testing::MemSystem system;
+  system.AddFolder("/data/Docs");
+  system.AddFile("/data/file.txt");
+  system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
+    if (call.args.at(0) == "a") system.AddFile(archive, "an archive");
+    return std::optional<platform::ProcessEnd>(platform::ProcessEnd::Exited(0));
+  });
+  ProgramState state(system);
+  state.context.ProgramDir = "/opt/rezerv/";
+  AddTask(state, "Docs", "\"/data/Docs\" \"/data/gone\" \"/data/file.txt\"");
+  EXPECT_TRUE(ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now()));
+  ASSERT_THAT(state.log.MemoLog, SizeIs(5));
+  EXPECT_EQ(state.log.MemoLog[0],
+            LogLine("ОШИБКА! При выполнении задачи Docs. Не найден каталог: /data/gone"));
+  EXPECT_EQ(state.log.MemoLog[1], LogLine("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
+  EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
 }
 
 TEST_F(ArchiverTest, NoArchiveIsAnErrorAndAPagerLine) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "backup/newest_copy.h"
 #include "core/copy_folder.h"
 #include "core/path_part.h"
 #include "core/schedule_order.h"
@@ -28,10 +29,16 @@ bool IsDue(const std::string& date, const std::string& today) {
   return date <= today;
 }
 
-// Carries out one record and logs the outcome. Returns false, after logging the error, when a
-// move's target folder is missing and cannot be created: the record is then kept for a later
-// run.
-bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
+// What became of a due record.
+enum class Carried {
+  kDone,       // tried, whatever the outcome: the record is removed
+  kKept,       // a move whose target folder cannot be made: kept for a later run
+  kPostponed,  // a deletion of a task's newest copy: kept, dated postponed_to
+};
+
+// Carries out one record and logs the outcome.
+Carried CarryOut(ProgramState& state, const ScheduleRecord& record, std::string_view today,
+                 std::string& postponed_to) {
   platform::System& system = state.system;
   const ProgramSettings& settings = state.settings;
   const std::string task_folder = ScheduleTaskFolder(record.FileName) + platform::kPathSeparator;
@@ -46,19 +53,23 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
   const std::string source = *root + tail;
 
   if (ParseCopyFolder(record.DirTo) == CopyFolder::kDelete) {
+    if (std::optional<std::string> date = PostponedDeletionDate(state, record, source, today)) {
+      postponed_to = std::move(*date);
+      return Carried::kPostponed;
+    }
     state.WriteLog(0, "Выполняем задачу по удалению файла: " + source);
     if (system.DeleteFile(source)) {
       state.WriteLog(0, "Файл " + source + " успешно удален!");
     } else {
       state.WriteLog(1, "ОШИБКА! Не удаление Файла " + source + " НЕ выполнено!!!");
     }
-    return true;
+    return Carried::kDone;
   }
 
   const std::string target_folder = *root + SubPathOfCode(settings, record.DirTo) + task_folder;
   if (!system.DirectoryExists(target_folder) && !system.CreateDirectory(target_folder)) {
     state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target_folder);
-    return false;
+    return Carried::kKept;
   }
   const std::string target = target_folder + record.FileName;
   state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
@@ -69,7 +80,7 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
   if (!moved.placed) {
     state.WriteLog(1,
                    "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
-    return true;
+    return Carried::kDone;
   }
   state.WriteLog(
       0, "Задачу по перемещению файла " + source + " в файл " + target + " выполнена успешно!");
@@ -78,7 +89,7 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
   } else {
     state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");
   }
-  return true;
+  return Carried::kDone;
 }
 
 }  // namespace
@@ -97,7 +108,8 @@ bool CarryOut(ProgramState& state, const ScheduleRecord& record) {
 // (its last row to its front); then L gives up its first due row, its last row taking that
 // place, until no row of L is due.
 // A record kept because its folder could not be made counts as not due from then on, so it
-// stays where it is, like a record whose day has not come.
+// stays where it is, like a record whose day has not come. A postponed deletion is kept in the
+// same way; its new date is given at the end of the call, and the table sorted again.
 void ExecuteSchedules(ProgramState& state) {
   const std::string today = platform::FormatYmd(state.system.Now());
   ScheduleTable& table = state.RenameGrid;
@@ -155,13 +167,30 @@ void ExecuteSchedules(ProgramState& state) {
     return left;
   };
 
+  // Postponed deletions: the rows (in copy) and their new dates.
+  std::vector<std::pair<uint32_t, std::string>> postponed;
+  // Carries out the row of that position; false when it is kept.
+  auto carry_out = [&](size_t position) {
+    std::string postponed_to;
+    const Carried carried = CarryOut(state, at(position), today, postponed_to);
+    if (carried == Carried::kDone) return true;
+    due[order[position]] = false;
+    if (carried == Carried::kPostponed) postponed.emplace_back(order[position], postponed_to);
+    return false;
+  };
+  auto finish = [&] {
+    for (auto& [row, date] : postponed) copy[row].Date = std::move(date);
+    table.Assign(left_over());
+    if (postponed.empty()) {
+      table.MarkSorted();
+    } else {
+      SortSchedules(table);
+    }
+  };
+
   try {
     for (size_t i = 0; i < last_block; ++i) {
-      if (!due[order[i]]) continue;
-      if (!CarryOut(state, at(i))) {
-        due[order[i]] = false;
-        continue;
-      }
+      if (!due[order[i]] || !carry_out(i)) continue;
       handled[i] = true;
       turn_ring();
     }
@@ -169,20 +198,15 @@ void ExecuteSchedules(ProgramState& state) {
     for (size_t k = 0;;) {
       while (k < ring.size() && !due[order[ring[k]]]) ++k;
       if (k == ring.size()) break;
-      if (!CarryOut(state, at(ring[k]))) {
-        due[order[ring[k]]] = false;
-        continue;
-      }
+      if (!carry_out(ring[k])) continue;
       ring[k] = ring.back();
       ring.pop_back();
     }
   } catch (...) {
-    table.Assign(left_over());
-    table.MarkSorted();
+    finish();
     throw;
   }
-  table.Assign(left_over());
-  table.MarkSorted();
+  finish();
 }
 
 void SortSchedules(ScheduleTable& table) { table.Sort(); }

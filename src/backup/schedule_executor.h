@@ -24,12 +24,16 @@ namespace rezerv {
 // is passed over and stays in the table (the loader has logged it). When a move's target folder
 // is missing and cannot be created, the level-1 line "ОШИБКА! Не могу создать директорию: " +
 // target folder is logged and the record is kept for a later run: it is passed over for the rest
-// of the call, and the other records are carried out as usual. Nothing is thrown.
+// of the call, and the other records are carried out as usual. A due deletion of the newest copy
+// of a task still in the task list (PostponedDeletionDate, backup/newest_copy.h) is not carried
+// out: the record is kept in the same way and, at the end of the call, dated the day after
+// today, and the table is sorted again. Nothing is thrown.
 //
 // The result (file operations and their order, log lines, the table left behind with its row
 // order) is exactly that of: sort the table, read the current row; when it is due and has not
 // been kept in this call, carry it out, and unless it is kept, remove it with
-// RemoveScheduleRecord and start again at row 0; otherwise go to the next row.
+// RemoveScheduleRecord and start again at row 0; otherwise go to the next row; at the end give
+// the postponed records their new date and sort the table.
 // It costs O(n log n) for a table of n rows; when nothing is due it costs constant time: the table
 // is left standing for its sorted order (ScheduleTable::SortLater), and sorted once where the
 // order is next needed.

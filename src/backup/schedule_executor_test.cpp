@@ -13,8 +13,10 @@
 
 #include "core/path_part.h"
 #include "platform/error.h"
+#include "support/faulty_system.h"
 #include "support/mem_system.h"
 #include "support/reference_schedule_executor.h"
+#include "support/task_builder.h"
 
 namespace rezerv {
 namespace {
@@ -42,6 +44,7 @@ struct Scenario {
   bool presorted = false;
   // planned[i]: the records added before call i; one call per element.
   std::vector<std::vector<ScheduleRecord>> planned = {{}};
+  std::vector<std::string> tasks;  // the task list: whose newest copies are kept
 };
 
 struct Outcome {
@@ -61,6 +64,7 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   ProgramState state(system);
   state.settings.BackupPath = "/main/";
   state.settings.ReservedPath = scenario.reserved_path;
+  for (const std::string& task : scenario.tasks) testing::TaskBuilder(task).AddTo(state.TaskGrid);
   state.RenameGrid.Assign(scenario.rows);
   if (scenario.presorted) SortSchedules(state.RenameGrid);
   Outcome outcome;
@@ -162,6 +166,9 @@ Scenario RandomScenario(std::mt19937& random, int max_rows, size_t max_calls = 1
       s.rows.push_back({from_code(), to_code(), name(), pick(dates)});
     }
   }
+  for (const std::string& task : tasks) {
+    if (!task.empty() && chance(0.6)) s.tasks.push_back(task);
+  }
   s.presorted = chance(0.3);
   // Half the runs have one call; the others are runs over up to max_calls tasks, each planning up
   // to three records (now and then one already planned, or one due today) before its call.
@@ -201,7 +208,7 @@ void ExpectSameAsReference(const Scenario& scenario, int n, Outcome& expected) {
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   std::mt19937 random(20240304);
   int with_kept = 0, with_several_handled = 0, with_nothing_due = 0;
-  int with_refused_beside_handled = 0, runs_over_many_tasks = 0;
+  int with_refused_beside_handled = 0, with_postponed = 0, runs_over_many_tasks = 0;
   for (int n = 0; n < 3000; ++n) {
     // Mostly small tables; now and then a larger one with long blocks of equal keys.
     Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
@@ -225,13 +232,17 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
         handled >= 1 && std::any_of(scenario.rows.begin(), scenario.rows.end(), [](auto& r) {
           return r.Date.size() == 8 && r.Date <= "20240304" && ScheduleRecordFault(r);
         });
+    with_postponed += std::any_of(expected.log.begin(), expected.log.end(), [](auto& l) {
+      return l.find("ВНИМАНИЕ! Удаление файла ") != std::string::npos;
+    });
     with_several_handled += handled >= 2;
     runs_over_many_tasks += scenario.planned.size() >= 5;
     with_nothing_due += handled == 0 && !expected.error;
   }
   // The cases reach every outcome: records kept for a folder error, several records in one call,
-  // nothing due, refused records passed over among those carried out.
+  // nothing due, refused records passed over among those carried out, deletions postponed.
   EXPECT_GT(with_kept, 100);
+  EXPECT_GT(with_postponed, 20);
   EXPECT_GT(with_refused_beside_handled, 300);
   EXPECT_GT(with_several_handled, 1000);
   EXPECT_GT(with_nothing_due, 500);
@@ -286,7 +297,8 @@ TEST(SortSchedulesTest, RemoveScheduleRecordPutsTheLastRowInPlace) {
 class ScheduleExecutorFilesTest : public ::testing::Test {
  protected:
   testing::MemSystem system;
-  ProgramState state{system};
+  testing::FaultySystem faulty{system};  // passes every call on until a test names a fault
+  ProgramState state{faulty};
   std::string main_root = "/b/main/";
   std::string reserve_root = "/b/reserve/";
 
@@ -343,6 +355,67 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
   EXPECT_EQ(state.RenameGrid.Records(),
             (std::vector<ScheduleRecord>{{"1", "0", "20240305_Docs.rar", "20240305"},
                                          {"1", "0", "20240227_Docs.rar", "2024034"}}));
+}
+
+// The copy of a move is made but its source cannot be deleted: the copy stays whole under its
+// new name, the source stays where it was, the failure is an error of the log, and the record
+// is done with (a second attempt could only fail on the existing copy); the next record is
+// carried out.
+TEST_F(ScheduleExecutorFilesTest, AMoveWhoseSourceCannotBeDeletedKeepsBothAndGoesOn) {
+  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
+  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
+  std::string old_weekly = main_root + "Weekly/Docs/20240101_Docs.rar";
+  system.AddFile(daily, "archive of 26 February");
+  system.AddFile(old_weekly, "archive of 1 January");
+  // On one file system a move is a rename, which takes the source with it; a move to another
+  // drive is a copy, and then the deletion that fails here.
+  system.SetDrive(main_root + "Weekly", uint64_t{1} << 30);
+  faulty.Fail(testing::FaultySystem::Call::kDeleteFile, daily);
+  state.RenameGrid.Assign(
+      {{"1", "3", "20240226_Docs.rar", "20240304"}, {"3", "0", "20240101_Docs.rar", "20240304"}});
+
+  ExecuteSchedules(state);
+
+  EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
+  EXPECT_EQ(ReadFile(daily), "archive of 26 February");
+  EXPECT_FALSE(Exists(old_weekly));
+  EXPECT_EQ(faulty.failed(), (std::vector<std::string>{"DeleteFile " + daily}));
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{
+                            "Выполняем задачу по перемещению файла " + daily + " в файл " + weekly,
+                            "Задачу по перемещению файла " + daily + " в файл " + weekly +
+                                " выполнена успешно!",
+                            "ОШИБКА! Файл " + daily + " НЕ удален!",
+                            "Выполняем задачу по удалению файла: " + old_weekly,
+                            "Файл " + old_weekly + " успешно удален!",
+                        }));
+  EXPECT_TRUE(state.RenameGrid.IsEmpty());
+}
+
+// A copy that fails for want of space leaves the source as it was and nothing under the target
+// name; a deletion refused by the system is an error of the log and leaves the file.
+TEST_F(ScheduleExecutorFilesTest, AFailedCopyOrDeletionLeavesTheFileAsItWas) {
+  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
+  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
+  std::string monthly = main_root + "Monthly/Docs/20240101_Docs.rar";
+  system.AddFile(daily, "archive of 26 February");
+  system.AddFile(monthly, "archive of 1 January");
+  system.SetDrive(main_root + "Weekly", uint64_t{1} << 30);  // the move copies across drives
+  faulty.Fail(testing::FaultySystem::Call::kCopyFileNoReplace, weekly, "No space left on device");
+  faulty.Fail(testing::FaultySystem::Call::kDeleteFile, monthly);
+  state.RenameGrid.Assign(
+      {{"1", "3", "20240226_Docs.rar", "20240304"}, {"4", "0", "20240101_Docs.rar", "20240304"}});
+
+  ExecuteSchedules(state);
+
+  EXPECT_EQ(ReadFile(daily), "archive of 26 February");
+  EXPECT_FALSE(Exists(weekly));
+  EXPECT_EQ(ReadFile(monthly), "archive of 1 January");
+  EXPECT_THAT(LogTexts(),
+              ::testing::IsSupersetOf({
+                  "ОШИБКА! Копирование файла " + daily + " в файл " + weekly + " НЕ выполнено!",
+                  "ОШИБКА! Не удаление Файла " + monthly + " НЕ выполнено!!!",
+              }));
+  EXPECT_TRUE(state.RenameGrid.IsEmpty());
 }
 
 TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {

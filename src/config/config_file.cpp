@@ -4,8 +4,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "config/ini_document.h"
@@ -23,28 +28,56 @@ constexpr std::string_view kSettings = "Settings";
 constexpr std::string_view kTaskPrefix = "Task";
 constexpr std::string_view kSchedulePrefix = "Schedule";
 
-// The keys of [Task<N>] in column order, as they are written.
-constexpr std::array<std::string_view, kTaskColumnCount> kTaskKeys = {"TaskName",
-                                                                      "Directory",
-                                                                      "Exceptions",
-                                                                      "Daily",
-                                                                      "Weekly",
-                                                                      "WeeklyDay_Monday",
-                                                                      "WeeklyDay_Tuesday",
-                                                                      "WeeklyDay_Wednesday",
-                                                                      "WeeklyDay_Thursday",
-                                                                      "WeeklyDay_Friday",
-                                                                      "WeeklyDay_Saturday",
-                                                                      "WeeklyDay_Sunday",
-                                                                      "Monthly",
-                                                                      "MonthlyFirstOrLastWeek",
-                                                                      "Yearly",
-                                                                      "YearlyMounth",
-                                                                      "TaskOnOff",
-                                                                      "TaskLastRun",
-                                                                      "TaskPassword"};
-// Column 16 is read under this spelling; names match without regard to case.
-constexpr std::string_view kTaskOnOffReadKey = "TaskOnOFF";
+// How a [Task<N>] value is read and written.
+enum class TaskForm {
+  kPlain,           // the cell as it is
+  kQuoted,          // the cell without its outer double quotes, which reading puts back
+  kSealedPassword,  // sealed on writing (PasswordVault), opened on reading
+};
+
+// A key of [Task<N>]: the column it holds, its form, and the spelling it is read under when
+// that differs from the written one (names match without regard to case).
+struct TaskKey {
+  std::string_view key;
+  int column;
+  TaskForm form = TaskForm::kPlain;
+  std::string_view read_as = {};
+
+  std::string_view ReadName() const { return read_as.empty() ? key : read_as; }
+};
+
+// The keys of [Task<N>] in the order they are written.
+constexpr TaskKey kTaskKeys[] = {
+    {"TaskName", kTaskName},
+    {"Directory", kDirectory, TaskForm::kQuoted},
+    {"Exceptions", kExceptions},
+    {"Daily", kDaily},
+    {"Weekly", kWeekly},
+    {"WeeklyDay_Monday", WeekdayColumn(1)},
+    {"WeeklyDay_Tuesday", WeekdayColumn(2)},
+    {"WeeklyDay_Wednesday", WeekdayColumn(3)},
+    {"WeeklyDay_Thursday", WeekdayColumn(4)},
+    {"WeeklyDay_Friday", WeekdayColumn(5)},
+    {"WeeklyDay_Saturday", WeekdayColumn(6)},
+    {"WeeklyDay_Sunday", WeekdayColumn(7)},
+    {"Monthly", kMonthly},
+    {"MonthlyFirstOrLastWeek", kMonthlyFirstOrLastWeek},
+    {"Yearly", kYearly},
+    {"YearlyMounth", kYearlyMounth},
+    {"TaskOnOff", kTaskOnOFF, TaskForm::kPlain, "TaskOnOFF"},
+    {"TaskLastRun", kTaskLastRun},
+    {"TaskPassword", kTaskPassword, TaskForm::kSealedPassword},
+};
+
+// Every column has its key, in column order.
+constexpr bool CoversEveryColumn() {
+  int column = 0;
+  for (const TaskKey& key : kTaskKeys) {
+    if (key.column != column++) return false;
+  }
+  return column == kTaskColumnCount;
+}
+static_assert(CoversEveryColumn());
 
 constexpr std::array<std::string_view, kScheduleColumnCount> kScheduleKeys = {"DirFrom", "DirTo",
                                                                               "FileName", "Date"};
@@ -52,8 +85,6 @@ constexpr std::array<std::string_view, kScheduleColumnCount> kScheduleKeys = {"D
 std::string Numbered(std::string_view prefix, int64_t n) {
   return std::string(prefix) + std::to_string(n);
 }
-
-std::string_view Flag(bool value) { return value ? "1" : "0"; }
 
 // Rows without a section of their own that a count may ask for; more is damage. A count of a
 // million in a small file would take gigabytes and rewrite a file of hundreds of megabytes.
@@ -153,84 +184,209 @@ auto ConvertSetting(const IniDocument::Section& section, std::string_view key, C
   }
 }
 
-// Reads the keys of [Settings] in their reading order. Throws Error, naming the key, for a
-// whole-number key that is missing or not a number, and for an archiver option outside the
-// range the archiver knows.
-void ReadSettings(const IniDocument::Section& section, ProgramSettings& s) {
-  auto text = [&](std::string_view key) { return std::string(section.Value(key)); };
-  auto whole = [&](std::string_view key) { return ConvertSetting(section, key, StrToInt); };
-  auto strict = [&](std::string_view key) { return section.Value(key) == "1"; };
-  auto lenient = [&](std::string_view key, bool& flag) {
-    std::string_view value = section.Value(key);
-    if (!value.empty()) flag = value == "1";
-  };
-  auto ranged = [&](std::string_view key, int32_t low, int32_t high) {
-    const int32_t value = whole(key);
-    if (value < low || value > high) {
-      SettingError(key, "значение " + std::to_string(value) + " вне допустимых пределов " +
-                            std::to_string(low) + ".." + std::to_string(high));
-    }
-    return value;
-  };
-  // A count of rows below 0 is damage: it would drop every row at the next save.
-  auto rows = [&](std::string_view key) {
-    const int32_t value = whole(key);
-    if (value < 0) SettingError(key, "отрицательное число строк " + std::to_string(value));
-    return value;
-  };
+// How a [Settings] value is read. Every form but the sealed password is written as the setting's
+// text: a text as it is, a number in decimal, a flag as "1" or "0".
+enum class Form {
+  kText,            // the value; a missing key gives the empty text
+  kOptionalText,    // the value; a missing key keeps the setting
+  kWhole,           // a whole number; missing or not a number is damage
+  kUnsigned,        // the same, 0 .. 4294967295
+  kRowCount,        // a whole number, below 0 is damage (it would drop every row at the next save)
+  kRange,           // a whole number within [low, high], else damage
+  kLenientRange,    // the decimal text of a number within [low, high]; an empty or missing value
+                    // keeps the setting, any other keeps it with a warning
+  kStrictFlag,      // exactly "1" is on, anything else off, a missing key included
+  kLenientFlag,     // "1" is on, any other non-empty value off; empty or missing keeps the setting
+  kSealedPassword,  // written sealed (PasswordVault); read opened, or kept as read with a warning
+};
 
-  s.BackupPath = text("BackupPath");
-  s.ReservedPath = text("ReservedPath");
-  s.DailyPath = text("DailyPath");
-  s.PeriodicalyPath = text("PeriodicalyPath");
-  s.WeeklyPath = text("WeeklyPath");
-  s.MonthlyPath = text("MonthlyPath");
-  if (auto yearly = section.Find("YearlyPath")) s.YearlyPath = std::string(*yearly);
-  s.DiskQuota = ConvertSetting(section, "DiskQuota", StrToUInt);
-  s.NumberOfTasks = rows("NumberOfTasks");
-  s.ReportType = whole("ReportType");
-  s.LogFileRowCount = whole("LogFileRowCount");
-  s.NumberOfSchedules = rows("NumberOfSchedules");
-  s.RAR_CompressMetod = ranged("RAR_CompressMetod", 0, 5);
-  s.RAR_ShowMessage = strict("RAR_ShowMessage");
-  s.RAR_UseNTFSstream = strict("RAR_UseNTFSstream");
-  s.ActivateSort = strict("ActivateSort");
-  lenient("ShowFreeSpaceOnStartup", s.ShowFreeSpaceOnStartup);
-  lenient("ShowArchErrorOnLog", s.ShowArchErrorOnLog);
-  s.SMTPServer = text("SMTPServer");
-  s.SMTPPort = whole("SMTPPort");
-  s.MailTo = text("MailTo");
-  s.MailFrom = text("MailFrom");
-  s.MailPager = text("MailPager");
-  s.MailReportDetails = whole("MailReportDetails");
+using S = ProgramSettings;
+using Member = std::variant<std::string S::*, int32_t S::*, uint32_t S::*, bool S::*>;
+
+struct SettingKey {
+  std::string_view key;
+  Member member;
+  Form form;
+  int32_t low = 0;  // kRange, kLenientRange
+  int32_t high = 0;
+};
+
+// The keys of [Settings] in the order they are written.
+constexpr SettingKey kSettingKeys[] = {
+    {"BackupPath", &S::BackupPath, Form::kText},
+    {"ReservedPath", &S::ReservedPath, Form::kText},
+    {"DailyPath", &S::DailyPath, Form::kText},
+    {"PeriodicalyPath", &S::PeriodicalyPath, Form::kText},
+    {"WeeklyPath", &S::WeeklyPath, Form::kText},
+    {"MonthlyPath", &S::MonthlyPath, Form::kText},
+    {"YearlyPath", &S::YearlyPath, Form::kOptionalText},
+    {"DiskQuota", &S::DiskQuota, Form::kUnsigned},
+    {"LogFileRowCount", &S::LogFileRowCount, Form::kWhole},
+    {"ReportType", &S::ReportType, Form::kWhole},
+    {"NumberOfTasks", &S::NumberOfTasks, Form::kRowCount},
+    {"NumberOfSchedules", &S::NumberOfSchedules, Form::kRowCount},
+    {"RAR_CompressMetod", &S::RAR_CompressMetod, Form::kRange, 0, 5},
+    {"RAR_ShowMessage", &S::RAR_ShowMessage, Form::kStrictFlag},
+    {"RAR_UseNTFSstream", &S::RAR_UseNTFSstream, Form::kStrictFlag},
+    {"ActivateSort", &S::ActivateSort, Form::kStrictFlag},
+    {"ShowFreeSpaceOnStartup", &S::ShowFreeSpaceOnStartup, Form::kLenientFlag},
+    {"ShowArchErrorOnLog", &S::ShowArchErrorOnLog, Form::kLenientFlag},
+    {"SMTPServer", &S::SMTPServer, Form::kText},
+    {"SMTPPort", &S::SMTPPort, Form::kWhole},
+    {"MailTo", &S::MailTo, Form::kText},
+    {"MailFrom", &S::MailFrom, Form::kText},
+    {"MailPager", &S::MailPager, Form::kText},
+    {"MailReportDetails", &S::MailReportDetails, Form::kWhole},
+    {"SMTPSecurity", &S::SMTPSecurity, Form::kLenientRange, 0, 2},
+    {"SMTPUser", &S::SMTPUser, Form::kOptionalText},
+    {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
+    {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
+};
+
+// The keys read before the others, in this order; the rest follow in the order of the table.
+// The reading order decides which damaged key a start names first.
+constexpr std::string_view kReadFirst[] = {
+    "BackupPath",    "ReservedPath", "DailyPath",       "PeriodicalyPath",
+    "WeeklyPath",    "MonthlyPath",  "YearlyPath",      "DiskQuota",
+    "NumberOfTasks", "ReportType",   "LogFileRowCount", "NumberOfSchedules"};
+
+// Each row's form suits its member's type, and kReadFirst is an order of the table's first keys.
+constexpr bool FormFits(const SettingKey& k) {
+  switch (k.form) {
+    case Form::kText:
+    case Form::kOptionalText:
+    case Form::kSealedPassword:
+      return std::holds_alternative<std::string S::*>(k.member);
+    case Form::kUnsigned:
+      return std::holds_alternative<uint32_t S::*>(k.member);
+    case Form::kStrictFlag:
+    case Form::kLenientFlag:
+      return std::holds_alternative<bool S::*>(k.member);
+    default:
+      return std::holds_alternative<int32_t S::*>(k.member);
+  }
+}
+constexpr bool TableIsSound() {
+  for (const SettingKey& k : kSettingKeys) {
+    if (!FormFits(k)) return false;
+  }
+  for (const std::string_view key : kReadFirst) {
+    if (std::count_if(std::begin(kSettingKeys), std::begin(kSettingKeys) + std::size(kReadFirst),
+                      [&](const SettingKey& k) { return k.key == key; }) != 1) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(TableIsSound());
+
+const SettingKey& FindSettingKey(std::string_view key) {
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.key == key) return k;
+  }
+  throw std::invalid_argument("no [Settings] key " + std::string(key));
 }
 
-// The mail server's TLS and login, read leniently: a missing or empty key keeps its value. An
-// SMTPSecurity other than 0, 1 or 2 keeps it too, with a warning. A sealed SMTPPassword that
-// cannot be opened stays as it is, with a warning, so the next save does not lose it.
-void ReadMailSecurity(ProgramState& state, const IniDocument::Section& section,
-                      ProgramSettings& s) {
-  const std::string_view security = section.Value("SMTPSecurity");
-  if (security == "0" || security == "1" || security == "2") {
-    s.SMTPSecurity = security[0] - '0';
-  } else if (!security.empty()) {
-    state.WriteStartupLog("ВНИМАНИЕ! Неверное значение SMTPSecurity=" + std::string(security) +
-                          ", используется " + std::to_string(s.SMTPSecurity));
+template <typename T>
+T& Field(S& s, const SettingKey& k) {
+  return s.*std::get<T S::*>(k.member);
+}
+
+// The decimal text of a number within [low, high], exactly as it would be written.
+bool IsPlainNumberIn(std::string_view value, int32_t low, int32_t high) {
+  int32_t n = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+  return error == std::errc() && n >= low && n <= high && std::to_string(n) == value;
+}
+
+// A sealed password: opened into the setting, or kept as read with a warning so that the next
+// save does not lose it. One read in the clear is remembered (RunContext::PasswordsReadInClear).
+void ReadSealedPassword(ProgramState& state, std::string_view stored, std::string& setting) {
+  if (!stored.empty() && !IsSealedPassword(stored)) {
+    state.context.PasswordsReadInClear.insert(std::string(stored));
   }
-  if (auto user = section.Find("SMTPUser")) s.SMTPUser = std::string(*user);
-  if (auto password = section.Find("SMTPPassword")) {
-    PasswordVault vault(state.system);
-    if (!password->empty() && !IsSealedPassword(*password)) {
-      state.context.PasswordsReadInClear.insert(std::string(*password));
-    }
-    if (std::optional<std::string> open = vault.Open(*password)) {
-      s.SMTPPassword = std::move(*open);
-    } else {
-      s.SMTPPassword = std::string(*password);
-      state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль SMTP сервера");
-    }
+  if (std::optional<std::string> open = PasswordVault(state.system).Open(stored)) {
+    setting = std::move(*open);
+  } else {
+    setting = std::string(stored);
+    state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль SMTP сервера");
   }
-  if (auto ca_file = section.Find("SMTPCAFile")) s.SMTPCAFile = std::string(*ca_file);
+}
+
+// Reads the whole-number forms of one key. Throws Error naming the key.
+int32_t ReadWhole(const IniDocument::Section& section, const SettingKey& k) {
+  const int32_t value = ConvertSetting(section, k.key, StrToInt);
+  if (k.form == Form::kRowCount && value < 0) {
+    SettingError(k.key, "отрицательное число строк " + std::to_string(value));
+  }
+  if (k.form == Form::kRange && (value < k.low || value > k.high)) {
+    SettingError(k.key, "значение " + std::to_string(value) + " вне допустимых пределов " +
+                            std::to_string(k.low) + ".." + std::to_string(k.high));
+  }
+  return value;
+}
+
+// Reads one key of [Settings] into s in its form.
+void ReadSetting(ProgramState& state, const IniDocument::Section& section, const SettingKey& k,
+                 S& s) {
+  const std::optional<std::string_view> found = section.Find(k.key);
+  const std::string_view value = found.value_or("");
+  switch (k.form) {
+    case Form::kText:
+      Field<std::string>(s, k) = std::string(value);
+      return;
+    case Form::kOptionalText:
+      if (found) Field<std::string>(s, k) = std::string(value);
+      return;
+    case Form::kUnsigned:
+      Field<uint32_t>(s, k) = ConvertSetting(section, k.key, StrToUInt);
+      return;
+    case Form::kLenientRange:
+      if (IsPlainNumberIn(value, k.low, k.high)) {
+        Field<int32_t>(s, k) = StrToInt(value);
+      } else if (!value.empty()) {
+        state.WriteStartupLog("ВНИМАНИЕ! Неверное значение " + std::string(k.key) + "=" +
+                              std::string(value) + ", используется " +
+                              std::to_string(Field<int32_t>(s, k)));
+      }
+      return;
+    case Form::kStrictFlag:
+      Field<bool>(s, k) = value == "1";
+      return;
+    case Form::kLenientFlag:
+      if (!value.empty()) Field<bool>(s, k) = value == "1";
+      return;
+    case Form::kSealedPassword:
+      if (found) ReadSealedPassword(state, value, Field<std::string>(s, k));
+      return;
+    default:
+      Field<int32_t>(s, k) = ReadWhole(section, k);
+  }
+}
+
+// Reads the keys of [Settings] in their reading order. Throws Error, naming the key, for a
+// whole-number key that is missing or not a number, a negative count of rows, and an archiver
+// option outside the range the archiver knows.
+void ReadSettings(ProgramState& state, const IniDocument::Section& section, S& s) {
+  for (const std::string_view key : kReadFirst) ReadSetting(state, section, FindSettingKey(key), s);
+  for (size_t i = std::size(kReadFirst); i < std::size(kSettingKeys); ++i) {
+    ReadSetting(state, section, kSettingKeys[i], s);
+  }
+}
+
+std::string TextOf(const S& s, const SettingKey& k) {
+  return std::visit(
+      [&](auto member) -> std::string {
+        const auto& value = s.*member;
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+          return value;
+        } else if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>) {
+          return value ? "1" : "0";
+        } else {
+          return std::to_string(value);
+        }
+      },
+      k.member);
 }
 
 // Reads the tasks when the file has [Task1]: NumberOfTasks rows (at least one), each from its
@@ -242,18 +398,18 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
   for (int32_t n = 1; n <= count; ++n) {
     const IniDocument::Section* section = sections[n - 1];
     std::vector<std::string> cells(kTaskColumnCount);
-    for (int column = 0; section != nullptr && column < kTaskColumnCount; ++column) {
-      const std::string_view key = column == kTaskOnOFF ? kTaskOnOffReadKey : kTaskKeys[column];
-      cells[column] = std::string(section->Value(key));
-    }
-    cells[kDirectory] = '"' + cells[kDirectory] + '"';
-    const std::string& stored = cells[kTaskPassword];
-    if (!stored.empty() && !IsSealedPassword(stored))
-      state.context.PasswordsReadInClear.insert(stored);
-    if (std::optional<std::string> password = vault.Open(cells[kTaskPassword])) {
-      cells[kTaskPassword] = std::move(*password);
-    } else {
-      state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль задачи: " + cells[kTaskName]);
+    for (const TaskKey& key : kTaskKeys) {
+      std::string& cell = cells[key.column];
+      if (section != nullptr) cell = std::string(section->Value(key.ReadName()));
+      if (key.form == TaskForm::kQuoted) cell = '"' + cell + '"';
+      if (key.form != TaskForm::kSealedPassword) continue;
+      if (!cell.empty() && !IsSealedPassword(cell)) state.context.PasswordsReadInClear.insert(cell);
+      if (std::optional<std::string> password = vault.Open(cell)) {
+        cell = std::move(*password);
+      } else {
+        state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль задачи: " +
+                              cells[kTaskName]);
+      }
     }
     state.TaskGrid.SetRow(n - 1, std::move(cells));
   }
@@ -283,44 +439,19 @@ void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Sec
   }
 }
 
-// The passwords of a save in their stored form: one per task section written, and the mail
-// server's.
+// The passwords of a save in their stored form: one per task section written, and those of
+// [Settings] by key.
 struct StoredPasswords {
   std::vector<std::string> tasks;
-  std::string smtp;
+  std::map<std::string_view, std::string> settings;
 };
 
 void WriteSettings(IniWriter& out, ProgramState& state, const StoredPasswords& stored) {
-  const ProgramSettings& s = state.settings;
   out.Section(kSettings);
-  out.Key("BackupPath", s.BackupPath);
-  out.Key("ReservedPath", s.ReservedPath);
-  out.Key("DailyPath", s.DailyPath);
-  out.Key("PeriodicalyPath", s.PeriodicalyPath);
-  out.Key("WeeklyPath", s.WeeklyPath);
-  out.Key("MonthlyPath", s.MonthlyPath);
-  out.Key("YearlyPath", s.YearlyPath);
-  out.Key("DiskQuota", std::to_string(s.DiskQuota));
-  out.Key("LogFileRowCount", std::to_string(s.LogFileRowCount));
-  out.Key("ReportType", std::to_string(s.ReportType));
-  out.Key("NumberOfTasks", std::to_string(s.NumberOfTasks));
-  out.Key("NumberOfSchedules", std::to_string(s.NumberOfSchedules));
-  out.Key("RAR_CompressMetod", std::to_string(s.RAR_CompressMetod));
-  out.Key("RAR_ShowMessage", Flag(s.RAR_ShowMessage));
-  out.Key("RAR_UseNTFSstream", Flag(s.RAR_UseNTFSstream));
-  out.Key("ActivateSort", Flag(s.ActivateSort));
-  out.Key("ShowFreeSpaceOnStartup", Flag(s.ShowFreeSpaceOnStartup));
-  out.Key("ShowArchErrorOnLog", Flag(s.ShowArchErrorOnLog));
-  out.Key("SMTPServer", s.SMTPServer);
-  out.Key("SMTPPort", std::to_string(s.SMTPPort));
-  out.Key("MailTo", s.MailTo);
-  out.Key("MailFrom", s.MailFrom);
-  out.Key("MailPager", s.MailPager);
-  out.Key("MailReportDetails", std::to_string(s.MailReportDetails));
-  out.Key("SMTPSecurity", std::to_string(s.SMTPSecurity));
-  out.Key("SMTPUser", s.SMTPUser);
-  out.Key("SMTPPassword", stored.smtp);
-  out.Key("SMTPCAFile", s.SMTPCAFile);
+  for (const SettingKey& k : kSettingKeys) {
+    out.Key(k.key, k.form == Form::kSealedPassword ? stored.settings.at(k.key)
+                                                   : TextOf(state.settings, k));
+  }
 }
 
 // True for the table that holds nothing: one row of empty cells.
@@ -354,6 +485,18 @@ std::string StoredPassword(ProgramState& state, PasswordVault& vault, const std:
   }
 }
 
+// The sealed passwords of [Settings], by key.
+std::map<std::string_view, std::string> SealSettingPasswords(ProgramState& state,
+                                                             PasswordVault& vault) {
+  std::map<std::string_view, std::string> stored;
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.form != Form::kSealedPassword) continue;
+    stored[k.key] = StoredPassword(state, vault, Field<std::string>(state.settings, k),
+                                   "ВНИМАНИЕ! Не удалось защитить пароль почтового сервера");
+  }
+  return stored;
+}
+
 StoredPasswords SealPasswords(ProgramState& state) {
   PasswordVault vault(state.system);
   StoredPasswords stored;
@@ -363,8 +506,7 @@ StoredPasswords SealPasswords(ProgramState& state) {
         state, vault, state.TaskGrid.Cell(kTaskPassword, row),
         "ВНИМАНИЕ! Не удалось защитить пароль задачи: " + state.TaskGrid.Cell(kTaskName, row)));
   }
-  stored.smtp = StoredPassword(state, vault, state.settings.SMTPPassword,
-                               "ВНИМАНИЕ! Не удалось защитить пароль почтового сервера");
+  stored.settings = SealSettingPasswords(state, vault);
   return stored;
 }
 
@@ -374,12 +516,9 @@ void WriteTasks(IniWriter& out, ProgramState& state, const StoredPasswords& stor
   for (int32_t row = 0; row < count; ++row) {
     out.Section(Numbered(kTaskPrefix, row + 1));
     const std::vector<std::string>& cells = state.TaskGrid.Row(row);
-    for (int column = 0; column < kTaskColumnCount; ++column) {
-      if (column == kTaskPassword) {
-        out.Key(kTaskKeys[column], stored.tasks[static_cast<size_t>(row)]);
-      } else {
-        out.Key(kTaskKeys[column], cells[column]);
-      }
+    for (const TaskKey& key : kTaskKeys) {
+      out.Key(key.key, key.form == TaskForm::kSealedPassword ? stored.tasks[size_t(row)]
+                                                             : cells[key.column]);
     }
   }
 }
@@ -413,8 +552,7 @@ void ReadConfiguration(ProgramState& state) {
 
   if (const IniDocument::Section* section = ini.FindSection(kSettings)) {
     ProgramSettings settings = state.settings;
-    ReadSettings(*section, settings);
-    ReadMailSecurity(state, *section, settings);
+    ReadSettings(state, *section, settings);
     state.settings = std::move(settings);
   }
 
@@ -457,6 +595,28 @@ void SaveConfiguration(ProgramState& state) {
   state.system.WriteFileAtomic(state.context.ConfigFilePath(),
                                platform::EncodeTextFile(out.Text(), state.context.ConfigEncoding),
                                0600);
+}
+
+std::string SettingText(const ProgramSettings& settings, std::string_view key) {
+  return TextOf(settings, FindSettingKey(key));
+}
+
+void SetSettingText(ProgramSettings& settings, std::string_view key, std::string_view text) {
+  std::visit(
+      [&](auto member) {
+        auto& value = settings.*member;
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          value = std::string(text);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          value = text == "1";
+        } else if constexpr (std::is_same_v<T, uint32_t>) {
+          value = StrToUInt(text);
+        } else {
+          value = StrToInt(text);
+        }
+      },
+      FindSettingKey(key).member);
 }
 
 }  // namespace rezerv

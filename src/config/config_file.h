@@ -1,6 +1,9 @@
 #pragma once
 // The configuration file ProgramDir + ConfigFileName: [Settings], [Task<N>], [Schedule<N>].
 
+#include <string>
+#include <string_view>
+
 #include "core/program_state.h"
 
 namespace rezerv {
@@ -21,5 +24,13 @@ void ReadConfiguration(ProgramState& state);
 // Windows-1251 for a new file). Throws Error when a value holds a CR, an LF or a NUL (before
 // anything is written) or when the file cannot be written; the old file then stays as it was.
 void SaveConfiguration(ProgramState& state);
+
+// A setting by its [Settings] key, as text in the form the file writes it: a text as it is, a
+// number in decimal, a flag "1" or "0"; a password in the clear, as it is held in memory. Both
+// throw std::invalid_argument for a key that [Settings] does not have.
+std::string SettingText(const ProgramSettings& settings, std::string_view key);
+// Takes such a text over into the setting of key: a flag is on for "1"; a number is converted
+// with StrToInt or StrToUInt, which throw Error for a text that is not one.
+void SetSettingText(ProgramSettings& settings, std::string_view key, std::string_view text);
 
 }  // namespace rezerv

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <tuple>
 
 #include "config/password_vault.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
+#include "support/config_layout.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
 
@@ -535,6 +537,57 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
             (std::vector<std::string>{"2024-03-04 09:05:07     Завершение работы программы ---",
                                       "2024-03-04 09:05:07      "}));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "xdg")) << "no key without a password";
+}
+
+// The text form that the settings dialog fills its fields from and takes them back in: every key
+// of the file's layout, each changed from its default, comes back into a default record.
+TEST(SettingText, EveryKeyComesBackThroughItsText) {
+  ProgramSettings changed;
+  changed.BackupPath = "/srv/Копии/";
+  changed.ReservedPath = "";
+  changed.DailyPath = "D/";
+  changed.PeriodicalyPath = "P/";
+  changed.WeeklyPath = "W/";
+  changed.MonthlyPath = "M/";
+  changed.YearlyPath = "Y/";
+  changed.DiskQuota = 4294967295u;
+  changed.LogFileRowCount = 9999;
+  changed.ReportType = 1;
+  changed.NumberOfTasks = 7;
+  changed.NumberOfSchedules = 8;
+  changed.RAR_CompressMetod = 5;
+  changed.RAR_ShowMessage = false;
+  changed.RAR_UseNTFSstream = true;
+  changed.ActivateSort = true;
+  changed.ShowFreeSpaceOnStartup = true;
+  changed.ShowArchErrorOnLog = false;
+  changed.SMTPServer = "smtp.example.org";
+  changed.SMTPPort = 465;
+  changed.MailTo = "a@example.org; b@example.org";
+  changed.MailFrom = "rezerv@example.org";
+  changed.MailPager = "p@example.org";
+  changed.MailReportDetails = 1;
+  changed.SMTPSecurity = 2;
+  changed.SMTPUser = "backup";
+  changed.SMTPPassword = "Пароль";
+  changed.SMTPCAFile = "/etc/ca.pem";
+
+  const ProgramSettings defaults;
+  ProgramSettings copy;
+  for (const std::string_view key : testing::kSettingsKeys) {
+    SCOPED_TRACE(key);
+    EXPECT_NE(SettingText(changed, key), SettingText(defaults, key)) << "the case changes it";
+    SetSettingText(copy, key, SettingText(changed, key));
+  }
+  for (const std::string_view key : testing::kSettingsKeys) {
+    EXPECT_EQ(SettingText(copy, key), SettingText(changed, key)) << key;
+  }
+  EXPECT_EQ(SettingText(changed, "DiskQuota"), "4294967295");
+  EXPECT_EQ(SettingText(changed, "RAR_ShowMessage"), "0");
+  EXPECT_EQ(copy.SMTPPassword, "Пароль");
+  EXPECT_EQ(copy.RAR_UseNTFSstream, true);
+  EXPECT_THROW(SetSettingText(copy, "SMTPPort", "x"), Error);
+  EXPECT_THROW(SettingText(copy, "NoSuchKey"), std::invalid_argument);
 }
 
 TEST_F(ConfigFileTest, LoadSaveLoadKeepsTheStateAndNoClearPassword) {

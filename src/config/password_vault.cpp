@@ -45,8 +45,9 @@ std::string FolderPath(const std::string& path) {
   return platform::EndsWithSeparator(path) ? path : platform::WithSeparator(path);
 }
 
+// A variable or home folder that is set to an absolute path.
 bool IsAbsolute(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == platform::kPathSeparator;
+  return path && platform::IsAbsolutePath(*path);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "config/settings_input.h"
 
-#include <array>
-#include <string_view>
-#include <utility>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <stdexcept>
 
-#include "core/conversion.h"
+#include "config/config_file.h"
 #include "platform/paths.h"
 
 namespace rezerv {
@@ -12,55 +13,6 @@ namespace rezerv {
 namespace {
 
 using platform::kPathSeparator;
-
-// The label of each field in the dialog, by which a message names it.
-std::string_view Label(SettingsField field) {
-  switch (field) {
-    case SettingsField::kBackupPath:
-      return "Путь для архивирования";
-    case SettingsField::kReservedPath:
-      return "Резервный путь";
-    case SettingsField::kDailyPath:
-      return "Ежедневно";
-    case SettingsField::kWeeklyPath:
-      return "Еженедельно";
-    case SettingsField::kMonthlyPath:
-      return "Ежемесячно";
-    case SettingsField::kYearlyPath:
-      return "Ежегодно";
-    case SettingsField::kPeriodicalyPath:
-      return "Периодично";
-    case SettingsField::kDiskQuota:
-      return "Лимит свободного пространства на диске (Мб)";
-    case SettingsField::kLogFileRowCount:
-      return "Число строк в LOG файле";
-    case SettingsField::kSMTPServer:
-      return "Имя сервера";
-    case SettingsField::kSMTPPort:
-      return "Порт";
-    case SettingsField::kSMTPSecurity:
-      return "Шифрование";
-    case SettingsField::kSMTPUser:
-      return "Пользователь";
-    case SettingsField::kSMTPPassword:
-      return "Пароль";
-    case SettingsField::kSMTPCAFile:
-      return "Файл сертификатов";
-    case SettingsField::kMailFrom:
-      return "e-Mail с которого отправлять";
-    case SettingsField::kMailTo:
-      return "e-Mail`ы на которые отправлять сообщения";
-    case SettingsField::kMailPager:
-      return "e-Mail для отправки на пейджер";
-  }
-  return {};
-}
-
-std::string Quoted(SettingsField field) { return "\"" + std::string(Label(field)) + "\""; }
-
-SettingsRefusal Refuse(SettingsField field, std::string_view what) {
-  return {field, "ОШИБКА! Поле " + Quoted(field) + " " + std::string(what)};
-}
 
 // C0 controls, DEL and the C1 controls (U+0080 to U+009F, "\xc2\x80" to "\xc2\x9f" in UTF-8).
 bool HasControlCharacter(std::string_view text) {
@@ -104,76 +56,120 @@ bool LeavesRoot(std::string_view path) {
 
 std::string Folder(std::string_view path) { return platform::FolderWithSeparator(path); }
 
-// The checks of the fields from first to last, in their order.
-std::optional<SettingsRefusal> CheckFields(const SettingsInput& input, SettingsField first,
-                                           SettingsField last) {
-  using F = SettingsField;
-  // Every field in its order; the security is not a text.
-  const std::array<std::pair<F, const std::string*>, 18> fields = {{
-      {F::kBackupPath, &input.BackupPath},
-      {F::kReservedPath, &input.ReservedPath},
-      {F::kDailyPath, &input.DailyPath},
-      {F::kWeeklyPath, &input.WeeklyPath},
-      {F::kMonthlyPath, &input.MonthlyPath},
-      {F::kYearlyPath, &input.YearlyPath},
-      {F::kPeriodicalyPath, &input.PeriodicalyPath},
-      {F::kDiskQuota, &input.DiskQuota},
-      {F::kLogFileRowCount, &input.LogFileRowCount},
-      {F::kSMTPServer, &input.SMTPServer},
-      {F::kSMTPPort, &input.SMTPPort},
-      {F::kSMTPSecurity, nullptr},
-      {F::kSMTPUser, &input.SMTPUser},
-      {F::kSMTPPassword, &input.SMTPPassword},
-      {F::kSMTPCAFile, &input.SMTPCAFile},
-      {F::kMailFrom, &input.MailFrom},
-      {F::kMailTo, &input.MailTo},
-      {F::kMailPager, &input.MailPager},
-  }};
-  const auto is_sub_path = [](F field) {
-    return field >= F::kDailyPath && field <= F::kPeriodicalyPath;
-  };
+// What is wrong with a field, to follow "Поле "<label>" ", or std::nullopt.
+using Verdict = std::optional<std::string>;
+struct FieldRow;
+using Check = Verdict (*)(const SettingsInput& input, const FieldRow& row);
 
-  for (auto it = fields.begin(); it != fields.end(); ++it) {
-    const auto& [field, text] = *it;
-    if (field < first || field > last) continue;
-    if (field == F::kSMTPSecurity) {
-      if (input.SMTPSecurity < 0 || input.SMTPSecurity > 2) {
-        return Refuse(field, "должно быть \"нет\", \"STARTTLS\" или \"TLS\"!");
-      }
-      if (input.SMTPSecurity == 0 && !input.SMTPUser.empty()) {
-        return Refuse(field,
-                      "не может быть \"нет\", когда указан пользователь: без шифрования пароль "
-                      "на SMTP сервер не передается. Выберите STARTTLS или TLS, или оставьте "
-                      "поле " +
-                          Quoted(F::kSMTPUser) + " пустым!");
-      }
-      continue;
+// A field that an apply checks: its key, its label, its check; a number's range; and what
+// follows the label in the caption.
+struct FieldRow {
+  std::string_view key;
+  std::string_view label;
+  Check check;
+  uint64_t low = 0;
+  uint64_t high = 0;
+  std::string_view caption_tail = ":";
+};
+
+Verdict AnyText(const SettingsInput& input, const FieldRow& row);
+Verdict Reserve(const SettingsInput& input, const FieldRow& row);
+Verdict Root(const SettingsInput& input, const FieldRow& row);
+Verdict SubPath(const SettingsInput& input, const FieldRow& row);
+Verdict Number(const SettingsInput& input, const FieldRow& row);
+Verdict Security(const SettingsInput& input, const FieldRow& row);
+
+// The checked fields in the order they are checked; the mail fields from SMTPServer on.
+constexpr FieldRow kFields[] = {
+    {"BackupPath", "Путь для архивирования", Root},
+    {"ReservedPath", "Резервный путь", Reserve},
+    {"DailyPath", "Ежедневно", SubPath},
+    {"WeeklyPath", "Еженедельно", SubPath},
+    {"MonthlyPath", "Ежемесячно", SubPath},
+    {"YearlyPath", "Ежегодно", SubPath},
+    {"PeriodicalyPath", "Периодично", SubPath},
+    {"DiskQuota", "Лимит свободного пространства на диске (Мб)", Number, 0, UINT32_MAX},
+    {"LogFileRowCount", "Число строк в LOG файле", Number, 0, 9999},
+    {"SMTPServer", "Имя сервера", AnyText},
+    {"SMTPPort", "Порт", Number, 1, 65535},
+    {"SMTPSecurity", "Шифрование", Security},
+    {"SMTPUser", "Пользователь", AnyText},
+    {"SMTPPassword", "Пароль", AnyText},
+    {"SMTPCAFile", "Файл сертификатов", AnyText},
+    {"MailFrom", "e-Mail с которого отправлять", AnyText},
+    {"MailTo", "e-Mail`ы на которые отправлять сообщения", AnyText},
+    {"MailPager", "e-Mail для отправки на пейджер", AnyText, 0, 0, " (в Cyrillic KOI8-R):"},
+};
+constexpr std::string_view kFirstMailKey = "SMTPServer";
+
+const FieldRow* FindRow(std::string_view key) {
+  for (const FieldRow& row : kFields) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
+const FieldRow& RowOf(std::string_view key) {
+  if (const FieldRow* row = FindRow(key)) return *row;
+  throw std::invalid_argument("no settings field " + std::string(key));
+}
+
+std::string Quoted(std::string_view key) { return "\"" + std::string(SettingLabel(key)) + "\""; }
+
+Verdict AnyText(const SettingsInput& input, const FieldRow& row) {
+  if (HasControlCharacter(input.Field(row.key))) return "содержит управляющий символ!";
+  return std::nullopt;
+}
+
+Verdict Reserve(const SettingsInput& input, const FieldRow& row) {
+  return input.reserve_on ? AnyText(input, row) : std::nullopt;
+}
+
+Verdict Root(const SettingsInput& input, const FieldRow& row) {
+  if (Verdict text = AnyText(input, row)) return text;
+  if (IsBlank(input.Field(row.key))) return "не заполнено: укажите каталог!";
+  return std::nullopt;
+}
+
+Verdict SubPath(const SettingsInput& input, const FieldRow& row) {
+  if (Verdict root = Root(input, row)) return root;
+  const std::string_view text = input.Field(row.key);
+  if (LeavesRoot(text)) {
+    return "должно называть подкаталог внутри каталога архивирования (не полный путь и без "
+           "\"..\")!";
+  }
+  for (const FieldRow* other = kFields; other != &row; ++other) {
+    if (other->check == SubPath && Folder(input.Field(other->key)) == Folder(text)) {
+      return "называет тот же каталог, что и поле " + Quoted(other->key) + "!";
     }
-    if (field == F::kReservedPath && !input.reserve_on) continue;
-    if (HasControlCharacter(*text)) return Refuse(field, "содержит управляющий символ!");
-    if ((field == F::kBackupPath || is_sub_path(field)) && IsBlank(*text)) {
-      return Refuse(field, "не заполнено: укажите каталог!");
-    }
-    if (is_sub_path(field)) {
-      if (LeavesRoot(*text)) {
-        return Refuse(field,
-                      "должно называть подкаталог внутри каталога архивирования (не полный путь "
-                      "и без \"..\")!");
-      }
-      for (auto other = fields.begin(); other != it; ++other) {
-        if (is_sub_path(other->first) && Folder(*other->second) == Folder(*text)) {
-          return Refuse(field, "называет тот же каталог, что и поле " + Quoted(other->first) + "!");
-        }
-      }
-    }
-    if (field == F::kDiskQuota && !IsNumberIn(*text, 0, UINT32_MAX)) {
-      return Refuse(field, "должно содержать целое число от 0 до 4294967295!");
-    }
-    if (field == F::kLogFileRowCount && !IsNumberIn(*text, 0, 9999)) {
-      return Refuse(field, "должно содержать целое число от 0 до 9999!");
-    }
-    if (field == F::kSMTPPort && !IsNumberIn(*text, 1, 65535)) {
-      return Refuse(field, "должно содержать целое число от 1 до 65535!");
+  }
+  return std::nullopt;
+}
+
+Verdict Number(const SettingsInput& input, const FieldRow& row) {
+  if (Verdict text = AnyText(input, row)) return text;
+  if (IsNumberIn(input.Field(row.key), row.low, row.high)) return std::nullopt;
+  return "должно содержать целое число от " + std::to_string(row.low) + " до " +
+         std::to_string(row.high) + "!";
+}
+
+Verdict Security(const SettingsInput& input, const FieldRow& row) {
+  const std::string_view security = input.Field(row.key);
+  if (!IsNumberIn(security, 0, 2)) return "должно быть \"нет\", \"STARTTLS\" или \"TLS\"!";
+  if (security == "0" && !input.Field("SMTPUser").empty()) {
+    return "не может быть \"нет\", когда указан пользователь: без шифрования пароль на SMTP "
+           "сервер не передается. Выберите STARTTLS или TLS, или оставьте поле " +
+           Quoted("SMTPUser") + " пустым!";
+  }
+  return std::nullopt;
+}
+
+// The first refusal among the rows from first to the end of the table.
+std::optional<SettingsRefusal> CheckFrom(const SettingsInput& input, std::string_view first) {
+  for (const FieldRow* row = &RowOf(first); row != std::end(kFields); ++row) {
+    if (Verdict what = row->check(input, *row)) {
+      return SettingsRefusal{std::string(row->key),
+                             "ОШИБКА! Поле " + Quoted(row->key) + " " + *what};
     }
   }
   return std::nullopt;
@@ -181,60 +177,58 @@ std::optional<SettingsRefusal> CheckFields(const SettingsInput& input, SettingsF
 
 }  // namespace
 
+std::string_view SettingsInput::Field(std::string_view key) const {
+  const auto it = fields.find(key);
+  return it == fields.end() ? std::string_view() : std::string_view(it->second);
+}
+
+std::string_view SettingLabel(std::string_view key) { return RowOf(key).label; }
+
+std::string SettingCaption(std::string_view key) {
+  const FieldRow& row = RowOf(key);
+  return std::string(row.label) + std::string(row.caption_tail);
+}
+
+bool IsCopyFolderSetting(std::string_view key) {
+  const FieldRow* row = FindRow(key);
+  return row != nullptr && (row->check == Root || row->check == SubPath);
+}
+
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
-  return CheckFields(input, SettingsField::kBackupPath, SettingsField::kMailPager);
+  return CheckFrom(input, kFields[0].key);
 }
 
 std::optional<SettingsRefusal> CheckMailInput(const SettingsInput& input) {
-  return CheckFields(input, SettingsField::kSMTPServer, SettingsField::kMailPager);
+  return CheckFrom(input, kFirstMailKey);
 }
 
 ProgramSettings MailSettings(const ProgramSettings& current, const SettingsInput& input) {
   ProgramSettings s = current;
-  s.SMTPServer = input.SMTPServer;
-  s.SMTPPort = StrToInt(input.SMTPPort);
-  s.SMTPSecurity = input.SMTPSecurity;
-  s.SMTPUser = input.SMTPUser;
-  s.SMTPPassword = input.SMTPPassword;
-  s.SMTPCAFile = input.SMTPCAFile;
-  s.MailTo = input.MailTo;
-  s.MailFrom = input.MailFrom;
-  s.MailPager = input.MailPager;
+  for (const FieldRow* row = &RowOf(kFirstMailKey); row != std::end(kFields); ++row) {
+    if (input.fields.contains(row->key)) SetSettingText(s, row->key, input.Field(row->key));
+  }
   return s;
 }
 
 ProgramSettings AppliedSettings(const ProgramSettings& current, const SettingsInput& input) {
-  ProgramSettings s = MailSettings(current, input);
+  ProgramSettings s = current;
+  for (const auto& [key, text] : input.fields) {
+    SetSettingText(s, key, IsCopyFolderSetting(key) ? Folder(text) : text);
+  }
   if (!input.reserve_on) {
     s.ReservedPath.clear();
-  } else if (input.ReservedPath.empty()) {
+  } else if (input.Field("ReservedPath").empty()) {
     s.ReservedPath = platform::WithSeparator(".");
   } else {
-    s.ReservedPath = Folder(input.ReservedPath);
+    s.ReservedPath = Folder(input.Field("ReservedPath"));
   }
-  s.BackupPath = Folder(input.BackupPath);
-  s.DailyPath = Folder(input.DailyPath);
-  s.WeeklyPath = Folder(input.WeeklyPath);
-  s.MonthlyPath = Folder(input.MonthlyPath);
-  s.YearlyPath = Folder(input.YearlyPath);
-  s.PeriodicalyPath = Folder(input.PeriodicalyPath);
-  s.DiskQuota = StrToUInt(input.DiskQuota);
-  s.LogFileRowCount = StrToInt(input.LogFileRowCount);
-  s.ReportType = input.ReportType;
-  s.ShowFreeSpaceOnStartup = input.ShowFreeSpaceOnStartup;
-  s.ShowArchErrorOnLog = input.ShowArchErrorOnLog;
-  s.RAR_CompressMetod = input.RAR_CompressMetod;
-  s.RAR_ShowMessage = input.RAR_ShowMessage;
-  s.RAR_UseNTFSstream = input.RAR_UseNTFSstream;
-  s.ActivateSort = input.ActivateSort;
-  s.MailReportDetails = input.MailReportDetails;
   return s;
 }
 
 bool MovesCopyFolders(const ProgramSettings& before, const ProgramSettings& after) {
-  return before.BackupPath != after.BackupPath || before.DailyPath != after.DailyPath ||
-         before.WeeklyPath != after.WeeklyPath || before.MonthlyPath != after.MonthlyPath ||
-         before.YearlyPath != after.YearlyPath || before.PeriodicalyPath != after.PeriodicalyPath;
+  return std::any_of(std::begin(kFields), std::end(kFields), [&](const FieldRow& r) {
+    return IsCopyFolderSetting(r.key) && SettingText(before, r.key) != SettingText(after, r.key);
+  });
 }
 
 }  // namespace rezerv

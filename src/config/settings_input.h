@@ -5,73 +5,42 @@
 // An apply is all or nothing: CheckSettingsInput refuses the first field that cannot be taken
 // over, and only input that it accepts goes into AppliedSettings.
 
-#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/program_state.h"
 
 namespace rezerv {
 
-// The fields of the dialog, as typed (texts are UTF-8).
+// The fields of the dialog, as typed (texts are UTF-8), each under the [Settings] key of the
+// setting it shows and in the form of SettingText (config_file.h): a text as typed, a number in
+// decimal digits, a flag "1" or "0", a choice by its number.
 struct SettingsInput {
-  std::string BackupPath;  // the main root
+  std::map<std::string, std::string, std::less<>> fields;
+  // The reserve box; fields["ReservedPath"] is the reserve path trimmed of blanks at both ends.
   bool reserve_on = false;
-  std::string ReservedPath;  // trimmed of blanks at both ends
-  std::string DailyPath;
-  std::string WeeklyPath;
-  std::string MonthlyPath;
-  std::string YearlyPath;
-  std::string PeriodicalyPath;
-  std::string DiskQuota;        // MB
-  std::string LogFileRowCount;  // trimmed of blanks
-  int32_t ReportType = 0;
-  int32_t RAR_CompressMetod = 3;
-  bool RAR_ShowMessage = true;
-  bool RAR_UseNTFSstream = false;
-  bool ActivateSort = false;
-  bool ShowFreeSpaceOnStartup = false;
-  bool ShowArchErrorOnLog = true;
-  std::string SMTPServer;
-  std::string SMTPPort;
-  int32_t SMTPSecurity = 0;  // 0 none, 1 STARTTLS, 2 TLS from the first byte
-  std::string SMTPUser;
-  // The password that the apply keeps: the one typed, or the stored one when none was typed and
-  // it was not cleared. Never in a message.
-  std::string SMTPPassword;
-  std::string SMTPCAFile;
-  std::string MailTo;
-  std::string MailFrom;
-  std::string MailPager;
-  int32_t MailReportDetails = 0;
-};
 
-// The fields a check can refuse, in the order they are checked.
-enum class SettingsField {
-  kBackupPath,
-  kReservedPath,
-  kDailyPath,
-  kWeeklyPath,
-  kMonthlyPath,
-  kYearlyPath,
-  kPeriodicalyPath,
-  kDiskQuota,
-  kLogFileRowCount,
-  kSMTPServer,
-  kSMTPPort,
-  kSMTPSecurity,
-  kSMTPUser,
-  kSMTPPassword,
-  kSMTPCAFile,
-  kMailFrom,
-  kMailTo,
-  kMailPager,
+  // The field of key; the empty text when there is none.
+  std::string_view Field(std::string_view key) const;
 };
 
 struct SettingsRefusal {
-  SettingsField field;
+  std::string key;      // the field's
   std::string message;  // names the field by its label; never holds what a field holds
 };
+
+// The label by which a message names the field of key, and the caption in front of the field
+// (the label and ":", for the pager address a note on its code page). Throw std::invalid_argument
+// for a key that has no label.
+std::string_view SettingLabel(std::string_view key);
+std::string SettingCaption(std::string_view key);
+
+// True for the main root and the five sub-paths: an apply ends them with a separator, and a
+// change of one moves the tree of copies.
+bool IsCopyFolderSetting(std::string_view key);
 
 // The first field that cannot be taken over, or std::nullopt when all can:
 // - the main root and the five sub-paths must not be empty (blanks only count as empty);
@@ -92,10 +61,10 @@ std::optional<SettingsRefusal> CheckMailInput(const SettingsInput& input);
 // port converted, everything else as typed.
 ProgramSettings MailSettings(const ProgramSettings& current, const SettingsInput& input);
 
-// The settings after an apply of input that CheckSettingsInput accepted: the paths with a
-// trailing separator appended where they lack one, ReservedPath empty while the reserve is off
-// and "./" while it is on without a path, the numbers converted, everything else as typed. The
-// fields that the dialog does not show (the counts) come from current.
+// The settings after an apply of input that CheckSettingsInput accepted: every field of input
+// taken over, the copy folders with a trailing separator appended where they lack one,
+// ReservedPath empty while the reserve is off and "./" while it is on without a path. The
+// settings that input has no field for (the counts) come from current.
 ProgramSettings AppliedSettings(const ProgramSettings& current, const SettingsInput& input);
 
 // True when an apply moves the tree of copies: BackupPath or a sub-path differs. The planned

@@ -11,92 +11,92 @@ namespace {
 
 SettingsInput Valid() {
   SettingsInput in;
-  in.BackupPath = "/srv/backup";
+  in.fields["BackupPath"] = "/srv/backup";
   in.reserve_on = true;
-  in.ReservedPath = "/mnt/reserve";
-  in.DailyPath = "Daily";
-  in.WeeklyPath = "Weekly/";
-  in.MonthlyPath = "Copies/Monthly";
-  in.YearlyPath = "Yearly";
-  in.PeriodicalyPath = "Periodicaly";
-  in.DiskQuota = "4294967295";
-  in.LogFileRowCount = "9999";
-  in.SMTPServer = "mail.example.org";
-  in.SMTPPort = "65535";
-  in.MailTo = "a@example.org; b@example.org";
-  in.MailFrom = "rezerv@example.org";
-  in.MailPager = "";
+  in.fields["ReservedPath"] = "/mnt/reserve";
+  in.fields["DailyPath"] = "Daily";
+  in.fields["WeeklyPath"] = "Weekly/";
+  in.fields["MonthlyPath"] = "Copies/Monthly";
+  in.fields["YearlyPath"] = "Yearly";
+  in.fields["PeriodicalyPath"] = "Periodicaly";
+  in.fields["DiskQuota"] = "4294967295";
+  in.fields["LogFileRowCount"] = "9999";
+  in.fields["SMTPServer"] = "mail.example.org";
+  in.fields["SMTPPort"] = "65535";
+  in.fields["SMTPSecurity"] = "0";
+  in.fields["MailTo"] = "a@example.org; b@example.org";
+  in.fields["MailFrom"] = "rezerv@example.org";
+  in.fields["MailPager"] = "";
   return in;
 }
 
 struct Refused {
   const char* what;
   std::function<void(SettingsInput&)> change;
-  SettingsField field;
+  std::string key;
   std::string message;
 };
 
 TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
   const Refused cases[] = {
-      {"empty root", [](auto& in) { in.BackupPath = ""; }, SettingsField::kBackupPath,
+      {"empty root", [](auto& in) { in.fields["BackupPath"] = ""; }, "BackupPath",
        "ОШИБКА! Поле \"Путь для архивирования\" не заполнено: укажите каталог!"},
-      {"blank sub-path", [](auto& in) { in.MonthlyPath = "  "; }, SettingsField::kMonthlyPath,
+      {"blank sub-path", [](auto& in) { in.fields["MonthlyPath"] = "  "; }, "MonthlyPath",
        "ОШИБКА! Поле \"Ежемесячно\" не заполнено: укажите каталог!"},
-      {"sub-path going up", [](auto& in) { in.DailyPath = "../Daily"; }, SettingsField::kDailyPath,
+      {"sub-path going up", [](auto& in) { in.fields["DailyPath"] = "../Daily"; }, "DailyPath",
        "ОШИБКА! Поле \"Ежедневно\" должно называть подкаталог внутри каталога архивирования (не "
        "полный путь и без \"..\")!"},
-      {"sub-path ending in ..", [](auto& in) { in.YearlyPath = "Yearly/.."; },
-       SettingsField::kYearlyPath, ""},
-      {"absolute sub-path", [](auto& in) { in.PeriodicalyPath = "/tmp/p"; },
-       SettingsField::kPeriodicalyPath, ""},
-      {"same sub-path twice", [](auto& in) { in.WeeklyPath = "Daily/"; },
-       SettingsField::kWeeklyPath,
+      {"sub-path ending in ..", [](auto& in) { in.fields["YearlyPath"] = "Yearly/.."; },
+       "YearlyPath", ""},
+      {"absolute sub-path", [](auto& in) { in.fields["PeriodicalyPath"] = "/tmp/p"; },
+       "PeriodicalyPath", ""},
+      {"same sub-path twice", [](auto& in) { in.fields["WeeklyPath"] = "Daily/"; }, "WeeklyPath",
        "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
-      {"quota too large", [](auto& in) { in.DiskQuota = "99999999999"; }, SettingsField::kDiskQuota,
+      {"quota too large", [](auto& in) { in.fields["DiskQuota"] = "99999999999"; }, "DiskQuota",
        "ОШИБКА! Поле \"Лимит свободного пространства на диске (Мб)\" должно содержать целое "
        "число от 0 до 4294967295!"},
-      {"quota one too large", [](auto& in) { in.DiskQuota = "4294967296"; },
-       SettingsField::kDiskQuota, ""},
-      {"quota empty", [](auto& in) { in.DiskQuota = ""; }, SettingsField::kDiskQuota, ""},
-      {"quota signed", [](auto& in) { in.DiskQuota = "-1"; }, SettingsField::kDiskQuota, ""},
-      {"rows empty", [](auto& in) { in.LogFileRowCount = ""; }, SettingsField::kLogFileRowCount,
+      {"quota one too large", [](auto& in) { in.fields["DiskQuota"] = "4294967296"; }, "DiskQuota",
+       ""},
+      {"quota empty", [](auto& in) { in.fields["DiskQuota"] = ""; }, "DiskQuota", ""},
+      {"quota signed", [](auto& in) { in.fields["DiskQuota"] = "-1"; }, "DiskQuota", ""},
+      {"rows empty", [](auto& in) { in.fields["LogFileRowCount"] = ""; }, "LogFileRowCount",
        "ОШИБКА! Поле \"Число строк в LOG файле\" должно содержать целое число от 0 до 9999!"},
-      {"port 0", [](auto& in) { in.SMTPPort = "0"; }, SettingsField::kSMTPPort,
+      {"port 0", [](auto& in) { in.fields["SMTPPort"] = "0"; }, "SMTPPort",
        "ОШИБКА! Поле \"Порт\" должно содержать целое число от 1 до 65535!"},
-      {"port too large", [](auto& in) { in.SMTPPort = "65536"; }, SettingsField::kSMTPPort, ""},
-      {"control in server", [](auto& in) { in.SMTPServer = "mail\r\nRCPT"; },
-       SettingsField::kSMTPServer, "ОШИБКА! Поле \"Имя сервера\" содержит управляющий символ!"},
-      {"C1 control in recipients", [](auto& in) { in.MailTo = "a@b\xc2\x85"; },
-       SettingsField::kMailTo, ""},
-      {"tab in reserve", [](auto& in) { in.ReservedPath = "/mnt\treserve"; },
-       SettingsField::kReservedPath, ""},
-      {"security out of range", [](auto& in) { in.SMTPSecurity = 3; }, SettingsField::kSMTPSecurity,
+      {"port too large", [](auto& in) { in.fields["SMTPPort"] = "65536"; }, "SMTPPort", ""},
+      {"control in server", [](auto& in) { in.fields["SMTPServer"] = "mail\r\nRCPT"; },
+       "SMTPServer", "ОШИБКА! Поле \"Имя сервера\" содержит управляющий символ!"},
+      {"C1 control in recipients", [](auto& in) { in.fields["MailTo"] = "a@b\xc2\x85"; }, "MailTo",
+       ""},
+      {"tab in reserve", [](auto& in) { in.fields["ReservedPath"] = "/mnt\treserve"; },
+       "ReservedPath", ""},
+      {"security out of range", [](auto& in) { in.fields["SMTPSecurity"] = "3"; }, "SMTPSecurity",
        "ОШИБКА! Поле \"Шифрование\" должно быть \"нет\", \"STARTTLS\" или \"TLS\"!"},
-      {"login without TLS", [](auto& in) { in.SMTPUser = "backup"; }, SettingsField::kSMTPSecurity,
+      {"login without TLS", [](auto& in) { in.fields["SMTPUser"] = "backup"; }, "SMTPSecurity",
        "ОШИБКА! Поле \"Шифрование\" не может быть \"нет\", когда указан пользователь: без "
        "шифрования пароль на SMTP сервер не передается. Выберите STARTTLS или TLS, или оставьте "
        "поле \"Пользователь\" пустым!"},
       {"control in user",
        [](auto& in) {
-         in.SMTPSecurity = 1;
-         in.SMTPUser = "backup\r\nAUTH";
+         in.fields["SMTPSecurity"] = "1";
+         in.fields["SMTPUser"] = "backup\r\nAUTH";
        },
-       SettingsField::kSMTPUser, "ОШИБКА! Поле \"Пользователь\" содержит управляющий символ!"},
+       "SMTPUser", "ОШИБКА! Поле \"Пользователь\" содержит управляющий символ!"},
       {"control in password",
        [](auto& in) {
-         in.SMTPSecurity = 2;
-         in.SMTPUser = "backup";
-         in.SMTPPassword = "secret\n";
+         in.fields["SMTPSecurity"] = "2";
+         in.fields["SMTPUser"] = "backup";
+         in.fields["SMTPPassword"] = "secret\n";
        },
-       SettingsField::kSMTPPassword, "ОШИБКА! Поле \"Пароль\" содержит управляющий символ!"},
-      {"tab in CA file", [](auto& in) { in.SMTPCAFile = "/etc/ca\t.pem"; },
-       SettingsField::kSMTPCAFile, ""},
+       "SMTPPassword", "ОШИБКА! Поле \"Пароль\" содержит управляющий символ!"},
+      {"tab in CA file", [](auto& in) { in.fields["SMTPCAFile"] = "/etc/ca\t.pem"; }, "SMTPCAFile",
+       ""},
       {"first of two",
        [](auto& in) {
-         in.DailyPath = "";
-         in.SMTPPort = "";
+         in.fields["DailyPath"] = "";
+         in.fields["SMTPPort"] = "";
        },
-       SettingsField::kDailyPath, ""},
+       "DailyPath", ""},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,7 +104,7 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
     c.change(in);
     const auto refusal = CheckSettingsInput(in);
     ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(refusal->field, c.field);
+    EXPECT_EQ(refusal->key, c.key);
     if (!c.message.empty()) {
       EXPECT_EQ(refusal->message, c.message);
     }
@@ -115,33 +115,33 @@ TEST(SettingsInput, AcceptsTheLimitsAndWhatTheRunCanUse) {
   const std::function<void(SettingsInput&)> cases[] = {
       [](auto&) {},
       [](auto& in) {
-        in.DiskQuota = "0";
-        in.LogFileRowCount = "0";
-        in.SMTPPort = "1";
+        in.fields["DiskQuota"] = "0";
+        in.fields["LogFileRowCount"] = "0";
+        in.fields["SMTPPort"] = "1";
       },
       [](auto& in) {
-        in.BackupPath = "./";
-        in.DailyPath = "./Daily";
-      },                                              // relative root
-      [](auto& in) { in.DailyPath = "Daily..old"; },  // ".." only as a whole level
+        in.fields["BackupPath"] = "./";
+        in.fields["DailyPath"] = "./Daily";
+      },                                                        // relative root
+      [](auto& in) { in.fields["DailyPath"] = "Daily..old"; },  // ".." only as a whole level
       [](auto& in) {
         in.reserve_on = false;
-        in.ReservedPath = "/mnt\treserve";
+        in.fields["ReservedPath"] = "/mnt\treserve";
       },
-      [](auto& in) { in.ReservedPath = ""; },
+      [](auto& in) { in.fields["ReservedPath"] = ""; },
       [](auto& in) {
-        in.MailTo = "not an address;;";
-        in.SMTPServer = "";
+        in.fields["MailTo"] = "not an address;;";
+        in.fields["SMTPServer"] = "";
       },  // stored as typed
       [](auto& in) {
-        in.SMTPSecurity = 1;
-        in.SMTPUser = "backup";
-        in.SMTPPassword = "Пароль с пробелом";
-        in.SMTPCAFile = "/etc/company-ca.pem";
+        in.fields["SMTPSecurity"] = "1";
+        in.fields["SMTPUser"] = "backup";
+        in.fields["SMTPPassword"] = "Пароль с пробелом";
+        in.fields["SMTPCAFile"] = "/etc/company-ca.pem";
       },
       [](auto& in) {
-        in.SMTPSecurity = 2;
-        in.SMTPPassword = "kept without a user";
+        in.fields["SMTPSecurity"] = "2";
+        in.fields["SMTPPassword"] = "kept without a user";
       },
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -157,11 +157,11 @@ TEST(SettingsInput, AppliedSettingsEndPathsWithTheSeparatorAndKeepTheCounts) {
   current.NumberOfTasks = 3;
   current.NumberOfSchedules = 7;
   SettingsInput in = Valid();
-  in.ReportType = 1;
-  in.RAR_CompressMetod = 5;
-  in.RAR_ShowMessage = false;
-  in.ActivateSort = true;
-  in.MailReportDetails = 1;
+  in.fields["ReportType"] = "1";
+  in.fields["RAR_CompressMetod"] = "5";
+  in.fields["RAR_ShowMessage"] = "0";
+  in.fields["ActivateSort"] = "1";
+  in.fields["MailReportDetails"] = "1";
   const ProgramSettings s = AppliedSettings(current, in);
   EXPECT_EQ(s.BackupPath, "/srv/backup/");
   EXPECT_EQ(s.ReservedPath, "/mnt/reserve/");
@@ -185,17 +185,17 @@ TEST(SettingsInput, AppliedSettingsEndPathsWithTheSeparatorAndKeepTheCounts) {
 
 TEST(SettingsInput, TheMailCheckLooksAtTheMailFieldsOnly) {
   SettingsInput in = Valid();
-  in.DailyPath = "";
-  in.SMTPSecurity = 2;
-  in.SMTPUser = "backup";
-  in.SMTPPassword = "secret";
-  in.SMTPCAFile = "/etc/company-ca.pem";
-  EXPECT_EQ(CheckSettingsInput(in)->field, SettingsField::kDailyPath);
+  in.fields["DailyPath"] = "";
+  in.fields["SMTPSecurity"] = "2";
+  in.fields["SMTPUser"] = "backup";
+  in.fields["SMTPPassword"] = "secret";
+  in.fields["SMTPCAFile"] = "/etc/company-ca.pem";
+  EXPECT_EQ(CheckSettingsInput(in)->key, "DailyPath");
   EXPECT_FALSE(CheckMailInput(in).has_value());
-  in.SMTPPort = "";
-  EXPECT_EQ(CheckMailInput(in)->field, SettingsField::kSMTPPort);
+  in.fields["SMTPPort"] = "";
+  EXPECT_EQ(CheckMailInput(in)->key, "SMTPPort");
 
-  in.SMTPPort = "465";
+  in.fields["SMTPPort"] = "465";
   ProgramSettings current;
   current.BackupPath = "/srv/backup/";
   const ProgramSettings s = MailSettings(current, in);
@@ -209,7 +209,7 @@ TEST(SettingsInput, TheMailCheckLooksAtTheMailFieldsOnly) {
   EXPECT_EQ(s.SMTPCAFile, "/etc/company-ca.pem");
   EXPECT_EQ(s.MailTo, "a@example.org; b@example.org");
   EXPECT_EQ(s.MailFrom, "rezerv@example.org");
-  in.DailyPath = "Daily";
+  in.fields["DailyPath"] = "Daily";
   const ProgramSettings applied = AppliedSettings(current, in);
   EXPECT_EQ(applied.SMTPSecurity, 2);
   EXPECT_EQ(applied.SMTPPassword, "secret");
@@ -218,10 +218,10 @@ TEST(SettingsInput, TheMailCheckLooksAtTheMailFieldsOnly) {
 
 TEST(SettingsInput, ReservePathFollowsTheBox) {
   SettingsInput in = Valid();
-  in.ReservedPath = "";
+  in.fields["ReservedPath"] = "";
   EXPECT_EQ(AppliedSettings({}, in).ReservedPath, "./");
   in.reserve_on = false;
-  in.ReservedPath = "/mnt/reserve";
+  in.fields["ReservedPath"] = "/mnt/reserve";
   EXPECT_EQ(AppliedSettings({}, in).ReservedPath, "");
 }
 

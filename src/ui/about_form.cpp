@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QSvgWidget>
 
+#include "ui/dialog_frame.h"
 #include "ui/pictures.h"
 
 namespace rezerv {
@@ -15,8 +16,7 @@ constexpr int kButtonMargin = 8;
 }  // namespace
 
 TAboutForm::TAboutForm() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("TAboutForm"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TAboutForm", {});
 
   auto* picture = new QSvgWidget(QString::fromUtf8(pictures::kAboutPicture), this);
   picture->setObjectName(QStringLiteral("Image1"));

@@ -1,11 +1,14 @@
 #include "ui/folder_tree.h"
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/text_codec.h"
+#include "ui/pictures.h"
 #include "ui/qt_text.h"
 
 namespace rezerv {
@@ -19,26 +22,20 @@ std::string PathOf(const QTreeWidgetItem* item) {
   return item->data(0, kPathRole).toString().toStdString();
 }
 
-std::string Child(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (!platform::EndsWithSeparator(path)) path += platform::kPathSeparator;
-  path += name;
-  return path;
-}
-
 }  // namespace
 
-FolderTree::FolderTree(platform::System& system, QWidget* parent)
-    : QTreeWidget(parent), system_(system) {
+FolderTree::FolderTree(platform::System& system, DotFolders dot_folders, QWidget* parent)
+    : QTreeWidget(parent), system_(system), dot_folders_(dot_folders) {
   setColumnCount(1);
   header()->hide();
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QTreeWidget::itemExpanded, this, &FolderTree::Fill);
 }
 
-QTreeWidgetItem* FolderTree::NewItem(const std::string& path, const QString& name) {
+QTreeWidgetItem* FolderTree::NewItem(const std::string& path, const QString& name) const {
   auto* item = new QTreeWidgetItem(QStringList{name});
   item->setData(0, kPathRole, Text(path));
+  item->setIcon(0, QIcon(pictures::kDirectory));
   item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   return item;
 }
@@ -49,24 +46,52 @@ void FolderTree::Fill(QTreeWidgetItem* item) {
   const std::string folder = PathOf(item);
   std::vector<std::string> names;
   for (const platform::DirEntry& entry : system_.ListDirectory(folder)) {
-    if (entry.is_directory && !entry.name.starts_with('.')) names.push_back(entry.name);
+    const bool shown = dot_folders_ == DotFolders::kShown || !entry.name.starts_with('.');
+    if (entry.is_directory && shown) names.push_back(entry.name);
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string la = platform::AnsiLowerCase(a), lb = platform::AnsiLowerCase(b);
     return la != lb ? la < lb : a < b;
   });
-  for (const std::string& name : names) item->addChild(NewItem(Child(folder, name), Text(name)));
+  const std::string prefix = platform::FolderWithSeparator(folder);
+  for (const std::string& name : names) item->addChild(NewItem(prefix + name, Text(name)));
   if (names.empty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
 
-void FolderTree::ShowDrive(const std::string& drive) {
+void FolderTree::ShowFolder(const std::string& folder) {
+  const QSignalBlocker rebuild_is_no_choice(this);
   clear();
-  std::string root = drive;
-  while (root.size() > 1 && platform::EndsWithSeparator(root)) root.pop_back();
-  QTreeWidgetItem* item = NewItem(root, Text(root));
+  const std::string target = platform::NormalFolder(folder);
+  const std::string top = DriveOf(target);
+  QTreeWidgetItem* item = NewItem(top, Text(top));
   addTopLevelItem(item);
+
+  // The levels below the drive, one by one.
+  std::string_view rest = std::string_view(target).substr(std::min(top.size(), target.size()));
+  std::string path = top;
+  while (!rest.empty()) {
+    if (rest.front() == platform::kPathSeparator) rest.remove_prefix(1);
+    const size_t end = rest.find(platform::kPathSeparator);
+    const std::string name(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    if (name.empty()) continue;
+    path = platform::FolderWithSeparator(path) + name;
+    Fill(item);
+    item->setExpanded(true);
+    QTreeWidgetItem* next = nullptr;
+    for (int i = 0; i < item->childCount() && next == nullptr; ++i) {
+      if (PathOf(item->child(i)) == path) next = item->child(i);
+    }
+    if (next == nullptr) {
+      next = NewItem(path, Text(name));
+      item->addChild(next);
+    }
+    item = next;
+  }
+  Fill(item);
   item->setExpanded(true);
   setCurrentItem(item);
+  scrollToItem(item);
 }
 
 std::string FolderTree::CurrentFolder() const {
@@ -74,24 +99,30 @@ std::string FolderTree::CurrentFolder() const {
   return item ? PathOf(item) : std::string();
 }
 
-bool FolderTree::SelectFolder(const std::string& path) {
-  QTreeWidgetItem* item = topLevelItem(0);
-  while (item != nullptr) {
-    const std::string folder = PathOf(item);
-    if (folder == path) {
-      setCurrentItem(item);
-      scrollToItem(item);
-      return true;
-    }
-    item->setExpanded(true);
-    QTreeWidgetItem* next = nullptr;
-    for (int i = 0; i < item->childCount() && next == nullptr; ++i) {
-      const std::string child = PathOf(item->child(i));
-      if (path == child || path.starts_with(Child(child, ""))) next = item->child(i);
-    }
-    item = next;
+std::string FolderTree::DriveOf(const std::string& folder) const {
+  const std::string normal = platform::NormalFolder(folder);
+  std::string best;
+  for (const std::string& mounted : system_.MountedDrives()) {
+    const std::string drive = platform::NormalFolder(mounted);
+    const bool holds = normal == drive || normal.starts_with(platform::FolderWithSeparator(drive));
+    if (holds && drive.size() > best.size()) best = drive;
   }
-  return false;
+  if (!best.empty()) return best;
+  std::string root = normal;
+  while (platform::ParentFolder(root) != root) root = platform::ParentFolder(root);
+  return root;
+}
+
+void FolderTree::FillDriveList(QComboBox& list, const std::string& folder) const {
+  const QString chosen = list.currentText();
+  const QSignalBlocker filling_is_no_choice(&list);
+  list.clear();
+  for (const std::string& drive : system_.MountedDrives()) {
+    list.addItem(Text(drive), Text(platform::NormalFolder(drive)));
+  }
+  int index = list.findText(chosen);
+  if (index < 0) index = list.findData(Text(DriveOf(folder)));
+  list.setCurrentIndex(std::max(index, 0));
 }
 
 }  // namespace rezerv

@@ -1,8 +1,11 @@
 #pragma once
-// The folder tree of one drive: the drive's root folder with its sub-folders, read from the
-// system one level at a time as the user opens them. Folders whose names begin with "." are
-// not shown. The current folder is the selected one.
+// The folder tree of the task editor and of the folder picker (DirectoryListBox1), with the
+// drive list beside it (DriveComboBox1). The tree shows one drive (on POSIX a mounted file
+// system): its root folder and, level by level down to the selected folder, each folder with
+// its sub-folders; a folder's sub-folders are read from the system once, when it is first
+// opened, and sorted by name, letter case ignored. The current folder is the selected one.
 
+#include <QComboBox>
 #include <QTreeWidget>
 #include <string>
 
@@ -14,25 +17,35 @@ class FolderTree : public QTreeWidget {
   Q_OBJECT
 
  public:
-  FolderTree(platform::System& system, QWidget* parent);
+  // Whether folders whose names begin with "." are shown.
+  enum class DotFolders { kShown, kHidden };
 
-  // Shows the tree of a drive (a mount point, with or without its trailing separator), its
-  // root folder opened and selected.
-  void ShowDrive(const std::string& drive);
-  // The selected folder's path: the drive's root as the drive names it without its trailing
-  // separator ("/" stays "/"), a sub-folder as its parent's path, the separator and its name.
-  // Empty before a drive is shown.
+  FolderTree(platform::System& system, DotFolders dot_folders, QWidget* parent);
+
+  // Rebuilds the tree for folder (an absolute path, a trailing separator allowed): the drive
+  // that holds it, the levels down to it opened, folder selected. A level that the listing of
+  // its parent does not show (gone, or the parent unreadable) is shown all the same. Emits no
+  // change of the current item.
+  void ShowFolder(const std::string& folder);
+  // The selected folder: an absolute path without trailing separator, except for a root ("/").
+  // Empty before a folder is shown.
   std::string CurrentFolder() const;
-  // Opens the folders down to path (a folder below the shown drive) and selects it; false
-  // when it is not in the tree.
-  bool SelectFolder(const std::string& path);
+  // The drive whose tree shows a folder: the longest mounted drive that holds it, else its
+  // root.
+  std::string DriveOf(const std::string& folder) const;
+
+  // Fills a drive list with the mounted drives (as the system names them; the item data is
+  // the drive as a folder). The drive chosen before stays chosen while it is mounted, else the
+  // drive that holds folder is chosen. Emits no change.
+  void FillDriveList(QComboBox& list, const std::string& folder) const;
 
  private:
-  QTreeWidgetItem* NewItem(const std::string& path, const QString& name);
+  QTreeWidgetItem* NewItem(const std::string& path, const QString& name) const;
   // Reads the sub-folders of an item once.
   void Fill(QTreeWidgetItem* item);
 
   platform::System& system_;
+  DotFolders dot_folders_;
 };
 
 }  // namespace rezerv

@@ -7,6 +7,7 @@
 #include "ui/log_view_form.h"
 #include "ui/main_form.h"
 #include "ui/move_task_form.h"
+#include "ui/restore_form.h"
 #include "ui/sel_dir_form.h"
 #include "ui/setup_form.h"
 #include "ui/task_form.h"
@@ -24,6 +25,7 @@ struct Forms {
   TMoveTaskForm move_task;
   TAboutForm about;
   TSelDir sel_dir;
+  TRestoreForm restore;
 };
 
 }  // namespace rezerv

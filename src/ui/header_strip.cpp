@@ -1,10 +1,11 @@
 #include "ui/header_strip.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include "ui/control_makers.h"
 
 namespace rezerv {
 
@@ -24,10 +25,7 @@ HeaderStrip::HeaderStrip(const char* picture, const QString& title, const QStrin
   image->setPixmap(QIcon(picture).pixmap(kPictureSide, kPictureSide));
   image->setFixedSize(kPictureSide, kPictureSide);
 
-  auto* heading = new QLabel(title, this);
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
+  auto* heading = NewBoldLabel(title, this);
 
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
@@ -46,15 +44,11 @@ HeaderStrip::HeaderStrip(const char* picture, const QString& title, const QStrin
   row->addWidget(image, 0, Qt::AlignVCenter);
   row->addLayout(words, 1);
 
-  auto* rule = new QFrame(this);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Sunken);
-
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addLayout(row);
-  column->addWidget(rule);
+  column->addWidget(NewRule(this));
 }
 
 }  // namespace rezerv

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/text_rules.h"
-#include "ui/header_strip.h"
+#include "ui/dialog_frame.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -35,16 +35,8 @@ QDateEdit* NewHiddenDatePicker(QWidget* parent, const char* object_name, const Q
 }  // namespace
 
 TLogViewForm::TLogViewForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
-  setObjectName(QStringLiteral("TLogViewForm"));
-  setWindowTitle(QStringLiteral("Просмотр LOG файла"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TLogViewForm", QStringLiteral("Просмотр LOG файла"));
   resize(573, 416);
-
-  auto* header = new HeaderStrip(
-      pictures::kLog, QStringLiteral("Просмотр LOG файла"),
-      QStringLiteral("В данном окне вы можете видеть все события, происходившие во время "
-                     "работы программы."),
-      this);
 
   StringGrid1 =
       new RowGrid(3, QAbstractItemView::ContiguousSelection, RowGrid::FirstColumn::kNormal, this);
@@ -75,21 +67,14 @@ TLogViewForm::TLogViewForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
   connect(clear, &QPushButton::clicked, this, &TLogViewForm::BitBtn2Click);
   connect(close, &QPushButton::clicked, this, &QDialog::close);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(8, 6, 8, 8);
-  bottom->addWidget(clear);
-  bottom->addWidget(period);
-  bottom->addWidget(from);
-  bottom->addWidget(to);
-  bottom->addStretch(1);
-  bottom->addWidget(close);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addWidget(StringGrid1, 1);
-  window->addLayout(bottom);
+  auto* middle = new QVBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->addWidget(StringGrid1);
+  SetDialogFrame(this,
+                 {pictures::kLog, QStringLiteral("Просмотр LOG файла"),
+                  QStringLiteral("В данном окне вы можете видеть все события, происходившие во "
+                                 "время работы программы.")},
+                 middle, {clear, period, from, to}, {close});
 }
 
 void TLogViewForm::ShowLog() {

@@ -25,7 +25,9 @@ class TLogViewForm : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The message column takes the room the date and time columns leave.
   void FormResize();
+  // "Очистить LOG": empties the log lines and the table.
   void BitBtn2Click();
 
   UiContext& ui_;

@@ -1,5 +1,6 @@
 #include "ui/main_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,8 +17,8 @@
 #include "backup/backup_run.h"
 #include "core/task_view.h"
 #include "platform/error.h"
+#include "ui/dialog_frame.h"
 #include "ui/forms.h"
-#include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -68,9 +69,6 @@ TMainForm::TMainForm(UiContext& ui, Forms& forms) : ui_(ui), forms_(forms), run_
 }
 
 void TMainForm::BuildWindow() {
-  auto* header = new HeaderStrip(
-      pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}, this);
-
   StringGrid1 = new RowGrid(kListColumns, QAbstractItemView::SingleSelection,
                             RowGrid::FirstColumn::kFixed, this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -83,6 +81,12 @@ void TMainForm::BuildWindow() {
     StringGrid1->setColumnWidth(column, kDesignWidths[column]);
   }
   StringGrid1->setCurrentCell(0, 0);
+  // The list's context menu: the copies of the selected task.
+  auto* restore_item = new QAction(QStringLiteral("Восстановление копий..."), StringGrid1);
+  restore_item->setObjectName(QStringLiteral("RestoreCopiesItem"));
+  StringGrid1->addAction(restore_item);
+  StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(restore_item, &QAction::triggered, this, &TMainForm::RestoreCopiesClick);
   StringGrid1->installEventFilter(this);
   connect(StringGrid1, &RowGrid::ColumnSpaceChanged, this, &TMainForm::FormResize);
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -96,17 +100,10 @@ void TMainForm::BuildWindow() {
   middle->addWidget(StringGrid1, 1);
   middle->addWidget(BuildButtonColumn());
 
-  auto* rule = new QFrame(this);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Sunken);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addLayout(middle, 1);
-  window->addWidget(rule);
-  window->addWidget(BuildFooter());
+  BuildFooterButtons();
+  SetDialogFrame(
+      this, {pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}},
+      middle, {RunJob, Settings, ViewLog, RestoreCopies}, {Exit});
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, Exit, &QPushButton::click);
@@ -157,31 +154,25 @@ QWidget* TMainForm::BuildButtonColumn() {
   return column;
 }
 
-QWidget* TMainForm::BuildFooter() {
-  auto* footer = new QWidget(this);
+void TMainForm::BuildFooterButtons() {
   RunJob =
-      NewPictureButton(footer, "RunJob", QStringLiteral("Выполнение задач"),
+      NewPictureButton(this, "RunJob", QStringLiteral("Выполнение задач"),
                        QStringLiteral("Запуск включенных задач на выполнение"), pictures::kRun);
-  Settings = NewPictureButton(footer, "Settings", QStringLiteral(" Настройка"),
+  Settings = NewPictureButton(this, "Settings", QStringLiteral(" Настройка"),
                               QStringLiteral("Настройка программы"), pictures::kSettings);
-  ViewLog = NewPictureButton(footer, "ViewLog", QStringLiteral("Просмотр LOGа"),
+  ViewLog = NewPictureButton(this, "ViewLog", QStringLiteral("Просмотр LOGа"),
                              QStringLiteral("Просмотр событий"), pictures::kLog);
-  Exit = NewPictureButton(footer, "Exit", QStringLiteral("Закрыть"),
+  Exit = NewPictureButton(this, "Exit", QStringLiteral("Закрыть"),
                           QStringLiteral("Выход из программы"), pictures::kClose);
 
   connect(RunJob, &QPushButton::clicked, this, &TMainForm::RunJobClick);
   connect(Settings, &QPushButton::clicked, this, &TMainForm::SettingsClick);
   connect(ViewLog, &QPushButton::clicked, this, &TMainForm::ViewLogClick);
+  RestoreCopies = NewPictureButton(this, "RestoreCopies", QStringLiteral("Восстановление"),
+                                   QStringLiteral("Восстановление копий выбранного задания"),
+                                   pictures::kBackup);
+  connect(RestoreCopies, &QPushButton::clicked, this, &TMainForm::RestoreCopiesClick);
   connect(Exit, &QPushButton::clicked, this, &TMainForm::ExitClick);
-
-  auto* layout = new QHBoxLayout(footer);
-  layout->setContentsMargins(8, 6, 8, 8);
-  layout->addWidget(RunJob);
-  layout->addWidget(Settings);
-  layout->addWidget(ViewLog);
-  layout->addStretch(1);
-  layout->addWidget(Exit);
-  return footer;
 }
 
 int TMainForm::SelectedTask() const { return std::max(StringGrid1->currentRow(), 0); }
@@ -372,6 +363,10 @@ void TMainForm::SettingsClick() {
 }
 
 void TMainForm::ViewLogClick() { forms_.log_view.ShowLog(); }
+
+void TMainForm::RestoreCopiesClick() {
+  if (SelectedRowHoldsTask()) forms_.restore.ShowTask(SelectedTask());
+}
 
 void TMainForm::PlanedWorksClick() {
   forms_.move_task.FillFromSchedule();

@@ -40,28 +40,47 @@ class TMainForm : public QWidget {
  private:
   void BuildWindow();
   QWidget* BuildButtonColumn();
-  QWidget* BuildFooter();
+  // The buttons of the footer strip.
+  void BuildFooterButtons();
 
   // Position of the selected task in the task table (the selected row of the list).
   int SelectedTask() const;
   bool SelectedRowHoldsTask() const;
   QString OnOffCaption() const;
 
+  // Says when the configuration file is missing, then rebuilds the task list.
   void FormShow();
+  // Shares the room for the columns of the list among them.
   void FormResize();
+  // A row chosen in the list: the task buttons follow whether it holds a task.
   void StringGrid1Click();
+  // A key in the list: the task buttons and the on/off caption follow the selected row.
   void StringGrid1KeyPress();
+  // "Добавить": the editor for a new task; an accepted one is appended and logged.
   void AddTaskClick();
+  // "Редактировать": the editor for the selected task; an accepted change is written and logged.
   void EditTaskClick();
+  // Switches the selected task on or off and logs it.
   void OnOffTaskClick();
+  // Deletes the selected task after a question.
   void DelTaskClick();
+  // Moves the selected task one place up the list.
   void UpSpeedButton1Click();
+  // Moves the selected task one place down the list.
   void DownSpeedButton2Click();
+  // "Выполнение задач": after a question, one backup run now, from the program folder.
   void RunJobClick();
+  // " Настройка": the settings dialog, filled from the settings.
   void SettingsClick();
+  // "Просмотр LOGа": the log viewer.
   void ViewLogClick();
+  // "Восстановление": the restore window for the selected task.
+  void RestoreCopiesClick();
+  // "Плановые задачи": the planned operations window.
   void PlanedWorksClick();
+  // "О программе...": the about window.
   void AboutClick();
+  // "Закрыть": closes the main window, which ends the message loop.
   void ExitClick();
 
   UiContext& ui_;
@@ -80,6 +99,7 @@ class TMainForm : public QWidget {
   QPushButton* RunJob = nullptr;
   QPushButton* Settings = nullptr;
   QPushButton* ViewLog = nullptr;
+  QPushButton* RestoreCopies = nullptr;
   QPushButton* Exit = nullptr;
 };
 

@@ -7,7 +7,7 @@
 
 #include "core/copy_folder.h"
 #include "platform/date_time.h"
-#include "ui/header_strip.h"
+#include "ui/dialog_frame.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -23,15 +23,9 @@ constexpr int kDateWidth = 95;
 }  // namespace
 
 TMoveTaskForm::TMoveTaskForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
-  setObjectName(QStringLiteral("TMoveTaskForm"));
-  setWindowTitle(QStringLiteral("Запланированные задания"));
-  setAttribute(Qt::WA_QuitOnClose, false);
+  NameDialog(this, "TMoveTaskForm", QStringLiteral("Запланированные задания"));
   setMinimumSize(605, 380);
   resize(605, 381);
-
-  auto* header =
-      new HeaderStrip(pictures::kPlanned,
-                      QStringLiteral("Запланированные задания по перемещению файлов"), {}, this);
 
   StringGrid1 = new RowGrid(kColumns, QAbstractItemView::SingleSelection,
                             RowGrid::FirstColumn::kNormal, this);
@@ -60,19 +54,10 @@ TMoveTaskForm::TMoveTaskForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
   middle->setContentsMargins(kGridMargin, kGridMargin, kGridMargin, kGridMargin);
   middle->addWidget(StringGrid1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(8, 2, 8, 8);
-  bottom->addWidget(BitBtn1);
-  bottom->addWidget(BitBtn3);
-  bottom->addStretch(1);
-  bottom->addWidget(ok);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addLayout(middle, 1);
-  window->addLayout(bottom);
+  SetDialogFrame(
+      this,
+      {pictures::kPlanned, QStringLiteral("Запланированные задания по перемещению файлов"), {}},
+      middle, {BitBtn1, BitBtn3}, {ok});
 }
 
 void TMoveTaskForm::FillFromSchedule() {

@@ -25,10 +25,13 @@ class TMoveTaskForm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Shares the room for the columns among them.
   void FormResize();
   // Both delete buttons are enabled when the first row's "Откуда" is not empty.
   void UpdateDeleteButtons();
+  // "Удалить задачу": deletes the selected planned operation after a question.
   void BitBtn1Click();
+  // "Удалить ВСЕ задачи": deletes every planned operation after a question.
   void BitBtn3Click();
   // Back to one row of empty cells.
   void EmptyGrid();

@@ -1,5 +1,10 @@
 #include "ui/overlay_panel.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/control_makers.h"
+
 namespace rezerv {
 
 QFrame* NewOverlayPanel(QWidget* parent, const char* name) {
@@ -10,6 +15,18 @@ QFrame* NewOverlayPanel(QWidget* parent, const char* name) {
   panel->setAutoFillBackground(true);
   panel->hide();
   return panel;
+}
+
+void LayOutInputPanel(QWidget* panel, const QString& prompt, QLineEdit* edit, QPushButton* ok,
+                      QPushButton* cancel) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(panel);
+  layout->addWidget(NewBoldLabel(prompt, panel));
+  layout->addWidget(edit);
+  layout->addLayout(buttons);
 }
 
 }  // namespace rezerv

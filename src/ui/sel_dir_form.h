@@ -8,10 +8,9 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <string>
-#include <vector>
 
+#include "ui/folder_tree.h"
 #include "ui/ui_context.h"
 
 namespace rezerv {
@@ -38,30 +37,28 @@ class TSelDir : public QDialog {
 
  private:
   QWidget* BuildCreateDirPanel();
-  // The drive list anew from the system; the chosen drive stays chosen while it is mounted.
-  void FillDrives();
-  // The drive whose tree shows a folder: the longest drive that holds it, else its root.
-  std::string TopOf(const std::string& folder) const;
-  // Rebuilds the tree: the levels from the drive down to the selected folder, each with its
-  // subfolders; the selected folder is the current item.
+  // Rebuilds the tree at the selected folder (the folders may have changed).
   void Refresh();
-  // Lists the subfolders of an item once (when it is first expanded).
-  void LoadChildren(QTreeWidgetItem* item);
   void SetPanelOpen(bool open);
 
+  // A drive chosen in the list: the tree shows it.
   void DriveComboBox1Change();
+  // Opens the create-folder panel; only the panel can be used while it is open.
   void SpeedButton1Click();
+  // The panel's "OK": creates the typed folder below the selected one and selects it.
   void BitBtn3Click();
+  // The panel's "Отмена": closes the panel.
   void BitBtn4Click();
+  // Removes the selected folder, when it is empty, after a question; the tree goes to its parent.
   void SpeedButton2Click();
+  // "OK": the result is the selected folder with one separator; closes.
   void BitBtn2Click();
 
   UiContext& ui_;
   std::string directory_;
   std::string result_ = "!Cancel";
-  std::vector<std::string> drives_;  // in the picker's folder form
 
-  QTreeWidget* DirectoryListBox1 = nullptr;
+  FolderTree* DirectoryListBox1 = nullptr;
   QComboBox* DriveComboBox1 = nullptr;
   QWidget* button_strip_ = nullptr;
   QWidget* drive_strip_ = nullptr;

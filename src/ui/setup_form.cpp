@@ -7,11 +7,14 @@
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <tuple>
 
+#include "config/config_file.h"
 #include "config/settings_input.h"
 #include "platform/paths.h"
+#include "ui/control_makers.h"
+#include "ui/dialog_frame.h"
 #include "ui/forms.h"
-#include "ui/header_strip.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 #include "ui/qt_text.h"
@@ -29,14 +32,6 @@ constexpr char kMovesCopiesQuestion[] =
     "каталогах копий по их настройкам: после смены пути для архивирования или подкаталогов "
     "прежние копии не будут найдены, и эти задания не выполнятся. Файлы при этом не "
     "переносятся. Сохранить новые пути?";
-
-template <class T>
-T* Named(T* control, const char* name) {
-  control->setObjectName(QString::fromUtf8(name));
-  return control;
-}
-
-QLineEdit* NewEdit(QWidget* parent, const char* name) { return Named(new QLineEdit(parent), name); }
 
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption) {
   return Named(new QCheckBox(QString::fromUtf8(caption), parent), name);
@@ -63,16 +58,80 @@ QLabel* Continuation(QWidget* parent, const char* text) {
   return label;
 }
 
+// The adapters between a setting's text (SettingText) and the widget that shows it.
+SettingBinding BindingOf(std::string_view key, QLineEdit* edit) {
+  return {std::string(key), edit, [edit](const QString& text) { edit->setText(text); },
+          [edit] { return edit->text(); }};
+}
+
+SettingBinding BindingOf(std::string_view key, QCheckBox* box) {
+  return {std::string(key), box, [box](const QString& text) { box->setChecked(text == "1"); },
+          [box] { return QString(box->isChecked() ? "1" : "0"); }};
+}
+
+SettingBinding BindingOf(std::string_view key, QSlider* slider) {
+  return {std::string(key), slider,
+          [slider](const QString& text) { slider->setValue(text.toInt()); },
+          [slider] { return QString::number(slider->value()); }};
+}
+
+// A line edit read without the blanks at its ends.
+SettingBinding TrimmedBindingOf(std::string_view key, QLineEdit* edit) {
+  SettingBinding binding = BindingOf(key, edit);
+  binding.read = [edit] { return edit->text().trimmed(); };
+  return binding;
+}
+
+// The reserve path and its box, which is on while there is a path; toggled follows a change.
+SettingBinding ReserveBindingOf(QLineEdit* edit, QCheckBox* box, std::function<void()> toggled) {
+  SettingBinding binding = TrimmedBindingOf("ReservedPath", edit);
+  binding.show = [=](const QString& text) {
+    edit->setText(text);
+    box->setChecked(!text.isEmpty());
+    toggled();
+  };
+  return binding;
+}
+
+// The index is the setting.
+SettingBinding BindingOf(std::string_view key, QComboBox* combo) {
+  return {std::string(key), combo,
+          [combo](const QString& text) { combo->setCurrentIndex(text.toInt()); },
+          [combo] { return QString::number(combo->currentIndex()); }};
+}
+
+// A radio pair: each button stands for a value; other values select fallback. Reads the value of
+// the selected button, the second's when none is.
+SettingBinding ChoiceOf(std::string_view key, QRadioButton* first, QRadioButton* second,
+                        QRadioButton* fallback) {
+  return {std::string(key), first,
+          [=](const QString& text) {
+            (text == "0" ? first : text == "1" ? second : fallback)->setChecked(true);
+          },
+          [first] { return QString(first->isChecked() ? "0" : "1"); }};
+}
+
+// Two radio buttons in a widget of their own, apart from the other buttons of their page.
+QWidget* RadioPair(QRadioButton* first, QRadioButton* second) {
+  auto* pair = new QWidget(first->parentWidget());
+  auto* column = new QVBoxLayout(pair);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(first);
+  column->addWidget(second);
+  return pair;
+}
+
 }  // namespace
 
-TSetupForm::TSetupForm(UiContext& ui, Forms& forms) : QDialog(nullptr), ui_(ui), forms_(forms) {
-  setObjectName(QStringLiteral("TSetupForm"));
-  setWindowTitle(QStringLiteral("Настройка программы"));
-  setAttribute(Qt::WA_QuitOnClose, false);
-  resize(kSize);
+template <class Widget>
+Widget* TSetupForm::Bind(std::string_view key, Widget* widget) {
+  bindings_.push_back(BindingOf(key, widget));
+  return widget;
+}
 
-  auto* header = new HeaderStrip(pictures::kSettings,
-                                 QStringLiteral("Настройка параметров программы"), {}, this);
+TSetupForm::TSetupForm(UiContext& ui, Forms& forms) : QDialog(nullptr), ui_(ui), forms_(forms) {
+  NameDialog(this, "TSetupForm", QStringLiteral("Настройка программы"));
+  resize(kSize);
 
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
   location_page_ = BuildLocationPage();
@@ -97,19 +156,8 @@ TSetupForm::TSetupForm(UiContext& ui, Forms& forms) : QDialog(nullptr), ui_(ui),
   middle->setContentsMargins(8, 8, 8, 4);
   middle->addWidget(PageControl1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(8, 4, 8, 8);
-  bottom->addWidget(SaveSettings);
-  bottom->addStretch(1);
-  bottom->addWidget(BitBtn2);
-  bottom->addWidget(BitBtn3);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addLayout(middle, 1);
-  window->addLayout(bottom);
+  SetDialogFrame(this, {pictures::kSettings, QStringLiteral("Настройка параметров программы"), {}},
+                 middle, {SaveSettings}, {BitBtn2, BitBtn3});
 
   connect(qApp, &QApplication::focusChanged, this, &TSetupForm::FocusChanged);
 }
@@ -118,14 +166,10 @@ QWidget* TSetupForm::BuildLocationPage() {
   auto* page = new QWidget;
   Edit1 = NewEdit(page, "Edit1");
   SpeedButton1 = NewFlatPictureButton(page, "SpeedButton1", {}, pictures::kDirectory);
-  CheckBoxReserv = NewCheckBox(page, "CheckBoxReserv", "Резервный путь:");
+  CheckBoxReserv = NewCheckBox(page, "CheckBoxReserv", SettingCaption("ReservedPath").c_str());
   Edit8 = NewEdit(page, "Edit8");
+  bindings_.push_back(ReserveBindingOf(Edit8, CheckBoxReserv, [this] { CheckBoxReservClick(); }));
   SpeedButton2 = NewFlatPictureButton(page, "SpeedButton2", {}, pictures::kDirectory);
-  Edit2 = NewEdit(page, "Edit2");
-  Edit3 = NewEdit(page, "Edit3");
-  Edit4 = NewEdit(page, "Edit4");
-  Edit5 = NewEdit(page, "Edit5");
-  Edit6 = NewEdit(page, "Edit6");
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { PickFolder(Edit1); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { PickFolder(Edit8); });
   connect(CheckBoxReserv, &QCheckBox::clicked, this, &TSetupForm::CheckBoxReservClick);
@@ -133,22 +177,23 @@ QWidget* TSetupForm::BuildLocationPage() {
   auto* grid = new QGridLayout(page);
   grid->setContentsMargins(12, 12, 12, 12);
   grid->setVerticalSpacing(8);
-  grid->addWidget(NewLabel(page, "Путь для архивирования:"), 0, 0);
-  grid->addWidget(Edit1, 0, 1);
+  grid->addWidget(NewLabel(page, SettingCaption("BackupPath").c_str()), 0, 0);
+  grid->addWidget(Bind("BackupPath", Edit1), 0, 1);
   grid->addWidget(SpeedButton1, 0, 2);
   grid->addWidget(CheckBoxReserv, 1, 0);
   grid->addWidget(Edit8, 1, 1);
   grid->addWidget(SpeedButton2, 1, 2);
   grid->setRowMinimumHeight(2, 12);
-  const std::pair<const char*, QLineEdit*> sub_paths[] = {{"Ежедневно:", Edit2},
-                                                          {"Еженедельно:", Edit3},
-                                                          {"Ежемесячно:", Edit4},
-                                                          {"Ежегодно:", Edit5},
-                                                          {"Периодично:", Edit6}};
+  const std::tuple<const char*, const char*, QLineEdit**> sub_paths[] = {
+      {"DailyPath", "Edit2", &Edit2},
+      {"WeeklyPath", "Edit3", &Edit3},
+      {"MonthlyPath", "Edit4", &Edit4},
+      {"YearlyPath", "Edit5", &Edit5},
+      {"PeriodicalyPath", "Edit6", &Edit6}};
   int row = 3;
-  for (const auto& [label, field] : sub_paths) {
-    grid->addWidget(NewLabel(page, label), row, 0);
-    grid->addWidget(field, row++, 1);
+  for (const auto& [key, name, field] : sub_paths) {
+    grid->addWidget(NewLabel(page, SettingCaption(key).c_str()), row, 0);
+    grid->addWidget(*field = Bind(key, NewEdit(page, name)), row++, 1);
   }
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(row, 1);
@@ -157,41 +202,40 @@ QWidget* TSetupForm::BuildLocationPage() {
 
 QWidget* TSetupForm::BuildNotificationPage() {
   auto* page = new QWidget;
-  EditSMTPServer = NewEdit(page, "EditSMTPServer");
-  EditSMTPPort = NewEdit(page, "EditSMTPPort");
+  EditSMTPServer = Bind("SMTPServer", NewEdit(page, "EditSMTPServer"));
+  EditSMTPPort = Bind("SMTPPort", NewEdit(page, "EditSMTPPort"));
   EditSMTPPort->setFixedWidth(kShortField);
   AcceptDigitsOnly(EditSMTPPort);
-  EditMailFrom = NewEdit(page, "EditMailFrom");
-  EditMailTo = NewEdit(page, "EditMailTo");
-  EditMailPager = NewEdit(page, "EditMailPager");
-  auto* details = new QWidget(page);  // the radio pair, apart from the page's other buttons
-  MailReportDetails0 = NewRadio(details, "MailReportDetails0", "Высылать весь LOG за сеанс");
-  MailReportDetails1 = NewRadio(details, "MailReportDetails1", "Оповещать только об ошибках");
-  auto* pair = new QVBoxLayout(details);
-  pair->setContentsMargins(0, 0, 0, 0);
-  pair->addWidget(MailReportDetails0);
-  pair->addWidget(MailReportDetails1);
+  EditMailFrom = Bind("MailFrom", NewEdit(page, "EditMailFrom"));
+  EditMailTo = Bind("MailTo", NewEdit(page, "EditMailTo"));
+  EditMailPager = Bind("MailPager", NewEdit(page, "EditMailPager"));
+  MailReportDetails0 = NewRadio(page, "MailReportDetails0", "Высылать весь LOG за сеанс");
+  MailReportDetails1 = NewRadio(page, "MailReportDetails1", "Оповещать только об ошибках");
+  QWidget* details = RadioPair(MailReportDetails0, MailReportDetails1);
+  bindings_.push_back(
+      ChoiceOf("MailReportDetails", MailReportDetails0, MailReportDetails1, MailReportDetails1));
   ShowFreeSpaceOnStartup =
       NewCheckBox(page, "ShowFreeSpaceOnStartup", "При старте отображать свободный");
   ShowArchErrorOnLog = NewCheckBox(page, "ShowArchErrorOnLog", "Выводить в файл событий ошибки");
 
-  ComboBoxSMTPSecurity = Named(new QComboBox(page), "ComboBoxSMTPSecurity");
+  ComboBoxSMTPSecurity = Bind("SMTPSecurity", Named(new QComboBox(page), "ComboBoxSMTPSecurity"));
   ComboBoxSMTPSecurity->addItems({QStringLiteral("нет"), QStringLiteral("STARTTLS"),
                                   QStringLiteral("TLS")});  // the index is SMTPSecurity
   ComboBoxSMTPSecurity->setToolTip(QStringLiteral(
       "Шифрование соединения с SMTP сервером: нет, STARTTLS (обычно порт 587) или TLS с начала "
       "соединения (обычно порт 465)"));
-  EditSMTPUser = NewEdit(page, "EditSMTPUser");
+  EditSMTPUser = Bind("SMTPUser", NewEdit(page, "EditSMTPUser"));
   EditSMTPUser->setToolTip(QStringLiteral("Имя для входа на SMTP сервер; пустое поле - без входа"));
   EditSMTPPassword = NewEdit(page, "EditSMTPPassword");
   EditSMTPPassword->setEchoMode(QLineEdit::Password);
+  bindings_.push_back(PasswordBinding());
   EditSMTPPassword->setToolTip(QStringLiteral(
       "Пароль для входа на SMTP сервер; хранится в файле настроек в защищенном виде и не "
       "показывается"));
   ButtonClearSMTPPassword =
       NewFlatPictureButton(page, "ButtonClearSMTPPassword",
                            QStringLiteral("Удалить сохраненный пароль"), pictures::kDelete);
-  EditSMTPCAFile = NewEdit(page, "EditSMTPCAFile");
+  EditSMTPCAFile = Bind("SMTPCAFile", NewEdit(page, "EditSMTPCAFile"));
   EditSMTPCAFile->setToolTip(QStringLiteral(
       "Файл PEM с сертификатами доверенных центров сертификации; пустое поле - системное "
       "хранилище сертификатов"));
@@ -210,7 +254,7 @@ QWidget* TSetupForm::BuildNotificationPage() {
 
   auto* server = new QHBoxLayout;
   server->addWidget(EditSMTPServer, 1);
-  server->addWidget(NewLabel(page, "Порт:"));
+  server->addWidget(NewLabel(page, SettingCaption("SMTPPort").c_str()));
   server->addWidget(EditSMTPPort);
 
   // The mail server's security and login, below the server line.
@@ -220,7 +264,7 @@ QWidget* TSetupForm::BuildNotificationPage() {
   auto* security = new QHBoxLayout;
   security->addWidget(ComboBoxSMTPSecurity);
   security->addSpacing(12);
-  security->addWidget(NewLabel(page, "Пользователь:"));
+  security->addWidget(NewLabel(page, SettingCaption("SMTPUser").c_str()));
   security->addWidget(EditSMTPUser, 1);
   auto* password = new QHBoxLayout;
   password->addWidget(EditSMTPPassword, 1);
@@ -228,11 +272,11 @@ QWidget* TSetupForm::BuildNotificationPage() {
   auto* ca_file = new QHBoxLayout;
   ca_file->addWidget(EditSMTPCAFile, 1);
   ca_file->addWidget(SpeedButtonSMTPCAFile);
-  login->addWidget(NewLabel(page, "Шифрование:"), 0, 0);
+  login->addWidget(NewLabel(page, SettingCaption("SMTPSecurity").c_str()), 0, 0);
   login->addLayout(security, 0, 1);
-  login->addWidget(NewLabel(page, "Пароль:"), 1, 0);
+  login->addWidget(NewLabel(page, SettingCaption("SMTPPassword").c_str()), 1, 0);
   login->addLayout(password, 1, 1);
-  login->addWidget(NewLabel(page, "Файл сертификатов:"), 2, 0);
+  login->addWidget(NewLabel(page, SettingCaption("SMTPCAFile").c_str()), 2, 0);
   login->addLayout(ca_file, 2, 1);
   login->setColumnStretch(1, 1);
 
@@ -244,24 +288,24 @@ QWidget* TSetupForm::BuildNotificationPage() {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(3);
-  column->addWidget(NewLabel(page, "Имя сервера:"));
+  column->addWidget(NewLabel(page, SettingCaption("SMTPServer").c_str()));
   column->addLayout(server);
   column->addLayout(login);
   column->addSpacing(4);
-  column->addWidget(NewLabel(page, "e-Mail с которого отправлять:"));
+  column->addWidget(NewLabel(page, SettingCaption("MailFrom").c_str()));
   column->addWidget(EditMailFrom);
   column->addSpacing(4);
-  column->addWidget(NewLabel(page, "e-Mail`ы на которые отправлять сообщения:"));
+  column->addWidget(NewLabel(page, SettingCaption("MailTo").c_str()));
   column->addWidget(EditMailTo);
   column->addSpacing(4);
-  column->addWidget(NewLabel(page, "e-Mail для отправки на пейджер (в Cyrillic KOI8-R):"));
+  column->addWidget(NewLabel(page, SettingCaption("MailPager").c_str()));
   column->addWidget(EditMailPager);
   column->addSpacing(8);
   column->addLayout(report);
   column->addSpacing(8);
-  column->addWidget(ShowFreeSpaceOnStartup);
+  column->addWidget(Bind("ShowFreeSpaceOnStartup", ShowFreeSpaceOnStartup));
   column->addWidget(Continuation(page, "объем диска"));
-  column->addWidget(ShowArchErrorOnLog);
+  column->addWidget(Bind("ShowArchErrorOnLog", ShowArchErrorOnLog));
   column->addWidget(Continuation(page, "при упаковке данных."));
   column->addStretch(1);
   return page;
@@ -273,7 +317,7 @@ QWidget* TSetupForm::BuildSortingPage() {
       NewCheckBox(page, "ActivateSort", "Активировать механизм сортировки резервных копий");
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(12, 12, 12, 12);
-  column->addWidget(ActivateSort);
+  column->addWidget(Bind("ActivateSort", ActivateSort));
   column->addStretch(1);
   return page;
 }
@@ -282,14 +326,12 @@ QWidget* TSetupForm::BuildMiscPage() {
   auto* page = new QWidget;
   MaskEdit1 = NewEdit(page, "MaskEdit1");
   MaskEdit1->setInputMask(QStringLiteral("0000; "));  // four digit positions, blanks as spaces
+  bindings_.push_back(TrimmedBindingOf("LogFileRowCount", MaskEdit1));
   MaskEdit1->setFixedWidth(kShortField);
-  auto* report = new QWidget(page);
-  ReportType0 = NewRadio(report, "ReportType0", "Подробный отчет о работе программы в LOG-файле");
-  ReportType1 = NewRadio(report, "ReportType1", "Только сообщения о важных событиях и ошибках");
-  auto* pair = new QVBoxLayout(report);
-  pair->setContentsMargins(0, 0, 0, 0);
-  pair->addWidget(ReportType0);
-  pair->addWidget(ReportType1);
+  ReportType0 = NewRadio(page, "ReportType0", "Подробный отчет о работе программы в LOG-файле");
+  ReportType1 = NewRadio(page, "ReportType1", "Только сообщения о важных событиях и ошибках");
+  QWidget* report = RadioPair(ReportType0, ReportType1);
+  bindings_.push_back(ChoiceOf("ReportType", ReportType0, ReportType1, ReportType0));
   // The report type takes effect at once, and keeps it even when the dialog is cancelled.
   connect(ReportType0, &QRadioButton::clicked, this, [this] { ui_.state.settings.ReportType = 0; });
   connect(ReportType1, &QRadioButton::clicked, this, [this] { ui_.state.settings.ReportType = 1; });
@@ -298,7 +340,7 @@ QWidget* TSetupForm::BuildMiscPage() {
                   "Использовать функцию NTFS Stream (рекомендуется при упаковке NTFS дисков)");
   CheckBoxShowMessage = NewCheckBox(page, "CheckBoxShowMessage",
                                     "Выводить сообщения архиватора на экран при его работе");
-  TrackBar1 = Named(new QSlider(Qt::Horizontal, page), "TrackBar1");
+  TrackBar1 = Bind("RAR_CompressMetod", Named(new QSlider(Qt::Horizontal, page), "TrackBar1"));
   TrackBar1->setRange(0, 5);
   TrackBar1->setPageStep(1);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
@@ -307,20 +349,21 @@ QWidget* TSetupForm::BuildMiscPage() {
   Edit7->setReadOnly(true);
   Edit7->setFixedWidth(kShortField / 2);
   connect(TrackBar1, &QSlider::valueChanged, this, &TSetupForm::TrackBar1Change);
+  TrackBar1Change(TrackBar1->value());
   EditQuota = NewEdit(page, "EditQuota");
   EditQuota->setFixedWidth(kShortField + 30);
   AcceptDigitsOnly(EditQuota);
 
   auto* rows = new QHBoxLayout;
-  rows->addWidget(NewLabel(page, "Число строк в LOG файле:"));
+  rows->addWidget(NewLabel(page, SettingCaption("LogFileRowCount").c_str()));
   rows->addWidget(MaskEdit1);
   rows->addStretch(1);
   auto* track = new QHBoxLayout;
   track->addWidget(TrackBar1, 1);
   track->addWidget(Edit7);
   auto* quota = new QHBoxLayout;
-  quota->addWidget(NewLabel(page, "Лимит свободного пространства на диске (Мб):"));
-  quota->addWidget(EditQuota);
+  quota->addWidget(NewLabel(page, SettingCaption("DiskQuota").c_str()));
+  quota->addWidget(Bind("DiskQuota", EditQuota));
   quota->addStretch(1);
 
   auto* column = new QVBoxLayout(page);
@@ -329,8 +372,8 @@ QWidget* TSetupForm::BuildMiscPage() {
   column->addLayout(rows);
   column->addWidget(report);
   column->addSpacing(6);
-  column->addWidget(CheckBoxUseNTFS);
-  column->addWidget(CheckBoxShowMessage);
+  column->addWidget(Bind("RAR_UseNTFSstream", CheckBoxUseNTFS));
+  column->addWidget(Bind("RAR_ShowMessage", CheckBoxShowMessage));
   column->addSpacing(6);
   column->addWidget(
       NewLabel(page, "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"));
@@ -342,116 +385,30 @@ QWidget* TSetupForm::BuildMiscPage() {
 }
 
 void TSetupForm::Fill() {
-  const ProgramSettings& s = ui_.state.settings;
-  Edit1->setText(Text(s.BackupPath));
-  Edit2->setText(Text(s.DailyPath));
-  Edit3->setText(Text(s.WeeklyPath));
-  Edit4->setText(Text(s.MonthlyPath));
-  Edit5->setText(Text(s.YearlyPath));
-  Edit6->setText(Text(s.PeriodicalyPath));
-  EditQuota->setText(QString::number(s.DiskQuota));
-  Edit8->setText(Text(s.ReservedPath));
-  CheckBoxReserv->setChecked(!s.ReservedPath.empty());
-  CheckBoxReservClick();
-  (s.ReportType == 1 ? ReportType1 : ReportType0)->setChecked(true);
-  MaskEdit1->setText(QString::number(s.LogFileRowCount));
-  TrackBar1->setValue(s.RAR_CompressMetod);
-  TrackBar1Change(TrackBar1->value());
-  CheckBoxShowMessage->setChecked(s.RAR_ShowMessage);
-  CheckBoxUseNTFS->setChecked(s.RAR_UseNTFSstream);
-  EditSMTPServer->setText(Text(s.SMTPServer));
-  EditSMTPPort->setText(QString::number(s.SMTPPort));
-  ComboBoxSMTPSecurity->setCurrentIndex(s.SMTPSecurity);
-  EditSMTPUser->setText(Text(s.SMTPUser));
-  password_cleared_ = false;
-  ShowStoredPassword();
-  EditSMTPCAFile->setText(Text(s.SMTPCAFile));
-  EditMailTo->setText(Text(s.MailTo));
-  EditMailFrom->setText(Text(s.MailFrom));
-  EditMailPager->setText(Text(s.MailPager));
-  (s.MailReportDetails != 0 ? MailReportDetails1 : MailReportDetails0)->setChecked(true);
-  ActivateSort->setChecked(s.ActivateSort);
-  ShowFreeSpaceOnStartup->setChecked(s.ShowFreeSpaceOnStartup);
-  ShowArchErrorOnLog->setChecked(s.ShowArchErrorOnLog);
+  for (const SettingBinding& binding : bindings_) {
+    binding.show(Text(SettingText(ui_.state.settings, binding.key)));
+  }
 }
 
 SettingsInput TSetupForm::ReadInput() const {
   SettingsInput in;
-  in.BackupPath = Edit1->text().toStdString();
   in.reserve_on = CheckBoxReserv->isChecked();
-  in.ReservedPath = Edit8->text().trimmed().toStdString();
-  in.DailyPath = Edit2->text().toStdString();
-  in.WeeklyPath = Edit3->text().toStdString();
-  in.MonthlyPath = Edit4->text().toStdString();
-  in.YearlyPath = Edit5->text().toStdString();
-  in.PeriodicalyPath = Edit6->text().toStdString();
-  in.DiskQuota = EditQuota->text().toStdString();
-  in.LogFileRowCount = MaskEdit1->text().trimmed().toStdString();
-  in.ReportType = ReportType0->isChecked() ? 0 : 1;
-  in.ShowFreeSpaceOnStartup = ShowFreeSpaceOnStartup->isChecked();
-  in.ShowArchErrorOnLog = ShowArchErrorOnLog->isChecked();
-  in.RAR_CompressMetod = TrackBar1->value();
-  in.RAR_ShowMessage = CheckBoxShowMessage->isChecked();
-  in.RAR_UseNTFSstream = CheckBoxUseNTFS->isChecked();
-  in.ActivateSort = ActivateSort->isChecked();
-  in.SMTPServer = EditSMTPServer->text().toStdString();
-  in.SMTPPort = EditSMTPPort->text().toStdString();
-  in.SMTPSecurity = ComboBoxSMTPSecurity->currentIndex();
-  in.SMTPUser = EditSMTPUser->text().toStdString();
-  in.SMTPPassword = PasswordInField();
-  in.SMTPCAFile = EditSMTPCAFile->text().toStdString();
-  in.MailTo = EditMailTo->text().toStdString();
-  in.MailFrom = EditMailFrom->text().toStdString();
-  in.MailPager = EditMailPager->text().toStdString();
-  in.MailReportDetails = MailReportDetails0->isChecked() ? 0 : 1;
+  for (const SettingBinding& binding : bindings_) {
+    in.fields[binding.key] = binding.read().toStdString();
+  }
   return in;
 }
 
-QWidget& TSetupForm::FieldControl(SettingsField field) const {
-  switch (field) {
-    case SettingsField::kBackupPath:
-      return *Edit1;
-    case SettingsField::kReservedPath:
-      return *Edit8;
-    case SettingsField::kDailyPath:
-      return *Edit2;
-    case SettingsField::kWeeklyPath:
-      return *Edit3;
-    case SettingsField::kMonthlyPath:
-      return *Edit4;
-    case SettingsField::kYearlyPath:
-      return *Edit5;
-    case SettingsField::kPeriodicalyPath:
-      return *Edit6;
-    case SettingsField::kDiskQuota:
-      return *EditQuota;
-    case SettingsField::kLogFileRowCount:
-      return *MaskEdit1;
-    case SettingsField::kSMTPServer:
-      return *EditSMTPServer;
-    case SettingsField::kSMTPPort:
-      return *EditSMTPPort;
-    case SettingsField::kSMTPSecurity:
-      return *ComboBoxSMTPSecurity;
-    case SettingsField::kSMTPUser:
-      return *EditSMTPUser;
-    case SettingsField::kSMTPPassword:
-      return *EditSMTPPassword;
-    case SettingsField::kSMTPCAFile:
-      return *EditSMTPCAFile;
-    case SettingsField::kMailFrom:
-      return *EditMailFrom;
-    case SettingsField::kMailTo:
-      return *EditMailTo;
-    case SettingsField::kMailPager:
-      return *EditMailPager;
+QWidget& TSetupForm::FieldControl(std::string_view key) const {
+  for (const SettingBinding& binding : bindings_) {
+    if (binding.key == key) return *binding.control;
   }
   return *Edit1;
 }
 
 void TSetupForm::ShowRefusal(const SettingsRefusal& refusal) {
   ui_.dialogs.ShowNotice(refusal.message);
-  QWidget& control = FieldControl(refusal.field);
+  QWidget& control = FieldControl(refusal.key);
   PageControl1->setCurrentWidget(control.parentWidget());
   control.setFocus();
 }
@@ -519,8 +476,8 @@ bool TSetupForm::SaveSettingsClick() {
   }
 
   CreateRoot(Edit1->text(), "ОШИБКА! Невозможно создать первичный каталог: ");
-  Edit8->setText(Text(input.ReservedPath));
-  if (input.reserve_on && !input.ReservedPath.empty()) {
+  Edit8->setText(Text(std::string(input.Field("ReservedPath"))));
+  if (input.reserve_on && !input.Field("ReservedPath").empty()) {
     Edit8->setText(Text(applied.ReservedPath));
     CreateRoot(Edit8->text(), "ОШИБКА! Невозможно создать резервный каталог: ");
   } else if (input.reserve_on) {
@@ -529,15 +486,11 @@ bool TSetupForm::SaveSettingsClick() {
         "резервного будет использоваться каталог программы: " +
         state.context.ProgramDir);
   }
-  Edit1->setText(Text(applied.BackupPath));
-  Edit2->setText(Text(applied.DailyPath));
-  Edit3->setText(Text(applied.WeeklyPath));
-  Edit4->setText(Text(applied.MonthlyPath));
-  Edit5->setText(Text(applied.YearlyPath));
-  Edit6->setText(Text(applied.PeriodicalyPath));
+  for (const SettingBinding& binding : bindings_) {
+    if (IsCopyFolderSetting(binding.key)) binding.show(Text(SettingText(applied, binding.key)));
+  }
   state.settings = applied;
-  password_cleared_ = false;
-  ShowStoredPassword();
+  ResetPasswordField();
   return true;
 }
 

@@ -22,6 +22,10 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ui/ui_context.h"
 
@@ -30,7 +34,16 @@ namespace rezerv {
 struct Forms;
 struct SettingsInput;
 struct SettingsRefusal;
-enum class SettingsField;
+
+// A widget of the dialog bound to a setting by its [Settings] key: show puts the setting's text
+// (SettingText) into the widget, read gives the widget's value in the same form, and control
+// gets the focus when the field is refused.
+struct SettingBinding {
+  std::string key;
+  QWidget* control;
+  std::function<void(const QString&)> show;
+  std::function<QString()> read;
+};
 
 class TSetupForm : public QDialog {
   Q_OBJECT
@@ -54,8 +67,11 @@ class TSetupForm : public QDialog {
   QWidget* BuildSortingPage();
   QWidget* BuildMiscPage();
 
+  // Binds a line edit, check box, slider or combo box to the setting of key; returns it.
+  template <class Widget>
+  Widget* Bind(std::string_view key, Widget* widget);
   SettingsInput ReadInput() const;
-  QWidget& FieldControl(SettingsField field) const;
+  QWidget& FieldControl(std::string_view key) const;
   // The refusal's message, and the focus on its field (on the field's page).
   void ShowRefusal(const SettingsRefusal& refusal);
   // The root as the run finds it: relative paths lie below ProgramDir.
@@ -70,8 +86,11 @@ class TSetupForm : public QDialog {
   // The apply; false when a field was refused or the question was answered No (nothing
   // changed then).
   bool SaveSettingsClick();
+  // "Далее": the apply, then closes the dialog unless the apply refused.
   void BitBtn2Click();
+  // The reserve box: the reserve path and its picker button are usable while it is on.
   void CheckBoxReservClick();
+  // The compression slider moved: Edit7 shows its position.
   void TrackBar1Change(int position);
 
   // The mail server's login (setup_form_mail.cpp).
@@ -79,8 +98,15 @@ class TSetupForm : public QDialog {
   std::string PasswordInField() const;
   // An empty password field that says whether a password is stored; nothing typed is kept.
   void ShowStoredPassword();
+  // The stored password as the field's state after a filling or an apply: kept, not cleared.
+  void ResetPasswordField();
+  // The password field's binding: filling resets it, reading gives PasswordInField.
+  SettingBinding PasswordBinding();
+  // Forgets the stored SMTP password with the next apply.
   void ButtonClearSMTPPasswordClick();
+  // Chooses the certificates file of the mail server in a file dialog.
   void SpeedButtonSMTPCAFileClick();
+  // "Проверить": sends a test message with the mail fields as they are typed.
   void ButtonCheckMailClick();
 
   UiContext& ui_;
@@ -88,6 +114,8 @@ class TSetupForm : public QDialog {
   bool checking_exit_ = false;     // a leaving check is under way: no second one
   bool password_cleared_ = false;  // the stored SMTP password goes with the next apply
   bool checking_mail_ = false;     // a test message is under way
+  // Every field of the pages, filled where the pages are built; Fill and ReadInput walk it.
+  std::vector<SettingBinding> bindings_;
 
   QTabWidget* PageControl1 = nullptr;
   QWidget* location_page_ = nullptr;

@@ -55,6 +55,16 @@ void TSetupForm::ShowStoredPassword() {
   EditSMTPPassword->setPlaceholderText(stored ? QString::fromUtf8(kPasswordStored) : QString());
 }
 
+void TSetupForm::ResetPasswordField() {
+  password_cleared_ = false;
+  ShowStoredPassword();
+}
+
+SettingBinding TSetupForm::PasswordBinding() {
+  return {"SMTPPassword", EditSMTPPassword, [this](const QString&) { ResetPasswordField(); },
+          [this] { return Text(PasswordInField()); }};
+}
+
 void TSetupForm::ButtonClearSMTPPasswordClick() {
   password_cleared_ = true;
   ShowStoredPassword();

@@ -11,9 +11,11 @@
 #include "core/task_input.h"
 #include "core/task_view.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/text_rules.h"
 #include "ui/application.h"
-#include "ui/header_strip.h"
+#include "ui/control_makers.h"
+#include "ui/dialog_frame.h"
 #include "ui/overlay_panel.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
@@ -57,13 +59,6 @@ void SetSelected(QRadioButton* button, bool selected) {
   button->setAutoExclusive(true);
 }
 
-QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& hint) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setToolTip(hint);
-  return edit;
-}
-
 QLineEdit* NewCountEdit(QWidget* parent, const char* name, const char* text, const QString& hint) {
   QLineEdit* edit = NewEdit(parent, name, hint);
   edit->setText(QString::fromUtf8(text));
@@ -99,11 +94,7 @@ TTaskForm::BusyScope::~BusyScope() {
 }
 
 TTaskForm::TTaskForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
-  setObjectName(QStringLiteral("TTaskForm"));
-  setAttribute(Qt::WA_QuitOnClose, false);
-
-  auto* header = new HeaderStrip(pictures::kEdit,
-                                 QStringLiteral("Настройка основных параметров задачи:"), {}, this);
+  NameDialog(this, "TTaskForm", {});
 
   Panel2 = new QWidget(this);
   Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -148,23 +139,9 @@ TTaskForm::TTaskForm(UiContext& ui) : QDialog(nullptr), ui_(ui) {
                        QStringLiteral("Закрытие окна без сохранения изменений"), pictures::kClose);
   connect(BitBtn1, &QPushButton::clicked, this, &TTaskForm::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TTaskForm::BitBtn2Click);
-  auto* footer = new QHBoxLayout;
-  footer->setContentsMargins(10, 6, 10, 8);
-  footer->addStretch(1);
-  footer->addWidget(BitBtn1);
-  footer->addWidget(BitBtn2);
-
-  auto* rule = new QFrame(this);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Sunken);
-
-  auto* window = new QVBoxLayout(this);
-  window->setContentsMargins(0, 0, 0, 0);
-  window->setSpacing(0);
-  window->addWidget(header);
-  window->addLayout(over_middle, 1);
-  window->addWidget(rule);
-  window->addLayout(footer);
+  SetDialogFrame(this,
+                 {pictures::kEdit, QStringLiteral("Настройка основных параметров задачи:"), {}},
+                 over_middle, {}, {BitBtn1, BitBtn2});
 
   connect(qApp, &QApplication::focusChanged, this, &TTaskForm::FocusChanged);
   FillDrives();
@@ -324,10 +301,7 @@ QWidget* TTaskForm::BuildScanPanel() {
   auto* panel = NewOverlayPanel(this, "ScanDirPanel");
   ScanDirPanel = panel;
   panel->setFixedWidth(420);
-  auto* title = new QLabel(QStringLiteral("Сканируется каталог:"), panel);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
+  auto* title = NewBoldLabel(QStringLiteral("Сканируется каталог:"), panel);
   DirScanLabel = new QLabel(panel);
   DirScanLabel->setObjectName(QStringLiteral("DirScanLabel"));
   DirScanLabel->setWordWrap(true);
@@ -363,6 +337,9 @@ bool TTaskForm::PrepareEdit(int row) {
   Show(input);
   setWindowTitle(QStringLiteral("Редактирование задачи"));
   ResetFolderSection();
+  if (!input.folders.empty() && platform::IsAbsolutePath(input.folders.front())) {
+    DirectoryListBox1->ShowFolder(input.folders.front());
+  }
   load_ = EditedTask{std::move(input.folders), std::move(input.exceptions)};
   return true;
 }

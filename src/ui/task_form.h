@@ -98,37 +98,61 @@ class TTaskForm : public QDialog {
   // What the controls hold.
   TaskInput Input() const;
 
+  // The name takes the focus; an edited task's folders are loaded once the dialog is shown.
   void FormShow();
   // The one-time load of an edited task's folders and file types.
   void LoadEditedTask();
   void ActOnPending();
   void FocusChanged(QWidget* old, QWidget* now);
 
+  // "ОК": the checks of OK; closes accepted when none refused (after a load or scan ends).
   void BitBtn1Click();
+  // "Отмена": caption "Cancel", then closes (after a load or scan ends).
   void BitBtn2Click();
+  // The daily keep count left (or OK): "7" for an empty one; a short one asks to stop copies.
   void EditDailyExit(bool on_ok);
+  // The weekly keep count left (or OK): "7" for an empty one; a short one asks to stop copies.
   void EditWeeklyExit(bool on_ok);
   bool AskKeepCountQuestion(const std::string& text);
   bool CheckOk();
+  // "Ежедневно" chosen: every weekday ticked.
   void RadioButtonDailyClick();
+  // "Еженедельно": periodic mode, the week panel open over the periodicity group.
   void SpeedButton3Click();
+  // "Ежемесячно": monthly copies on, the month panel open.
   void SpeedButton4Click();
+  // "Ежегодно": yearly copies on, the year panel open.
   void SpeedButton5Click();
+  // The week panel's "ОК": daily mode again when every day is ticked; closes the panel.
   void BitBtn3Click();
+  // The month panel's "ОК": closes the panel.
   void BitBtn4Click();
+  // The year panel's "OK": closes the panel.
   void BitBtn5Click();
 
+  // Adds the tree's folder to the folder list, after a question, and scans it.
   void AddDirClick();
+  // Opens the network path panel.
   void AddNodeClick();
+  // The network path panel's "OK": an existing typed folder, lower-cased, is added as AddDirClick.
   void BitBtn6Click();
+  // The network path panel's "Отмена": closes the panel.
   void BitBtn7Click();
+  // Removes the selected folder from the list, after a question, with its file types.
   void DelDirClick();
+  // Opens the manual mask panel.
   void AddExtClick();
+  // The mask panel's "OK": the typed file type is added, left out.
   void BitBtn8Click();
+  // The mask panel's "Отмена": closes the panel.
   void BitBtn9Click();
+  // A file type ticked or unticked: every row of that type follows.
   void ExtCheckListBoxClickCheck(QListWidgetItem* item);
+  // Ticks every file type.
   void CheckAllExtClick();
+  // Unticks every file type.
   void UnCheckAllExtClick();
+  // A drive chosen in the list: the tree shows it.
   void DriveComboBox1Change();
   // AddDirClick from its question on, for a folder of the tree or a typed one.
   void AddFolder(const std::string& folder);

@@ -14,6 +14,7 @@
 #include "core/folder_scan.h"
 #include "core/source_folders.h"
 #include "platform/paths.h"
+#include "ui/control_makers.h"
 #include "ui/overlay_panel.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
@@ -44,14 +45,6 @@ class ExtMaskValidator final : public QValidator {
   }
 };
 
-QLabel* NewBoldLabel(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont bold = label->font();
-  bold.setBold(true);
-  label->setFont(bold);
-  return label;
-}
-
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
@@ -59,11 +52,11 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 QWidget* TTaskForm::BuildFolderSection(QWidget* parent) {
   auto* section = new QWidget(parent);
 
-  DirectoryListBox1 = new FolderTree(ui_.state.system, section);
-  DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+  DirectoryListBox1 =
+      Named(new FolderTree(ui_.state.system, FolderTree::DotFolders::kShown, section),
+            "DirectoryListBox1");
   DirectoryListBox1->setToolTip(QStringLiteral("Дерево каталогов"));
-  DriveComboBox1 = new QComboBox(section);
-  DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+  DriveComboBox1 = Named(new QComboBox(section), "DriveComboBox1");
   DriveComboBox1->setToolTip(QStringLiteral("Список логических дисков"));
   connect(DriveComboBox1, &QComboBox::activated, this, &TTaskForm::DriveComboBox1Change);
 
@@ -143,9 +136,7 @@ QWidget* TTaskForm::BuildFolderSection(QWidget* parent) {
 
 QWidget* TTaskForm::BuildNodePanel(QWidget* parent) {
   AddNewNodePanel = NewOverlayPanel(parent, "AddNewNodePanel");
-  Edit3 = new QLineEdit(AddNewNodePanel);
-  Edit3->setObjectName(QStringLiteral("Edit3"));
-  Edit3->setToolTip(QStringLiteral("Ввод сетевого пути"));
+  Edit3 = NewEdit(AddNewNodePanel, "Edit3", QStringLiteral("Ввод сетевого пути"));
   auto* ok = NewPictureButton(AddNewNodePanel, "BitBtn6", QStringLiteral("OK"),
                               QStringLiteral("Добавить сетевой путь"), pictures::kOk);
   auto* cancel =
@@ -153,22 +144,13 @@ QWidget* TTaskForm::BuildNodePanel(QWidget* parent) {
                        QStringLiteral("Отмена добавления сетевого пути"), pictures::kClose);
   connect(ok, &QPushButton::clicked, this, &TTaskForm::BitBtn6Click);
   connect(cancel, &QPushButton::clicked, this, &TTaskForm::BitBtn7Click);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(AddNewNodePanel);
-  layout->addWidget(NewBoldLabel(QStringLiteral("Введите сетевой путь:"), AddNewNodePanel));
-  layout->addWidget(Edit3);
-  layout->addLayout(buttons);
+  LayOutInputPanel(AddNewNodePanel, QStringLiteral("Введите сетевой путь:"), Edit3, ok, cancel);
   return AddNewNodePanel;
 }
 
 QWidget* TTaskForm::BuildExtPanel(QWidget* parent) {
   AddExtPanel = NewOverlayPanel(parent, "AddExtPanel");
-  EditExt = new QLineEdit(AddExtPanel);
-  EditExt->setObjectName(QStringLiteral("EditExt"));
-  EditExt->setToolTip(QStringLiteral("Новое расширение"));
+  EditExt = NewEdit(AddExtPanel, "EditExt", QStringLiteral("Новое расширение"));
   EditExt->setValidator(new ExtMaskValidator(EditExt));
   auto* ok = NewPictureButton(AddExtPanel, "BitBtn8", QStringLiteral("OK"),
                               QStringLiteral("Добавление введенной маски"), pictures::kOk);
@@ -176,27 +158,17 @@ QWidget* TTaskForm::BuildExtPanel(QWidget* parent) {
                                   QStringLiteral("Отмена добавления маски"), pictures::kClose);
   connect(ok, &QPushButton::clicked, this, &TTaskForm::BitBtn8Click);
   connect(cancel, &QPushButton::clicked, this, &TTaskForm::BitBtn9Click);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(AddExtPanel);
-  layout->addWidget(NewBoldLabel(QStringLiteral("Введите маску исключения:"), AddExtPanel));
-  layout->addWidget(EditExt);
-  layout->addLayout(buttons);
+  LayOutInputPanel(AddExtPanel, QStringLiteral("Введите маску исключения:"), EditExt, ok, cancel);
   return AddExtPanel;
 }
 
 void TTaskForm::FillDrives() {
-  DriveComboBox1->clear();
-  for (const std::string& drive : ui_.state.system.MountedDrives()) {
-    DriveComboBox1->addItem(Text(drive));
-  }
+  DirectoryListBox1->FillDriveList(*DriveComboBox1, ui_.state.system.CurrentDirectory());
   if (DriveComboBox1->count() > 0) DriveComboBox1Change();
 }
 
 void TTaskForm::DriveComboBox1Change() {
-  DirectoryListBox1->ShowDrive(Utf8(DriveComboBox1->currentText()));
+  DirectoryListBox1->ShowFolder(Utf8(DriveComboBox1->currentData().toString()));
 }
 
 void TTaskForm::RefreshTaskDirs() {
@@ -318,12 +290,8 @@ void TTaskForm::BitBtn6Click() {
   AddNewNodePanel->hide();
   Edit3->setText(Text(LowerCasePath(Utf8(Edit3->text()))));
   std::string path = Utf8(Edit3->text());
+  const bool absolute = platform::IsAbsolutePath(path);
   while (platform::EndsWithSeparator(path)) path.pop_back();
-#ifdef _WIN32
-  const bool absolute = path.starts_with("\\\\") || (path.size() >= 2 && path[1] == ':');
-#else
-  const bool absolute = path.starts_with('/');
-#endif
   if (!absolute || !ui_.state.system.DirectoryExists(path)) {
     ui_.dialogs.ShowNotice("Ошибка! Введенный путь не доступен!");
     return;

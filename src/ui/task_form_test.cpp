@@ -580,7 +580,7 @@ TEST_F(TaskFormTest, TypedPathsAndMasks) {
 TEST_F(TaskFormTest, TheTreesCurrentFolderIsAddedAfterTheQuestion) {
   OpenNew([&] {
     auto& tree = In<FolderTree>("DirectoryListBox1");
-    ASSERT_TRUE(tree.SelectFolder(dir / "mail"));
+    tree.ShowFolder(dir / "mail");
     EXPECT_EQ(tree.CurrentFolder(), dir / "mail");
     Click("AddDir");  // answered No
     EXPECT_THAT(ListedFolders(), ElementsAre(""));
@@ -591,6 +591,21 @@ TEST_F(TaskFormTest, TheTreesCurrentFolderIsAddedAfterTheQuestion) {
     auto& drives = In<QComboBox>("DriveComboBox1");
     ASSERT_GT(drives.count(), 0);
     EXPECT_EQ(drives.itemText(0).toStdString(), "/");
+    Click("BitBtn2");
+  });
+}
+
+TEST_F(TaskFormTest, TheTreeOpensAtTheTasksFirstFolderAndShowsDotFolders) {
+  MakeDirs(dir / "mail/.thunderbird");
+  state.TaskGrid.AddRow(Record("Почта", ComposeDirectory({dir / "mail", dir / "docs"})));
+  OpenEdit(0, [&] {
+    auto& tree = In<FolderTree>("DirectoryListBox1");
+    EXPECT_EQ(tree.CurrentFolder(), dir / "mail");
+    std::vector<std::string> children;
+    for (int i = 0; i < tree.currentItem()->childCount(); ++i) {
+      children.push_back(tree.currentItem()->child(i)->text(0).toStdString());
+    }
+    EXPECT_THAT(children, ElementsAre(".thunderbird", "attachments"));
     Click("BitBtn2");
   });
 }

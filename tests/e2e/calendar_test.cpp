@@ -13,7 +13,8 @@
 // such a monthly copy made in the month YearlyMounth + 1. After every task row the records due
 // on or before the day are carried out in the order of the sorted table (moves before deletions,
 // by target, source and date), each tried once; a move needs its source and refuses an existing
-// target.
+// target; a deletion of a task's newest copy (by the date in its name, no copy of that date in
+// another folder) is not carried out but dated the next day.
 
 #include <gmock/gmock.h>
 
@@ -137,23 +138,44 @@ class RotationModel {
       auto due = std::find_if(records_.begin(), records_.end(),
                               [&](const Record& r) { return r.date <= today; });
       if (due == records_.end()) return;
-      CarryOut(*due);
+      if (!CarryOut(*due, today)) continue;  // postponed: no longer due
       *due = records_.back();
       records_.pop_back();
     }
   }
 
-  void CarryOut(const Record& r) {
+  // Whether the file at source is the newest copy of its task, with no copy of its date in
+  // another folder.
+  bool IsNewestCopy(const std::string& source) const {
+    if (!files_.count(source)) return false;
+    const std::string name = source.substr(source.rfind('/') + 1);
+    const std::string task = "/" + name.substr(9, name.size() - 13) + "/";
+    for (const std::string& file : files_) {
+      if (file == source || file.find(task) == std::string::npos) continue;
+      if (file.substr(file.rfind('/') + 1, 8) >= name.substr(0, 8)) return false;
+    }
+    return true;
+  }
+
+  // Returns false for a postponed deletion, which is then dated the day after today.
+  bool CarryOut(Record& r, const std::string& today) {
     const std::string source = Path(r.from, r.file);
     if (r.to == 0) {
+      if (IsNewestCopy(source)) {
+        const DateTime day{std::stoi(today.substr(0, 4)), std::stoi(today.substr(4, 2)),
+                           std::stoi(today.substr(6, 2))};
+        r.date = platform::FormatYmd(platform::AddDays(day, 1));
+        return false;
+      }
       files_.erase(source);
-      return;
+      return true;
     }
     const std::string target = Path(r.to, r.file);
     if (files_.count(source) && !files_.count(target)) {
       files_.erase(source);
       files_.insert(target);
     }
+    return true;
   }
 
   static std::string Path(int folder, const std::string& file) {

@@ -56,6 +56,16 @@ ProgramRun ProgramFolder::RunUnder(const std::vector<std::string>& launcher,
     unsetenv("QT_QPA_PLATFORM");
     setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
     for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
+    if (like_a_scheduler_) {
+      std::vector<std::string> locale;
+      for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name.starts_with("LC_") || name == "LANG" || name == "LANGUAGE") locale.push_back(name);
+      }
+      for (const std::string& name : locale) unsetenv(name.c_str());
+      if (without_home_) unsetenv("HOME");
+    }
     if (file_size_limit_) {
       const rlimit limit{*file_size_limit_, *file_size_limit_};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);

@@ -44,6 +44,13 @@ class ProgramFolder : public ::testing::Test {
     environment_.emplace_back(name, value);
   }
 
+  // Starts the next runs as a scheduler does (cron, a systemd timer): without LANG, LANGUAGE and
+  // every LC_* variable, and without HOME unless with_home.
+  void StartLikeAScheduler(bool with_home) {
+    like_a_scheduler_ = true;
+    without_home_ = !with_home;
+  }
+
   // The configuration and log files decoded to UTF-8 lines.
   std::vector<std::string> ConfigLines() const;
   std::vector<std::string> LogLines() const;
@@ -55,6 +62,8 @@ class ProgramFolder : public ::testing::Test {
 
  private:
   std::vector<std::pair<std::string, std::string>> environment_;
+  bool like_a_scheduler_ = false;
+  bool without_home_ = false;
 };
 
 // The value of Key in [Section] of decoded configuration lines; empty when missing.

@@ -83,6 +83,10 @@ std::string MemSystem::Resolve(const std::string& path) const {
   return out.empty() ? "/" : out;
 }
 
+std::string MemSystem::ResolveFile(const std::string& path) const {
+  return !path.empty() && path.back() == '/' ? std::string() : Resolve(path);
+}
+
 void MemSystem::Note(std::string_view call, const std::string& path, bool ok) {
   if (!keep_journal_) return;
   journal_.push_back(std::string(call) + " " + path + (ok ? " = yes" : " = no"));
@@ -151,7 +155,7 @@ void MemSystem::SetProcessResult(std::optional<platform::ProcessEnd> end) { proc
 // --- Files and folders ----------------------------------------------------------------------
 
 bool MemSystem::FileExists(const std::string& path) {
-  bool ok = files_.contains(Resolve(path));
+  bool ok = files_.contains(ResolveFile(path));
   Note("FileExists", path, ok);
   return ok;
 }
@@ -275,14 +279,14 @@ platform::MoveOutcome MemSystem::MoveFileNoReplace(const std::string& from, cons
 }
 
 std::optional<uint64_t> MemSystem::FileSize(const std::string& path) {
-  auto it = files_.find(Resolve(path));
+  auto it = files_.find(ResolveFile(path));
   Note("FileSize", path, it != files_.end());
   if (it == files_.end()) return std::nullopt;
   return it->second.size();
 }
 
 std::optional<platform::FileVersion> MemSystem::FileVersionOf(const std::string& path) {
-  const std::string resolved = Resolve(path);
+  const std::string resolved = ResolveFile(path);
   auto it = files_.find(resolved);
   Note("FileVersionOf", path, it != files_.end());
   if (it == files_.end()) return std::nullopt;

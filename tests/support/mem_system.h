@@ -8,7 +8,8 @@
 // an existing parent, a copy or rename refuses an existing target and needs the target's folder,
 // a deletion fails on a missing file. Failures carry the reason texts of POSIX ("File exists").
 // Paths are POSIX paths; a relative path counts from CurrentDirectory(), repeated separators count
-// as one, "." and ".." are resolved, a trailing separator is ignored.
+// as one, "." and ".." are resolved, a trailing separator is ignored, except that a path with one
+// names no file to FileExists, FileSize and FileVersionOf (as on POSIX).
 //
 // A call the test has not prepared (ExecutablePath without a program folder, RunProcess without a
 // result) prints the call to standard error and aborts the process: no catch in the code under
@@ -141,6 +142,9 @@ class MemSystem : public platform::System {
  private:
   // The absolute form of a path: "/" or "/a/b"; empty for an empty path.
   std::string Resolve(const std::string& path) const;
+  // As Resolve, but empty (no file) for a path with a trailing separator, which names a folder
+  // only, as stat() takes it.
+  std::string ResolveFile(const std::string& path) const;
   platform::Status MakeFolder(const std::string& path);
   bool IsEmptyFolder(const std::string& resolved) const;
   // Writes "<call> <path> = yes" (or "= no"; "<call> <from> -> <to> = ..." for two paths) to

@@ -4,14 +4,16 @@
 // the last row over it, and start again at row 0; a row kept because its folder cannot be made
 // is passed over for the rest of the call. Quadratic and slow on purpose; tests compare
 // ExecuteSchedules against it, and a benchmark measures how much faster the real one is.
-// It shares no code with the executor beyond the table, the log, the rule that refuses a
-// record and the system's move.
+// It shares no code with the executor beyond the table, the log, the rule that refuses a record,
+// the rule that postpones the deletion of a task's newest copy and the system's move.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "backup/newest_copy.h"
 #include "core/copy_folder.h"
 #include "core/path_part.h"
 #include "core/program_state.h"
@@ -46,19 +48,30 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
   // Per row, whether it was kept in this call; the marks travel with the rows through the sorts
   // and the removals.
   std::vector<bool> kept(static_cast<size_t>(table.RowCount()), false);
+  // Per row, the date a postponed deletion gets at the end of the call (empty: none); it travels
+  // with the rows like the marks.
+  std::vector<std::string> postponed(static_cast<size_t>(table.RowCount()));
 
   int row = 0;
   while (row < table.RowCount()) {
     if (table.RowCount() > 1) {
-      std::vector<std::pair<ScheduleRecord, bool>> marked;
-      for (int r = 0; r < table.RowCount(); ++r) marked.push_back({table.Record(r), kept[r]});
-      std::stable_sort(marked.begin(), marked.end(), [](const auto& a, const auto& b) {
-        return ReferenceSortsBefore(a.first, b.first);
+      struct Marked {
+        ScheduleRecord record;
+        bool kept;
+        std::string postponed;
+      };
+      std::vector<Marked> marked;
+      for (int r = 0; r < table.RowCount(); ++r) {
+        marked.push_back({table.Record(r), kept[r], postponed[r]});
+      }
+      std::stable_sort(marked.begin(), marked.end(), [](const Marked& a, const Marked& b) {
+        return ReferenceSortsBefore(a.record, b.record);
       });
       std::vector<ScheduleRecord> rows;
       for (int r = 0; r < table.RowCount(); ++r) {
-        rows.push_back(marked[r].first);
-        kept[r] = marked[r].second;
+        rows.push_back(marked[r].record);
+        kept[r] = marked[r].kept;
+        postponed[r] = marked[r].postponed;
       }
       table.Assign(rows);
     }
@@ -98,6 +111,12 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
     std::string target = target_folder + record.FileName;
 
     if (record.DirTo == "0") {
+      if (std::optional<std::string> date = PostponedDeletionDate(state, record, source, today)) {
+        kept[row] = true;
+        postponed[row] = *date;
+        ++row;
+        continue;
+      }
       state.WriteLog(0, "Выполняем задачу по удалению файла: " + source);
       if (state.system.DeleteFile(source)) {
         state.WriteLog(0, "Файл " + source + " успешно удален!");
@@ -135,11 +154,22 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
     } else {
       table.SetRecord(row, table.Record(table.RowCount() - 1));
       kept[row] = kept.back();
+      postponed[row] = postponed.back();
       table.SetRowCount(table.RowCount() - 1);
       kept.pop_back();
+      postponed.pop_back();
     }
     row = 0;
   }
+  bool any_postponed = false;
+  for (int r = 0; r < table.RowCount(); ++r) {
+    if (postponed[r].empty()) continue;
+    ScheduleRecord record = table.Record(r);
+    record.Date = postponed[r];
+    table.SetRecord(r, record);
+    any_postponed = true;
+  }
+  if (any_postponed) ReferenceSortSchedules(table);
 }
 
 }  // namespace rezerv::testing

@@ -50,6 +50,8 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     command.password.reset();
   } else if (auto password = value_after("p"); password && !password->empty()) {
     command.password = std::string(*password);
+  } else if (s == "o+" || s == "o-") {
+    command.overwrite = s == "o+";
   } else if (auto list = value_after("x@"); list && !list->empty()) {
     command.exclusion_list = std::string(*list);
   } else if (auto log = value_after("ilog"); log && !log->empty()) {
@@ -63,9 +65,16 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
 
 RarCommand ParseRarCommand(const std::vector<std::string>& args) {
   if (args.empty()) throw RarCommandError("no command given");
-  if (args[0] != "a" && args[0] != "t") throw RarCommandError("unknown command " + args[0]);
   RarCommand command;
-  command.command = args[0];
+  if (args[0] == "x") {
+    command.verb = RarVerb::kExtract;
+  } else if (args[0] == "t") {
+    command.verb = RarVerb::kTest;
+  } else if (args[0] == "l") {
+    command.verb = RarVerb::kList;
+  } else if (args[0] != "a") {
+    throw RarCommandError("unknown command " + args[0]);
+  }
   bool have_archive = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -74,15 +83,19 @@ RarCommand ParseRarCommand(const std::vector<std::string>& args) {
     } else if (!have_archive) {
       command.archive = arg;
       have_archive = true;
-    } else {
+    } else if (command.verb == RarVerb::kAdd) {
       command.sources.push_back(arg);
+    } else if (command.verb == RarVerb::kExtract && command.destination.empty() &&
+               arg.ends_with('/')) {
+      command.destination = arg;
+    } else {
+      throw RarCommandError("unexpected argument " + arg);
     }
   }
   if (!have_archive) throw RarCommandError("no archive name given");
+  if (command.verb != RarVerb::kAdd) return command;
   // rar would archive the working directory; the stand-in insists on being told what to add.
-  if (command.command == "a" && command.sources.empty()) {
-    throw RarCommandError("no files to add given");
-  }
+  if (command.sources.empty()) throw RarCommandError("no files to add given");
   return command;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The command line the stand-in archiver understands: the part of rar's that the backup program
-// speaks, "a <archive> [switches] <sources...>" and "t <archive> [switches]", switches allowed
-// anywhere after the command.
+// speaks, "a <archive> [switches] <sources...>", "t <archive> [switches]",
+// "x <archive> [<destination folder>/]" and "l <archive>", switches allowed anywhere after the
+// command.
 
 #include <optional>
 #include <stdexcept>
@@ -10,11 +11,15 @@
 
 namespace rezerv::testing {
 
+enum class RarVerb { kAdd, kTest, kExtract, kList };
+
 struct RarCommand {
-  std::string command;  // "a" add, "t" test
+  RarVerb verb = RarVerb::kAdd;
   std::string archive;
+  std::string destination;  // x: the folder to extract into, with its separator; empty: "."
   std::vector<std::string> sources;           // folders or files
   std::optional<std::string> password;        // -p<pwd>; "-p-" gives none and asks for none
+  std::optional<bool> overwrite;              // -o+ (true) or -o- (false); neither: as -y says
   bool recurse = false;                       // -r
   bool quiet = false;                         // -inul
   int method = 3;                             // -m<0..5>
@@ -31,7 +36,8 @@ class RarCommandError : public std::runtime_error {
 };
 
 // args excludes the program name. Throws RarCommandError for an unknown command or switch, a
-// switch with a bad value, or a missing archive or source.
+// switch with a bad value, a missing archive or source, or, for x, names of files to extract
+// (only a destination ending with "/" may follow the archive) and, for l, anything after it.
 RarCommand ParseRarCommand(const std::vector<std::string>& args);
 
 }  // namespace rezerv::testing

@@ -1,12 +1,12 @@
 // The stand-in archiver: an executable named rar for tests and the demo. It speaks the part of
 // rar's command line that the backup program uses (see rar_command.h) and packs the source
 // trees, minus the files whose name matches an exclusion mask, into the plain format of
-// stand_in_archive.h.
+// stand_in_archive.h; it extracts and lists such archives too (stand_in_extract.h).
 //
 // When REZERV_STAND_IN_RAR_ARGS names a file, each start first appends its arguments to it
 // (recorded_arguments.h), so a test can check what the program handed over.
 //
-// Exit codes: 0 done, 1 done with warnings (a file or source that could not be read; each is
+// Exit codes of a: 0 done, 1 done with warnings (a file or source that could not be read; each is
 // also a line of the -ilog file), 2 fatal (an unreadable list file, a damaged archive, an
 // archive that cannot be written), 7 command line error, 10 nothing to add (no archive is made
 // or changed).
@@ -25,6 +25,7 @@
 
 #include "rar_command.h"
 #include "recorded_arguments.h"
+#include "stand_in_extract.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "wildcard_match.h"
 
@@ -214,6 +215,15 @@ int main(int argc, char** argv) {
     std::cerr << "rar: " << error.what() << '\n';
     return kCommandLineError;
   }
-  if (command->command == "t") return Test(*command);
+  switch (command->verb) {
+    case RarVerb::kTest:
+      return Test(*command);
+    case RarVerb::kExtract:
+      return ExtractArchive(*command);
+    case RarVerb::kList:
+      return ListArchive(*command);
+    case RarVerb::kAdd:
+      break;
+  }
   return Packer(*command).Run();
 }

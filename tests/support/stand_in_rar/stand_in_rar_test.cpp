@@ -1,12 +1,16 @@
 // The stand-in archiver, run as the built executable.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "recorded_arguments.h"
+#include "stand_in_extract.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/test_system.h"
 #include "wildcard_match.h"
@@ -116,7 +120,10 @@ TEST_F(StandInRarTest, RefusesABadCommandLine) {
   WriteFile(list_, "");
   const std::vector<std::vector<std::string>> bad = {
       {},
-      {"x", archive_, src_.path()},
+      {"q", archive_, src_.path()},
+      {"x", archive_, "name-to-extract.txt"},
+      {"x", archive_, src_.path(), dir_.path()},
+      {"l", archive_, src_.path()},
       {"a", archive_, "-inul", "-zz", src_.path()},
       {"a", archive_, "-inul", "-m6", src_.path()},
       {"a", archive_, "-inul", "-mx", src_.path()},
@@ -172,6 +179,74 @@ TEST_F(StandInRarTest, LeavesADamagedArchiveAlone) {
   WriteFile(archive_, "not an archive");
   EXPECT_EQ(RunRar({"a", archive_, "-inul", src_.path()}), 2);
   EXPECT_EQ(ReadFile(archive_), "not an archive");
+}
+
+// Runs the stand-in with its output into a file; returns the exit code, -1 for a signal.
+int RunRarInto(const std::vector<std::string>& args, const std::string& output) {
+  std::unique_ptr<platform::ChildProcess> child =
+      RealSystem().StartProcess(STAND_IN_RAR, args, {}, output);
+  if (!child) return -1;
+  const platform::ProcessEnd end = child->Wait();
+  return end.signaled ? -1 : end.code;
+}
+
+TEST_F(StandInRarTest, ExtractsWithTheStoredPathsAndKeepsExistingFilesWithOMinus) {
+  WriteFile(list_, "");
+  ASSERT_EQ(RunRar(ProgramCommand({src_ / "sub", src_ / "top.txt"}, "pw")), 0);
+  const std::string stored = StandInStoredPath(src_.path().substr(0, src_.path().size() - 1));
+  TempDir to;
+  WriteFile(to / (stored + "/top.txt"), "kept");
+  const std::string output = dir_ / "output";
+  ASSERT_EQ(
+      RunRarInto({"x", "-y", "-ppw", "-o-", "-idp", "-ilog" + log_, archive_, to.path()}, output),
+      0);
+  EXPECT_EQ(ReadFile(to / (stored + "/sub/deep.txt")), "deep");
+  EXPECT_EQ(ReadFile(to / (stored + "/sub/x.tmp")), "temporary");
+  EXPECT_EQ(ReadFile(to / (stored + "/top.txt")), "kept");
+  const std::string printed = ReadFile(output);
+  EXPECT_NE(printed.find("Creating    " + to.path() + stored + "/sub"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("Extracting  " + to.path() + stored + "/sub/deep.txt"), std::string::npos);
+  EXPECT_EQ(printed.find("top.txt"), std::string::npos);  // kept, so not reported
+
+  ASSERT_EQ(RunRarInto({"x", "-y", "-ppw", "-o+", "-ilog" + log_, archive_, to.path()}, output), 0);
+  EXPECT_EQ(ReadFile(to / (stored + "/top.txt")), "top");
+  EXPECT_EQ(ReadFile(log_), "");
+}
+
+TEST_F(StandInRarTest, ExtractingWithAWrongOrNoPasswordWritesNothingAndLogsEachFile) {
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", "-psecret", src_ / "top.txt"}), 0);
+  const std::string stored = StandInStoredPath(src_ / "top.txt");
+  TempDir to;
+  for (const char* password : {"-pwrong", "-p-"}) {
+    EXPECT_EQ(RunRar({"x", "-y", password, "-inul", "-ilog" + log_, archive_, to.path()}), 11);
+    EXPECT_FALSE(std::filesystem::exists(to / stored));
+  }
+  EXPECT_EQ(ReadFile(log_),
+            "Incorrect password for " + stored + "\nIncorrect password for " + stored + "\n");
+  EXPECT_EQ(RunRar({"x", "-y", "-p-", "-inul", dir_ / "none.rar", to.path()}), 10);
+  WriteFile(dir_ / "bad.rar", "not an archive");
+  EXPECT_EQ(RunRar({"x", "-y", "-p-", "-inul", dir_ / "bad.rar", to.path()}), 2);
+}
+
+TEST_F(StandInRarTest, ListsTheFilesWithTheirSizes) {
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", src_ / "top.txt", src_ / "photo.jpg"}), 0);
+  const std::string output = dir_ / "output";
+  ASSERT_EQ(RunRarInto({"l", archive_}, output), 0);
+  EXPECT_EQ(ReadFile(output), "Archive: " + archive_ + "\n          3  " +
+                                  StandInStoredPath(src_ / "top.txt") + "\n         10  " +
+                                  StandInStoredPath(src_ / "photo.jpg") +
+                                  "\n13 bytes in 2 files\n");
+}
+
+TEST_F(StandInRarTest, HoldsUntilEndedWhenAsked) {
+  ::setenv(kHoldVariable, "1", 1);
+  std::unique_ptr<platform::ChildProcess> child =
+      RealSystem().StartProcess(STAND_IN_RAR, {"x", "-y", "-p-", archive_, dir_.path()}, {}, {});
+  ::unsetenv(kHoldVariable);
+  ASSERT_NE(child, nullptr);
+  child->Terminate();
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Signaled(SIGTERM));
 }
 
 // rar t: 0 for a whole archive with the right password, 3 for a damaged or missing one, 11 for a

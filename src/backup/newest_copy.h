@@ -1,0 +1,25 @@
+#pragma once
+// The rule that keeps the newest copy of a task: while a task's archives fail day after day (a
+// dead source disk, a wrong password), the planned deletions would otherwise go on until its
+// last copy is gone. The schedule executor asks it before every due deletion.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/program_state.h"
+#include "core/schedule_table.h"
+
+namespace rezerv {
+
+// Whether the due deletion record, whose file lies at source, is postponed: it is when the
+// record's task (ScheduleTaskFolder of FileName) is still in the task list and the file is the
+// newest copy on disk of that task, by the date in the file names ("yyyymmdd_<task>.rar"),
+// across both roots and all copy folders (each folder counted once, however many settings name
+// it), with no other copy of that date in another folder. Then the warning line naming the
+// file and the new date is logged at level 1 and the date to give the record is returned: the
+// day after today ("yyyymmdd"). std::nullopt otherwise, also when the file is not there.
+std::optional<std::string> PostponedDeletionDate(ProgramState& state, const ScheduleRecord& record,
+                                                 const std::string& source, std::string_view today);
+
+}  // namespace rezerv

@@ -1,0 +1,123 @@
+#include "backup/restore_commands.h"
+
+#include <string_view>
+
+#include "backup/archiver.h"
+#include "platform/paths.h"
+#include "platform/text_codec.h"
+#include "platform/text_rules.h"
+
+namespace rezerv {
+
+namespace {
+
+std::string PasswordSwitch(const std::string& password) {
+  return password.empty() ? std::string("-p-") : "-p" + password;
+}
+
+// "Extracting", two blanks, a name, blanks, "OK". The header line "Extracting from <archive>"
+// has one blank; folders are reported as "Creating".
+bool IsExtractedLine(std::string_view line) {
+  line = platform::TrimRight(line);
+  if (!line.starts_with("Extracting  ")) return false;
+  const std::string_view rest = platform::Trim(line.substr(12));
+  return rest.size() > 3 && rest.ends_with(" OK");
+}
+
+}  // namespace
+
+std::vector<std::string> ExtractArguments(const std::string& archive, const std::string& password,
+                                          bool replace, const std::string& destination,
+                                          const std::string& error_log) {
+  return {"x",
+          "-y",
+          PasswordSwitch(password),
+          replace ? "-o+" : "-o-",
+          "-idp",
+          "-ilog" + NotASwitch(error_log),
+          NotASwitch(archive),
+          NotASwitch(destination)};
+}
+
+std::vector<std::string> TestArguments(const std::string& archive, const std::string& password,
+                                       const std::string& error_log) {
+  return {"t",
+          "-y",
+          PasswordSwitch(password),
+          "-idp",
+          "-ilog" + NotASwitch(error_log),
+          NotASwitch(archive)};
+}
+
+int CountExtractedFiles(const std::string& output) {
+  int files = 0;
+  for (const std::string& line : platform::SplitLines(output)) {
+    if (IsExtractedLine(line)) ++files;
+  }
+  return files;
+}
+
+std::vector<std::string> ErrorLogLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (const std::string& line : platform::SplitLines(platform::DecodeArchiverLog(bytes))) {
+    const std::string_view text = platform::Trim(line);
+    if (text.empty() || text.starts_with("--------")) continue;
+    lines.emplace_back(text);
+  }
+  return lines;
+}
+
+ArchiverOutcome ReadArchiverOutcome(platform::System& system,
+                                    std::optional<platform::ProcessEnd> end, bool terminated,
+                                    const std::string& output_file, const std::string& error_log) {
+  ArchiverOutcome outcome;
+  outcome.end = end;
+  outcome.terminated = terminated;
+  auto read = [&system](const std::string& path) {
+    try {
+      return system.ReadFile(path).value_or("");
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  };
+  outcome.files = CountExtractedFiles(platform::DecodeLocalText(read(output_file)));
+  outcome.errors = ErrorLogLines(read(error_log));
+  system.DeleteFile(output_file);
+  system.DeleteFile(error_log);
+  return outcome;
+}
+
+std::vector<std::string> OutcomeLines(const ArchiverOutcome& outcome, ArchiverAction action,
+                                      const std::string& copy, const std::string& destination) {
+  const bool extract = action == ArchiverAction::kExtract;
+  std::vector<std::string> lines;
+  if (!outcome.end) {
+    lines.push_back(std::string("ОШИБКА! ") +
+                    (extract ? "Восстановление копии " : "Проверка копии ") + copy +
+                    ": архиватор не удалось запустить!");
+    return lines;
+  }
+  if (outcome.terminated) {
+    lines.push_back(extract ? "ВНИМАНИЕ! Восстановление копии " + copy + " прервано!"
+                            : "ВНИМАНИЕ! Проверка копии " + copy + " прервана!");
+  } else if (outcome.Succeeded()) {
+    lines.push_back(extract ? "Восстановление копии " + copy + " завершено успешно!"
+                            : "Проверка копии " + copy + ": ошибок нет!");
+  } else {
+    lines.push_back(extract ? "ОШИБКА! Восстановление копии " + copy + " завершено с ошибками!"
+                            : "ОШИБКА! Проверка копии " + copy + " нашла ошибки!");
+  }
+  if (extract) {
+    lines.push_back("  Папка: " + destination);
+    lines.push_back("  Восстановлено файлов: " + std::to_string(outcome.files));
+  }
+  lines.push_back(outcome.end->signaled
+                      ? "  Архиватор прерван сигналом " + std::to_string(outcome.end->code)
+                      : "  Код завершения архиватора: " + std::to_string(outcome.end->code));
+  for (const std::string& error : outcome.errors) {
+    lines.push_back("  Сообщение архиватора: [" + error + "]");
+  }
+  return lines;
+}
+
+}  // namespace rezerv

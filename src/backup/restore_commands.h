@@ -1,0 +1,63 @@
+#pragma once
+// Bringing a copy back, and checking one, with the console archiver: the argument vectors of
+// "rar x" and "rar t", and what their run leaves (the console output and the error log) read
+// into an outcome the window shows and logs.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace rezerv {
+
+// The archiver's arguments that extract archive into destination (a folder ending with the
+// separator), keeping the paths stored in the archive:
+//   x, -y, -p<password> (-p- without one: never ask for it), -o+ when replace else -o-, -idp,
+//   -ilog<error_log>, archive, destination.
+// The error log, the archive and the destination are given behind "./" when they would begin
+// with "-" or "@", so that no path stands where the archiver reads a switch or a list file.
+// -o- keeps every existing file; -y answers the archiver's other questions.
+std::vector<std::string> ExtractArguments(const std::string& archive, const std::string& password,
+                                          bool replace, const std::string& destination,
+                                          const std::string& error_log);
+
+// The arguments that test archive: t, -y, -p<password> or -p-, -idp, -ilog<error_log>, archive.
+std::vector<std::string> TestArguments(const std::string& archive, const std::string& password,
+                                       const std::string& error_log);
+
+// What a run of the archiver came to.
+struct ArchiverOutcome {
+  std::optional<platform::ProcessEnd> end;  // std::nullopt: it could not be started
+  bool terminated = false;                  // ended by the user ("Прервать")
+  int files = 0;                            // files the archiver reported extracted (x)
+  std::vector<std::string> errors;          // the lines of its error log, trimmed, none blank
+  // It started and ended by itself with code 0.
+  bool Succeeded() const { return end && !end->signaled && end->code == 0 && !terminated; }
+};
+
+// The number of files that the console output of "rar x" reports extracted: the lines
+// "Extracting", two blanks, the name, blanks, "OK". Neither the header line "Extracting from
+// <archive>" nor a folder ("Creating ...") nor a file that failed counts.
+int CountExtractedFiles(const std::string& output);
+
+// The lines of the archiver's error log, read in the encoding its byte order mark names (UTF-16
+// LE or BE, UTF-8), else in the system's own; each trimmed, blank ones and the header line of a
+// run ("-------- <date>, archive <path>") left out.
+std::vector<std::string> ErrorLogLines(const std::string& bytes);
+
+// The outcome of a run whose child ended as end: reads output_file and error_log, then removes
+// both (a failure to remove is not reported).
+ArchiverOutcome ReadArchiverOutcome(platform::System& system,
+                                    std::optional<platform::ProcessEnd> end, bool terminated,
+                                    const std::string& output_file, const std::string& error_log);
+
+enum class ArchiverAction { kExtract, kTest };
+
+// The outcome in words, one line each: the verdict naming the copy (an error begins with
+// "ОШИБКА!", an abort with "ВНИМАНИЕ!"); for an extraction the destination and the number of
+// files; how the archiver ended; then each error line.
+std::vector<std::string> OutcomeLines(const ArchiverOutcome& outcome, ArchiverAction action,
+                                      const std::string& copy, const std::string& destination);
+
+}  // namespace rezerv

@@ -1,0 +1,126 @@
+#include "backup/restore_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "support/mem_system.h"
+
+namespace rezerv {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(RestoreArguments, ExtractKeepsPathsAndReplacesOnlyWhenAsked) {
+  EXPECT_EQ(ExtractArguments("/b/Daily/Docs/20240304_Docs.rar", "s3 cr\"et", false, "/home/u/to/",
+                             "/prog/restore.rarlog"),
+            (Args{"x", "-y", "-ps3 cr\"et", "-o-", "-idp", "-ilog/prog/restore.rarlog",
+                  "/b/Daily/Docs/20240304_Docs.rar", "/home/u/to/"}));
+  // Without a password the archiver is told never to ask for one.
+  EXPECT_EQ(ExtractArguments("/a.rar", "", true, "/to/", "/l"),
+            (Args{"x", "-y", "-p-", "-o+", "-idp", "-ilog/l", "/a.rar", "/to/"}));
+  EXPECT_EQ(TestArguments("/a.rar", "pw", "/l"),
+            (Args{"t", "-y", "-ppw", "-idp", "-ilog/l", "/a.rar"}));
+  EXPECT_EQ(TestArguments("/a.rar", "", "/l"),
+            (Args{"t", "-y", "-p-", "-idp", "-ilog/l", "/a.rar"}));
+}
+
+TEST(RestoreArguments, PathsThatWouldBeSwitchesOrListFilesGoBehindDotSlash) {
+  EXPECT_EQ(ExtractArguments("-df.rar", "", false, "@list/", "-l"),
+            (Args{"x", "-y", "-p-", "-o-", "-idp", "-ilog./-l", "./-df.rar", "./@list/"}));
+  EXPECT_EQ(TestArguments("@a.rar", "", "@l"),
+            (Args{"t", "-y", "-p-", "-idp", "-ilog./@l", "./@a.rar"}));
+}
+
+TEST(RestoreOutcome, CountsTheFilesTheArchiverReportsExtracted) {
+  const std::string output =
+      "\nRAR 7.01   Copyright (c) 1993-2024 Alexander Roshal   12 May 2024\n\n"
+      "Extracting from /b/Daily/Docs/20240304_Docs.rar\n\n"
+      "Creating    /to/data                                                  OK\n"
+      "Extracting  /to/data/a.txt                                            OK \n"
+      "Extracting  /to/data/Отчёт за год.txt                                 OK \n"
+      "Extracting  /to/data/b.txt                                            \n"
+      "/to/data/b.txt - CRC failed\n"
+      "Extracting  OK                                                        \n"
+      "All OK\n";
+  EXPECT_EQ(CountExtractedFiles(output), 2);
+  EXPECT_EQ(CountExtractedFiles(""), 0);
+}
+
+TEST(RestoreOutcome, ReadsTheErrorLogInTheEncodingItsMarkNamesWithoutTheRunHeader) {
+  // "--------  19 Dec 2026, archive /a.rar\n Incorrect password for Отчёт\n" in UTF-16 LE.
+  const std::u16string text =
+      u"--------  19 Dec 2026, archive /a.rar\r\n\r\n 10:06:15  "
+      u"Incorrect password for Отчёт\r\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (char16_t c : text) {
+    le += static_cast<char>(c & 0xFF);
+    le += static_cast<char>(c >> 8);
+    be += static_cast<char>(c >> 8);
+    be += static_cast<char>(c & 0xFF);
+  }
+  const std::vector<std::string> expected = {"10:06:15  Incorrect password for Отчёт"};
+  EXPECT_EQ(ErrorLogLines(le), expected);
+  EXPECT_EQ(ErrorLogLines(be), expected);
+  EXPECT_EQ(ErrorLogLines("\xEF\xBB\xBF one\n\n two \n"), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(ErrorLogLines("plain\n"), (std::vector<std::string>{"plain"}));
+  EXPECT_TRUE(ErrorLogLines("").empty());
+}
+
+TEST(RestoreOutcome, ReadsWhatTheRunLeftAndRemovesIt) {
+  testing::MemSystem system;
+  system.AddFile("/prog/out", "Extracting  /to/a  OK\nExtracting  /to/b  OK\n");
+  system.AddFile("/prog/log", "CRC failed in /to/c\n");
+  const ArchiverOutcome outcome =
+      ReadArchiverOutcome(system, platform::ProcessEnd::Exited(3), false, "/prog/out", "/prog/log");
+  EXPECT_EQ(outcome.files, 2);
+  EXPECT_EQ(outcome.errors, (std::vector<std::string>{"CRC failed in /to/c"}));
+  EXPECT_FALSE(outcome.Succeeded());
+  EXPECT_FALSE(system.HasFile("/prog/out"));
+  EXPECT_FALSE(system.HasFile("/prog/log"));
+  // Nothing left behind (no error log) is no error.
+  EXPECT_TRUE(
+      ReadArchiverOutcome(system, platform::ProcessEnd::Exited(0), false, "/prog/out", "/prog/log")
+          .Succeeded());
+}
+
+TEST(RestoreOutcome, LinesNameTheVerdictTheFilesTheCodeAndTheErrors) {
+  const std::string copy = "/b/Daily/Docs/20240304_Docs.rar";
+  struct Case {
+    ArchiverOutcome outcome;
+    ArchiverAction action;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{platform::ProcessEnd::Exited(0), false, 12, {}},
+       ArchiverAction::kExtract,
+       {"Восстановление копии " + copy + " завершено успешно!", "  Папка: /to/",
+        "  Восстановлено файлов: 12", "  Код завершения архиватора: 0"}},
+      {{platform::ProcessEnd::Exited(11), false, 0, {"Incorrect password for a.txt"}},
+       ArchiverAction::kExtract,
+       {"ОШИБКА! Восстановление копии " + copy + " завершено с ошибками!", "  Папка: /to/",
+        "  Восстановлено файлов: 0", "  Код завершения архиватора: 11",
+        "  Сообщение архиватора: [Incorrect password for a.txt]"}},
+      {{platform::ProcessEnd::Signaled(15), true, 3, {}},
+       ArchiverAction::kExtract,
+       {"ВНИМАНИЕ! Восстановление копии " + copy + " прервано!", "  Папка: /to/",
+        "  Восстановлено файлов: 3", "  Архиватор прерван сигналом 15"}},
+      {{std::nullopt, false, 0, {}},
+       ArchiverAction::kExtract,
+       {"ОШИБКА! Восстановление копии " + copy + ": архиватор не удалось запустить!"}},
+      {{platform::ProcessEnd::Exited(0), false, 0, {}},
+       ArchiverAction::kTest,
+       {"Проверка копии " + copy + ": ошибок нет!", "  Код завершения архиватора: 0"}},
+      {{platform::ProcessEnd::Exited(3), false, 0, {"CRC failed"}},
+       ArchiverAction::kTest,
+       {"ОШИБКА! Проверка копии " + copy + " нашла ошибки!", "  Код завершения архиватора: 3",
+        "  Сообщение архиватора: [CRC failed]"}},
+      {{platform::ProcessEnd::Signaled(15), true, 0, {}},
+       ArchiverAction::kTest,
+       {"ВНИМАНИЕ! Проверка копии " + copy + " прервана!", "  Архиватор прерван сигналом 15"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OutcomeLines(c.outcome, c.action, copy, "/to/"), c.lines);
+  }
+}
+
+}  // namespace
+}  // namespace rezerv

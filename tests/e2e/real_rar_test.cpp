@@ -1,0 +1,235 @@
+// Unattended runs of the built program with the real console archiver, Debian's rar from the
+// non-free component (scripts/bootstrap installs it where it can be had), each started the way a
+// scheduler starts the program: no LANG, no LC_* variables. The archives it leaves are listed,
+// tested and extracted with the real rar.
+
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "e2e_fixture.h"
+#include "platform/date_time.h"
+#include "platform/text_rules.h"
+#include "support/task_builder.h"
+
+namespace rezerv::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRealRar = "/usr/bin/rar";
+// The unprivileged user of Debian, for a run as another user than the owner of the files.
+constexpr uid_t kNobody = 65534;
+
+struct RarResult {
+  int code = -1;
+  std::string output;
+};
+
+class RealRarTest : public ProgramFolder {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kRealRar)) {
+      GTEST_SKIP() << "the real archiver " << kRealRar
+                   << " is not installed here (scripts/bootstrap installs it where Debian's "
+                      "non-free component can be had); the stand-in's tests cover the rest";
+    }
+    // As the installation does it: rar in the program folder is a link to the system's.
+    fs::create_symlink(kRealRar, program_dir() + "rar");
+    today_ = RealSystem().Now();
+    stamp_ = platform::FormatYmd(today_);
+    WriteFile(path("data/Документы/Отчёт за год.txt"), "отчёт");
+    WriteFile(path("data/Документы/Вложенная папка/письмо.eml"), "письмо");
+    WriteFile(path("data/Документы/старое.bak"), "excluded");
+    WriteFile(path("data/Документы/photo.jpg"), std::string(4096, 'j'));
+    StartLikeAScheduler(true);
+  }
+
+  std::string Settings(int tasks) const {
+    return "[Settings]\nBackupPath=" + path("backup/") +
+           "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
+           "MonthlyPath=Monthly/\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=" +
+           std::to_string(tasks) +
+           "\nNumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nActivateSort=1\n"
+           "ShowArchErrorOnLog=1\nSMTPPort=25\nMailReportDetails=0\n";
+  }
+
+  // A switched-on daily task over the given folders of data/.
+  TaskBuilder Task(const std::string& name, const std::vector<std::string>& folders) const {
+    std::string directory;
+    for (const std::string& folder : folders) {
+      directory += (directory.empty() ? "\"" : " \"") + path("data/" + folder) + "\"";
+    }
+    return std::move(TaskBuilder(name).EditorDefaults().Directory(directory).Days("1111111"));
+  }
+
+  std::string Archive(const std::string& task) const {
+    return path("backup/Daily/" + task + "/" + stamp_ + "_" + task + ".rar");
+  }
+
+  // The real archiver with these arguments in a UTF-8 locale, its output captured.
+  RarResult Rar(const std::vector<std::string>& args) {
+    const std::string out = path("rar-output.txt");
+    std::vector<std::string> shell = {
+        "-c", "out=$1; shift; exec " + std::string(kRealRar) + " \"$@\" > \"$out\" 2>&1 </dev/null",
+        "sh", out};
+    shell.insert(shell.end(), args.begin(), args.end());
+    const platform::ProcessRun run =
+        RealSystem().RunProcess("/bin/sh", shell, {{"LC_ALL", "C.UTF-8"}});
+    RarResult result;
+    if (run.end && !run.end->signaled) result.code = run.end->code;
+    result.output = ReadFile(out);
+    return result;
+  }
+
+  // The bare names of an archive's files, as the archiver lists them.
+  std::vector<std::string> Listing(const std::string& archive, const std::string& password = "-") {
+    const RarResult listed = Rar({"lb", "-p" + password, archive});
+    EXPECT_EQ(listed.code, 0) << listed.output;
+    std::vector<std::string> names;
+    for (const std::string& line : platform::SplitLines(listed.output)) {
+      if (!line.empty()) names.push_back(line);
+    }
+    return names;
+  }
+
+  // The files below a folder, by path relative to it, with their bytes.
+  static std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) {
+        files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
+      }
+    }
+    return files;
+  }
+
+  // The stored form of a folder of data/: its path without the leading separator.
+  std::string Stored(const std::string& relative) const {
+    return path("data/" + relative).substr(1);
+  }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const std::string& line : LogLines()) {
+      messages.push_back(line.size() > 24 ? line.substr(24) : line);
+    }
+    return messages;
+  }
+
+  platform::DateTime today_;
+  std::string stamp_;
+};
+
+// The program's command line is accepted as it is; exclusions hold; Cyrillic folder and file names
+// reach the archive intact although the program was started without any locale; the archive
+// passes the archiver's own test and extracts to the source tree; a second run of the same day
+// adds to it and succeeds again; no error log is left anywhere.
+TEST_F(RealRarTest, ArchivesCyrillicNamesWithoutALocaleAndASecondRunOfTheDayAddsToIt) {
+  WriteConfig(Settings(1) + Task("Документы", {"Документы"}).Exceptions("bak; ").Section(1));
+  const ProgramRun first = Run();
+  EXPECT_EQ(first.exit_code, 0) << first.standard_error;
+  const std::string archive = Archive("Документы");
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_THAT(Messages(), Contains("Задача: Документы завершена успешно!"));
+  EXPECT_THAT(Messages(), Contains("  Архив проверен: ошибок нет."));
+  EXPECT_THAT(Messages(), Not(Contains(HasSubstr("Сообщение"))));
+
+  const std::string base = Stored("Документы");
+  const std::vector<std::string> names = Listing(archive);
+  EXPECT_THAT(names, Contains(base + "/Отчёт за год.txt"));
+  EXPECT_THAT(names, Contains(base + "/Вложенная папка/письмо.eml"));
+  EXPECT_THAT(names, Not(Contains(HasSubstr("старое.bak"))));
+  EXPECT_EQ(Rar({"t", "-p-", archive}).code, 0);
+  MakeDirs(path("restored"));
+  ASSERT_EQ(Rar({"x", "-p-", archive, path("restored/")}).code, 0);
+  std::map<std::string, std::string> source = Tree(path("data/Документы"));
+  source.erase("старое.bak");
+  EXPECT_EQ(Tree(path("restored/" + base)), source);
+
+  WriteFile(path("data/Документы/Новый файл.txt"), "новый");
+  const ProgramRun second = Run();
+  EXPECT_EQ(second.exit_code, 0) << second.standard_error;
+  const std::vector<std::string> messages = Messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Задача: Документы завершена успешно!"),
+            2);
+  EXPECT_THAT(Listing(archive), Contains(base + "/Новый файл.txt"));
+  EXPECT_EQ(Rar({"t", "-p-", archive}).code, 0);
+  for (const std::string& folder : {program_dir(), work_dir()}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_NE(entry.path().extension(), ".rarlog") << entry.path();
+    }
+  }
+}
+
+// A task's password is then needed to read the archive. Started without HOME too, where the
+// archiver would put a bare -ilog name into /etc.
+TEST_F(RealRarTest, APasswordIsThenNeededEvenWithoutHome) {
+  StartLikeAScheduler(false);
+  WriteConfig(Settings(1) + Task("Secret", {"Документы"}).Password("тайна 42").Section(1));
+  const ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  const std::string archive = Archive("Secret");
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_THAT(Messages(), Contains("Задача: Secret завершена успешно!"));
+  EXPECT_NE(Rar({"t", "-p-", archive}).code, 0);
+  EXPECT_NE(Rar({"t", "-pwrong", archive}).code, 0);
+  EXPECT_EQ(Rar({"t", "-pтайна 42", archive}).code, 0);
+  MakeDirs(path("restored"));
+  ASSERT_EQ(Rar({"x", "-pтайна 42", archive, path("restored/")}).code, 0);
+  EXPECT_EQ(ReadFile(path("restored/" + Stored("Документы") + "/Отчёт за год.txt")), "отчёт");
+  EXPECT_FALSE(fs::exists("/etc/Secret.rarlog"));
+}
+
+// A missing source folder beside one that is there gives an archive of what is there, done with
+// errors, the missing folder named (the archiver passes over it without a word); a task whose
+// only folder is missing fails.
+TEST_F(RealRarTest, AMissingSourceFolderIsReported) {
+  WriteConfig(Settings(2) + Task("Part", {"Документы", "Нет такой"}).Section(1) +
+              Task("Nothing", {"Нет такой"}).Section(2));
+  const ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 2) << run.standard_error;
+  const std::vector<std::string> messages = Messages();
+  EXPECT_THAT(messages, Contains("Задача: Part выполнена С ОШИБКАМИ, но файл создан!"));
+  EXPECT_THAT(messages, Contains("ОШИБКА! При выполнении задачи Part. Не найден каталог: " +
+                                 path("data/Нет такой")));
+  EXPECT_EQ(Rar({"t", "-p-", Archive("Part")}).code, 0);
+  EXPECT_THAT(messages, Contains("ОШИБКА! При выполнении задачи: Nothing файл " +
+                                 Archive("Nothing") + " не создан!"));
+  EXPECT_FALSE(fs::exists(Archive("Nothing")));
+}
+
+// Run as an unprivileged user, the program cannot read a file of another user: the archive is made
+// without it, and the task is done with errors, never a plain success.
+TEST_F(RealRarTest, AFileTheProgramsUserMayNotReadMakesTheTaskDoneWithErrors) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
+  WriteFile(path("data/Документы/чужой.txt"), "not for the program's user");
+  fs::permissions(path("data/Документы/чужой.txt"), fs::perms::owner_read | fs::perms::owner_write);
+  WriteConfig(Settings(1) + Task("Docs", {"Документы"}).Section(1));
+  // Everything else belongs to the program's user.
+  for (const auto& entry : fs::recursive_directory_iterator(root_.path())) {
+    if (entry.path().filename() != "чужой.txt") {
+      ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+  }
+  ASSERT_EQ(::chown(root_.path().c_str(), kNobody, kNobody), 0);
+  const ProgramRun run = RunUnder({"setpriv", "--reuid=" + std::to_string(kNobody),
+                                   "--regid=" + std::to_string(kNobody), "--clear-groups"});
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  const std::vector<std::string> messages = Messages();
+  EXPECT_THAT(messages, Contains("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
+  EXPECT_THAT(messages, Contains("  Код завершения архиватора: 6"));
+  EXPECT_THAT(messages, Contains(AllOf(HasSubstr("Сообщение: ["), HasSubstr("чужой.txt"))));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("завершена успешно!"))));
+  const std::vector<std::string> names = Listing(Archive("Docs"));
+  EXPECT_THAT(names, Contains(Stored("Документы") + "/Отчёт за год.txt"));
+  EXPECT_THAT(names, Not(Contains(HasSubstr("чужой.txt"))));
+}
+
+}  // namespace
+}  // namespace rezerv::testing

@@ -1,0 +1,163 @@
+#include "stand_in_extract.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "stand_in_rar/stand_in_archive.h"
+
+namespace rezerv::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFatal = 2;
+constexpr int kNoArchive = 10;
+constexpr int kWrongPassword = 11;
+
+void HoldWhenAsked() {
+  if (std::getenv(kHoldVariable) == nullptr) return;
+  for (;;) ::pause();  // until a signal ends the process
+}
+
+class Reporter {
+ public:
+  explicit Reporter(const RarCommand& command) : command_(command) {}
+  void Say(const std::string& text) const {
+    if (!command_.quiet) std::cout << text << '\n';
+  }
+  void Error(const std::string& text) const {
+    if (!command_.quiet) std::cerr << text << '\n';
+    if (command_.error_log) {
+      std::ofstream log(*command_.error_log, std::ios::binary | std::ios::app);
+      log << text << '\n';
+    }
+  }
+
+ private:
+  const RarCommand& command_;
+};
+
+// A report line as rar prints it: the word, the name, padded, "OK".
+std::string ReportLine(const std::string& word, const std::string& name, const char* ok) {
+  std::string line = word;
+  line.resize(12, ' ');
+  line += name;
+  if (line.size() < 70) line.resize(70, ' ');
+  return line + ' ' + ok;
+}
+
+// Creates the missing levels of a folder from the top down, one report line each.
+void CreateFolders(const fs::path& folder, const Reporter& report) {
+  std::error_code error;
+  if (folder.empty() || fs::exists(folder, error)) return;
+  CreateFolders(folder.parent_path(), report);
+  if (fs::create_directory(folder, error)) {
+    report.Say(ReportLine("Creating", folder.string(), "OK"));
+  }
+}
+
+struct Member {
+  StandInEntry entry;
+  std::optional<std::string> password_hash;
+};
+
+// What extracting gives, in the order the paths first appeared, with the password of the run
+// that stored each (a later run's entry replaces an earlier one).
+std::vector<Member> Members(const StandInArchive& archive) {
+  std::vector<Member> members;
+  std::map<std::string, size_t> index;
+  for (const StandInRun& run : archive.runs) {
+    for (const StandInEntry& entry : run.entries) {
+      auto [it, added] = index.emplace(entry.path, members.size());
+      if (added) {
+        members.push_back({entry, run.password_hash});
+      } else {
+        members[it->second] = {entry, run.password_hash};
+      }
+    }
+  }
+  return members;
+}
+
+std::optional<StandInArchive> OpenArchive(const RarCommand& command, const Reporter& report,
+                                          int& code) {
+  std::error_code error;
+  if (!fs::exists(command.archive, error)) {
+    report.Error("Cannot open " + command.archive);
+    code = kNoArchive;
+    return std::nullopt;
+  }
+  std::optional<StandInArchive> archive = ReadStandInArchive(command.archive);
+  if (!archive) {
+    report.Error(command.archive + " is not RAR archive");
+    code = kFatal;
+  }
+  return archive;
+}
+
+}  // namespace
+
+int ExtractArchive(const RarCommand& command) {
+  HoldWhenAsked();
+  const Reporter report(command);
+  int code = 0;
+  std::optional<StandInArchive> archive = OpenArchive(command, report, code);
+  if (!archive) return code;
+  const std::optional<std::string> given =
+      command.password ? std::optional(StandInPasswordHash(*command.password)) : std::nullopt;
+  const bool replace = command.overwrite.value_or(true);
+  report.Say("Extracting from " + command.archive);
+  for (const Member& member : Members(*archive)) {
+    const fs::path target = fs::path(command.destination.empty() ? "." : command.destination) /
+                            fs::path(member.entry.path);
+    if (member.password_hash != given) {
+      report.Error("Incorrect password for " + member.entry.path);
+      code = kWrongPassword;
+      continue;
+    }
+    CreateFolders(target.parent_path(), report);
+    std::error_code error;
+    if (fs::exists(target, error) && !replace) continue;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << member.entry.content;
+    out.close();
+    if (!out) {
+      report.Error("Cannot create " + target.string());
+      if (code == 0) code = kFatal;
+      continue;
+    }
+    report.Say(ReportLine("Extracting", target.string(), "OK "));
+  }
+  report.Say(code == 0 ? "All OK" : "Total errors");
+  return code;
+}
+
+int ListArchive(const RarCommand& command) {
+  HoldWhenAsked();
+  const Reporter report(command);
+  int code = 0;
+  std::optional<StandInArchive> archive = OpenArchive(command, report, code);
+  if (!archive) return code;
+  report.Say("Archive: " + command.archive);
+  uint64_t total = 0;
+  const std::vector<Member> members = Members(*archive);
+  for (const Member& member : members) {
+    std::string size = std::to_string(member.entry.size);
+    if (size.size() < 10) size.insert(0, 10 - size.size(), ' ');
+    report.Say((member.password_hash ? "*" : " ") + size + "  " + member.entry.path);
+    total += member.entry.size;
+  }
+  report.Say(std::to_string(total) + " bytes in " + std::to_string(members.size()) + " files");
+  return 0;
+}
+
+}  // namespace rezerv::testing
