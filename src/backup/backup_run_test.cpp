@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/faulty_system.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
 
@@ -78,7 +79,8 @@ class BackupRunTest : public ::testing::Test {
 
   TempDir dir_;
   TestSystem system_;
-  ProgramState state_{system_};
+  testing::FaultySystem faulty_{system_};  // passes every call on until a test names a fault
+  ProgramState state_{faulty_};
   std::filesystem::path previous_dir_;
 };
 
@@ -255,6 +257,28 @@ TEST_F(BackupRunTest, ATaskWhoseFilesCannotBeMadeFailsAloneAndTheRunGoesOn) {
       state_.PagerMemo,
       ElementsAre(platform::EncodeKoi8rLossy("ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Файл не создан!"),
                   platform::EncodeKoi8rLossy("ОШИБКА! Задача:List НЕ ВЫПОЛНЕНА! Файл не создан!")));
+}
+
+// An archiver error log that cannot be read is logged as an error of its task, as its messages
+// would be, and stays for a look; it does not end the run: the next task is archived.
+TEST_F(BackupRunTest, AnUnreadableArchiverLogIsLoggedAndKeptAndTheRunGoesOn) {
+  InstallArchiver();
+  AddTask("Docs");
+  AddTask("Second");
+  const std::string log = dir_ / "program/Docs.rarlog";
+  testing::WriteFile(log, "problem\n");
+  faulty_.Fail(testing::FaultySystem::Call::kReadFile, log, "Input/output error");
+
+  EXPECT_TRUE(RunTasks(state_)) << "both archives are made";
+
+  EXPECT_THAT(Messages(),
+              Contains("ОШИБКА! При выполнении задачи Docs. Не удалось прочитать файл " + log +
+                       ": Input/output error"));
+  EXPECT_THAT(Messages(), Contains("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
+  EXPECT_EQ(testing::ReadFile(log), "problem\n");
+  EXPECT_TRUE(Exists("main/Daily/Docs/20240304_Docs.rar"));
+  EXPECT_TRUE(Exists("main/Daily/Second/20240304_Second.rar"));
+  EXPECT_FALSE(Exists("program/Docs.tmp"));
 }
 
 // A planned move whose folder cannot be made (the yearly copy folder is blocked by a file) does

@@ -241,6 +241,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPUser", &S::SMTPUser, Form::kOptionalText},
     {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
+    {"VerifyArchives", &S::VerifyArchives, Form::kLenientFlag},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.

@@ -91,7 +91,8 @@ auto Fields(const ProgramSettings& s) {
                   s.LogFileRowCount, s.NumberOfSchedules, s.RAR_CompressMetod, s.RAR_ShowMessage,
                   s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
                   s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom, s.MailPager,
-                  s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile);
+                  s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile,
+                  s.VerifyArchives);
 }
 
 std::vector<std::vector<std::string>> Rows(const StringTable& table) {
@@ -229,7 +230,7 @@ TEST_F(ConfigFileTest, SettingsForms) {
                         {"ShowFreeSpaceOnStartup", "1"},
                         {"DiskQuota", "+4294967295"},
                         {"LogFileRowCount", "-7"},
-                        {"SMTPPort", " +26"}}));
+                        {"SMTPPort", " +26"}}));  // no VerifyArchives
   const ProgramSettings s = Load()->settings;
   EXPECT_EQ(s.BackupPath, "") << "a missing text is empty, not its default";
   EXPECT_EQ(s.MailTo, "upper@example.org") << "keys match without regard to case";
@@ -239,6 +240,7 @@ TEST_F(ConfigFileTest, SettingsForms) {
   EXPECT_FALSE(s.ActivateSort);
   EXPECT_TRUE(s.ShowArchErrorOnLog) << "a missing lenient flag keeps its default";
   EXPECT_TRUE(s.ShowFreeSpaceOnStartup);
+  EXPECT_TRUE(s.VerifyArchives) << "a file written before the setting has its archives tested";
   EXPECT_EQ(s.DiskQuota, 4294967295u);
   EXPECT_EQ(s.LogFileRowCount, -7);
   EXPECT_EQ(s.SMTPPort, 26);
@@ -249,9 +251,12 @@ TEST_F(ConfigFileTest, SettingsForms) {
   };
   for (const Lenient& c : {Lenient{"", true}, Lenient{"1", true}, Lenient{"0", false},
                            Lenient{"yes", false}, Lenient{"\"\"", true}}) {
-    WriteConfig(Settings({{"ShowArchErrorOnLog", c.value}, {"YearlyPath", "Годовые/"}}));
+    WriteConfig(Settings({{"ShowArchErrorOnLog", c.value},
+                          {"VerifyArchives", c.value},
+                          {"YearlyPath", "Годовые/"}}));
     auto state = Load();
     EXPECT_EQ(state->settings.ShowArchErrorOnLog, c.expected) << "'" << c.value << "'";
+    EXPECT_EQ(state->settings.VerifyArchives, c.expected) << "'" << c.value << "'";
     EXPECT_EQ(state->settings.YearlyPath, "Годовые/");
   }
 }
@@ -520,6 +525,7 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "MailTo=a@example.org\r\nMailFrom=\r\nMailPager=\r\nMailReportDetails=0\r\n"
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
+      "VerifyArchives=1\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -571,6 +577,7 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPUser = "backup";
   changed.SMTPPassword = "Пароль";
   changed.SMTPCAFile = "/etc/ca.pem";
+  changed.VerifyArchives = false;
 
   const ProgramSettings defaults;
   ProgramSettings copy;

@@ -4,11 +4,13 @@
 
 #include <functional>
 
+#include "support/faulty_system.h"
 #include "support/mem_system.h"
 
 namespace rezerv {
 namespace {
 
+using testing::FaultySystem;
 using testing::MemSystem;
 
 class StartupFreeSpaceTest : public ::testing::Test {
@@ -129,6 +131,39 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");
   EXPECT_EQ(system.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nDiskQuota=lots\n");
   EXPECT_FALSE(system.HasFile("/opt/rezerv/Backup.log"));
+}
+
+// A configuration file that is there but cannot be read ends the start like a damaged one: the
+// reason goes to standard error and the system log, and neither it nor the log is written, so
+// no default replaces the settings and tasks it holds. A lock file that cannot be opened ends
+// the start the same way, before anything is read.
+TEST(RunProgramTest, AnUnreadableConfigurationOrLockEndsTheStartAndReplacesNothing) {
+  struct Case {
+    FaultySystem::Call call;
+    const char* path;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{FaultySystem::Call::kReadFile, "/opt/rezerv/Backup.cfg",
+             "Не удалось прочитать файл /opt/rezerv/Backup.cfg: Input/output error"},
+        Case{FaultySystem::Call::kLockFile, "/opt/rezerv/Backup.lock",
+             "ОШИБКА! Не удалось заблокировать каталог программы /opt/rezerv/: Input/output "
+             "error"}}) {
+    SCOPED_TRACE(c.path);
+    MemSystem mem;
+    mem.SetProgramDir("/opt/rezerv/");
+    mem.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\nNumberOfTasks=0\n");
+    mem.AddFile("/opt/rezerv/Backup.log", "old\r\n");
+    FaultySystem system(mem);
+    system.Fail(c.call, c.path, "Input/output error");
+    const int exit_code = RunProgram(system, {"/opt/rezerv/rezerv"},
+                                     [](ProgramState&, const std::string&) { return nullptr; });
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(mem.standard_error(), "rezerv: " + std::string(c.message) + "\n");
+    EXPECT_EQ(mem.system_log(), std::vector<std::string>{c.message});
+    EXPECT_EQ(mem.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nNumberOfTasks=0\n");
+    EXPECT_EQ(mem.Contents("/opt/rezerv/Backup.log"), "old\r\n");
+  }
 }
 
 // Records what it is asked to show, and calls on_run when its windows would run.

@@ -374,6 +374,8 @@ QWidget* TSetupForm::BuildMiscPage() {
   column->addSpacing(6);
   column->addWidget(Bind("RAR_UseNTFSstream", CheckBoxUseNTFS));
   column->addWidget(Bind("RAR_ShowMessage", CheckBoxShowMessage));
+  column->addWidget(Bind("VerifyArchives", NewCheckBox(page, "CheckBoxVerifyArchives",
+                                                       "Проверять архив после упаковки")));
   column->addSpacing(6);
   column->addWidget(
       NewLabel(page, "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"));

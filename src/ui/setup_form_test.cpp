@@ -65,6 +65,7 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
   s.ActivateSort = true;
   s.ShowFreeSpaceOnStartup = true;
   s.ShowArchErrorOnLog = false;
+  s.VerifyArchives = false;
   s.SMTPServer = "mail.office.local";
   s.SMTPPort = 2525;
   s.MailTo = "a@office.local;b@office.local";
@@ -100,6 +101,7 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
     EXPECT_TRUE(Field<QCheckBox>("ActivateSort").isChecked());
     EXPECT_TRUE(Field<QCheckBox>("ShowFreeSpaceOnStartup").isChecked());
     EXPECT_FALSE(Field<QCheckBox>("ShowArchErrorOnLog").isChecked());
+    EXPECT_FALSE(Field<QCheckBox>("CheckBoxVerifyArchives").isChecked());
   };
   Open([&] {
     expect_filled();
@@ -448,6 +450,26 @@ TEST_F(SetupFormTest, FirstOpeningShowsSortingAndThePageStays) {
     ShowPage(1);
   });
   Open([&] { EXPECT_EQ(Field<QTabWidget>("PageControl1").currentIndex(), 1); });
+}
+
+// The archive test after packing is on by default and switched on the page "Разное".
+TEST_F(SetupFormTest, TheArchiveTestIsSwitchedOnThePageMisc) {
+  ASSERT_TRUE(state.settings.VerifyArchives);
+  Open([&] {
+    QTabWidget& pages = Field<QTabWidget>("PageControl1");
+    QCheckBox& box = Field<QCheckBox>("CheckBoxVerifyArchives");
+    EXPECT_EQ(pages.tabText(pages.indexOf(box.parentWidget())), "Разное");
+    EXPECT_TRUE(box.isChecked());
+    box.setChecked(false);
+    Click("BitBtn2");
+  });
+  EXPECT_FALSE(state.settings.VerifyArchives);
+  Open([&] {
+    EXPECT_FALSE(Field<QCheckBox>("CheckBoxVerifyArchives").isChecked());
+    Field<QCheckBox>("CheckBoxVerifyArchives").setChecked(true);
+    Click("BitBtn2");
+  });
+  EXPECT_TRUE(state.settings.VerifyArchives);
 }
 
 }  // namespace
