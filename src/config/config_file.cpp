@@ -17,6 +17,7 @@
 #include "config/password_vault.h"
 #include "core/conversion.h"
 #include "core/path_part.h"
+#include "core/source_folders.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 
@@ -402,7 +403,18 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
     for (const TaskKey& key : kTaskKeys) {
       std::string& cell = cells[key.column];
       if (section != nullptr) cell = std::string(section->Value(key.ReadName()));
-      if (key.form == TaskForm::kQuoted) cell = '"' + cell + '"';
+      if (key.form == TaskForm::kQuoted) {
+        cell = '"' + cell + '"';
+        // A value cut at reading lost the end of its last entry: "\"/" would read as "/".
+        if (section != nullptr && section->IsCut(key.ReadName())) {
+          if (std::optional<std::string> dropped = DropCutLastEntry(cell)) {
+            state.WriteStartupLog(
+                "ВНИМАНИЕ! Значение " + std::string(key.key) + " задачи " + cells[kTaskName] +
+                " длиннее " + std::to_string(kMaxTaskValueLength) +
+                " символов и обрезано: неполный последний каталог \"" + *dropped + "\" отброшен.");
+          }
+        }
+      }
       if (key.form != TaskForm::kSealedPassword) continue;
       if (!cell.empty() && !IsSealedPassword(cell)) state.context.PasswordsReadInClear.insert(cell);
       if (std::optional<std::string> password = vault.Open(cell)) {

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -479,7 +480,46 @@ TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
   EXPECT_EQ(state->TaskGrid.Cell(kExceptions, 0), "tmp; bak;");
   EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 1), "\"/один\"");
   EXPECT_EQ(state->TaskGrid.Cell(kTaskOnOFF, 1), "1");
-  EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 2), "\"" + long_folder.substr(0, 2047) + "\"");
+  // The one folder lost its end: what is left names another folder, and is dropped.
+  EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 2), "");
+  EXPECT_THAT(Messages(*state),
+              ::testing::Contains("ВНИМАНИЕ! Значение Directory задачи Длинный длиннее 2047 "
+                                  "символов и обрезано: неполный последний каталог \"" +
+                                  long_folder.substr(0, 2047) + "\" отброшен."));
+}
+
+// A Directory value cut at 2047 characters: a last entry that lost its closing quote is
+// dropped with a warning and never saved back ("\"/" would be the whole file system); an entry
+// that the cut left whole stays, and a value of 2047 characters that was not cut is kept whole.
+TEST_F(ConfigFileTest, ALongDirectoryLosesOnlyTheEntryTheCutBroke) {
+  // The reader drops the enclosing quotes, then keeps 2047 characters.
+  const auto folder = [](size_t length) { return "/" + std::string(length - 1, 'f'); };
+  const std::string f1 = folder(2043), f2 = folder(2046), f3 = folder(2042);
+  struct Case {
+    const char* name;
+    std::string value;      // as the file holds it
+    std::string directory;  // as read
+    bool warned;
+  };
+  const Case cases[] = {
+      {"cut after \"/", "\"" + f1 + "\" \"/data/b\" \"/data/c\"", "\"" + f1 + "\"", true},
+      {"cut after the quote", "\"" + f2 + "\" \"/c\"", "\"" + f2 + "\"\"", false},
+      {"exactly 2047, not cut", "\"" + f3 + "\" \"/b\"", "\"" + f3 + "\" \"/b\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(Settings({{"NumberOfTasks", "1"}}) +
+                "[Task1]\r\nTaskName=Длинный\r\nDirectory=" + c.value + "\r\nTaskOnOff=1\r\n");
+    auto state = Load();
+    EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 0), c.directory);
+    const std::vector<std::string> messages = Messages(*state);
+    const bool warned = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+      return m.starts_with("ВНИМАНИЕ! Значение Directory задачи Длинный");
+    });
+    EXPECT_EQ(warned, c.warned);
+    SaveConfiguration(*state);
+    EXPECT_EQ(SavedText().find("\"/\""), std::string::npos);
+  }
 }
 
 TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {

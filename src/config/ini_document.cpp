@@ -53,6 +53,21 @@ size_t CountOf(std::string_view text, char c) {
   return count;
 }
 
+}  // namespace
+
+bool IniDocument::Section::IsCut(std::string_view key) const {
+  const std::optional<std::string_view> value = Find(key);
+  if (!value || platform::CharCount(*value) < kMaxValueChars) return false;
+  // The value refers into the text: what its line holds after it, besides the closing quote.
+  const std::string& text = document_->text_;
+  std::string_view rest(value->data() + value->size(),
+                        text.data() + text.size() - (value->data() + value->size()));
+  rest = platform::Trim(rest.substr(0, rest.find_first_of("\r\n")));
+  return !(rest.empty() || (rest.size() == 1 && (rest[0] == '"' || rest[0] == '\'')));
+}
+
+namespace {
+
 // The next line of rest (without its ending); rest loses the line and its ending.
 std::string_view NextLine(std::string_view& rest) {
   size_t end = 0;

@@ -50,6 +50,8 @@ class IniDocument {
     std::optional<std::string_view> Find(std::string_view key) const;
     // As Find, the empty text for a missing key.
     std::string_view Value(std::string_view key) const { return Find(key).value_or(""); }
+    // Whether the value of a key was cut at kMaxValueChars characters (the line held more).
+    bool IsCut(std::string_view key) const;
 
    private:
     friend class IniDocument;

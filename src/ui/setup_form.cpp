@@ -390,6 +390,11 @@ void TSetupForm::Fill() {
   for (const SettingBinding& binding : bindings_) {
     binding.show(Text(SettingText(ui_.state.settings, binding.key)));
   }
+  // A stored row count that the four digit positions cannot hold is not shown cut.
+  if (const auto problem = StoredRowCountProblem(ui_.state.settings.LogFileRowCount)) {
+    MaskEdit1->clear();
+    ui_.dialogs.ShowNotice(*problem);
+  }
 }
 
 SettingsInput TSetupForm::ReadInput() const {

@@ -126,6 +126,30 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
   EXPECT_THAT(DialogCalls(), IsEmpty());
 }
 
+// A stored row count that the four digit positions cannot hold is not cut: the field stays
+// empty, a notice says why, and an apply is refused until a count is typed.
+TEST_F(SetupFormTest, AStoredRowCountOutsideTheFieldIsRefusedNotCut) {
+  for (const int32_t stored : {123456, -1}) {
+    SCOPED_TRACE(stored);
+    TestDialogs().Reset();
+    state.settings.LogFileRowCount = stored;
+    Open([&] {
+      EXPECT_EQ(TextOf("MaskEdit1"), "");
+      Click("SaveSettings");
+    });
+    EXPECT_EQ(state.settings.LogFileRowCount, stored);
+    ASSERT_EQ(DialogCalls().size(), 2u);
+    EXPECT_EQ(DialogCalls()[0].text,
+              "ВНИМАНИЕ! В файле конфигурации число строк в LOG файле равно " +
+                  std::to_string(stored) +
+                  ", а допустимо от 0 до 9999. Поле \"Число строк в LOG файле\" оставлено "
+                  "пустым: укажите число.");
+    EXPECT_EQ(DialogCalls()[1].text,
+              "ОШИБКА! Поле \"Число строк в LOG файле\" должно содержать целое число от 0 до "
+              "9999!");
+  }
+}
+
 TEST_F(SetupFormTest, ApplyEndsPathsWithTheSeparatorCreatesTheRootsAndLeavesTheFile) {
   const std::string config = "[Settings]\r\nBackupPath=./\r\n";
   WriteFile(state.context.ConfigFilePath(), config);
