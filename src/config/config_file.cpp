@@ -127,13 +127,17 @@ NumberedSections FindNumberedSections(const IniDocument& ini, std::string_view p
   NumberedSections found;
   int64_t present = 0;
   {
-    // The number of distinct rows that have a section, before anything is sized by the count.
-    std::vector<uint64_t> numbers;
+    // The number of distinct rows that have a section, before anything is sized by the count: a
+    // mark per number, in time linear in the sections. A number beyond the sections and the
+    // rows that may lack one means a count that fails below whatever the others are.
+    const uint64_t bound = numbered.size() + kMaxMissingRows;
+    std::vector<bool> seen(bound + 1, false);
     for (const Numbered& s : numbered) {
-      if (s.n != 0) numbers.push_back(s.n);
+      if (s.n != 0 && s.n <= bound && !seen[s.n]) {
+        seen[s.n] = true;
+        ++present;
+      }
     }
-    std::sort(numbers.begin(), numbers.end());
-    present = std::unique(numbers.begin(), numbers.end()) - numbers.begin();
   }
   if (count - present > kMaxMissingRows) {
     throw Error("[" + std::string(kSettings) + "] " + std::string(count_key) + ": значение " +
