@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """Writes a Backup.cfg for the whole-process benchmark of a batch start: N switched-on tasks of
-which none is due today, and M planned operations of which none is due.
+which none is due today (or, with "due", every one, each archiving a source folder that
+make_batch_config.py creates below PROGRAM_DIR), and M planned operations of which none is due.
 
-usage: make_batch_config.py PROGRAM_DIR BACKUP_DIR TASKS RECORDS
+usage: make_batch_config.py PROGRAM_DIR BACKUP_DIR TASKS RECORDS [due]
 """
+import os
 import datetime
 import sys
 
 program_dir, backup_dir, tasks, records = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+due = len(sys.argv) > 5 and sys.argv[5] == "due"
+source = os.path.join(os.path.abspath(program_dir), "source")
+if due:
+    os.makedirs(source, exist_ok=True)
+    open(os.path.join(source, "file.txt"), "w").close()
 today = datetime.date.today().isoweekday()  # 1 = Monday ... 7 = Sunday
 days = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]
 
@@ -19,9 +26,10 @@ lines = ["[Settings]", f"BackupPath={backup_dir}", "ReservedPath=", "DailyPath=D
          "ShowArchErrorOnLog=1", "SMTPServer=", "SMTPPort=25", "MailTo=", "MailFrom=",
          "MailPager=", "MailReportDetails=0"]
 for n in range(1, tasks + 1):
-    lines += [f"[Task{n}]", f"TaskName=Задача{n}", f'Directory="/srv/data/{n}"',
+    lines += [f"[Task{n}]", f"TaskName=Задача{n}",
+              f'Directory="{source}"' if due else f'Directory="/srv/data/{n}"',
               "Exceptions=bak; tmp; ", "Daily=31", "Weekly=16"]
-    lines += [f"WeeklyDay_{d}={0 if i + 1 == today else 1}" for i, d in enumerate(days)]
+    lines += [f"WeeklyDay_{d}={1 if due or i + 1 != today else 0}" for i, d in enumerate(days)]
     lines += ["Monthly=12", "MonthlyFirstOrLastWeek=0", "Yearly=70", "YearlyMounth=0",
               "TaskOnOff=1", "TaskLastRun=01.01.2024", "TaskPassword="]
 for n in range(1, records + 1):

@@ -7,6 +7,7 @@
 #include "core/source_folders.h"
 #include "core/task_view.h"
 #include "platform/child_locale.h"
+#include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
@@ -209,7 +210,9 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
     AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив поврежден!");
     return false;
   }
-  if (const std::string failed = TestArchive(state, task, archive, environment); !failed.empty()) {
+  const bool verify = state.settings.VerifyArchives;
+  const std::string failed = verify ? TestArchive(state, task, archive, environment) : "";
+  if (!failed.empty()) {
     state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + failed + "! Файл " +
                           archive + " оставлен для проверки!");
     AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив не прошел проверку!");
@@ -224,7 +227,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   }
   state.WriteLog(1, "  Файл: " + archive);
   state.WriteLog(1, "  Размер: " + SizeText(after->size));
-  state.WriteLog(0, "  Архив проверен: ошибок нет.");
+  if (verify) state.WriteLog(0, "  Архив проверен: ошибок нет.");
   state.TaskGrid.SetCell(kTaskLastRun, row, platform::FormatDmy(t));
   return true;
 }
@@ -238,21 +241,39 @@ void ReportRefusedTask(ProgramState& state, int row, const std::string& reason) 
   AddFailurePagerLine(state, shown);
 }
 
+namespace {
+
+// Logs each message of the archiver's error log. False, after logging why, when the log cannot
+// be read: it is then kept for a look, and the run goes on.
+bool LogArchiverMessages(ProgramState& state, const std::string& task_name,
+                         const std::string& log) {
+  std::string text;
+  try {
+    text = platform::DecodeArchiverLog(state.system.ReadFile(log).value_or(""));
+  } catch (const Error& error) {
+    state.WriteLog(1, "ОШИБКА! При выполнении задачи " + task_name + ". " + error.what());
+    return false;
+  }
+  for (const std::string& line : platform::SplitLines(text)) {
+    const std::string_view message = platform::Trim(line);
+    // Each run of the archiver begins its part of the log with a line of its own
+    // ("--------  19 Dec 2026, archive /backup/..."), which is no error.
+    if (message.empty() || message.starts_with(kRunHeader)) continue;
+    state.WriteLog(1, "ОШИБКА! При выполнении задачи " + task_name + ". Сообщение: [" +
+                          std::string(message) + "]");
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ScanArchiverLog(ProgramState& state, const std::string& task_name) {
   platform::System& system = state.system;
   const std::string folder = ArchiverLogFolder(state);
   const std::string log = folder + ArchiverLogName(task_name);
   if (!system.FileExists(log)) return false;
   if (state.settings.ShowArchErrorOnLog) {
-    const std::string text = platform::DecodeArchiverLog(system.ReadFile(log).value_or(""));
-    for (const std::string& line : platform::SplitLines(text)) {
-      const std::string_view message = platform::Trim(line);
-      // Each run of the archiver begins its part of the log with a line of its own
-      // ("--------  19 Dec 2026, archive /backup/..."), which is no error.
-      if (message.empty() || message.starts_with(kRunHeader)) continue;
-      state.WriteLog(1, "ОШИБКА! При выполнении задачи " + task_name + ". Сообщение: [" +
-                            std::string(message) + "]");
-    }
+    if (!LogArchiverMessages(state, task_name, log)) return true;
   } else {
     // Kept once a day; a second log of the same day is not kept.
     system.RenameFile(

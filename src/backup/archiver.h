@@ -67,17 +67,17 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 
 // Archives the task of that row into target_folder: runs ProgramDir + the archiver and waits
 // for it, in this process's environment with a UTF-8 locale (platform::Utf8LocaleForChild),
-// scans its error log, tests the new archive (rar t, the task's password, -inul when
-// RAR_ShowMessage is off, the same environment), then logs the outcome. The task succeeds only
-// when the archiver was started, ended with 0, 1 or 6 (done; a warning; a file it could not
-// open), wrote the archive (a new file, or one of the same day whose size or modification time
-// changed) and the archive passed the test. Then: the result line, success only for exit code 0,
-// an empty error log and every source folder found (each missing one has an error line first),
-// else "С ОШИБКАМИ", with a line naming a code other than 0; the path, the size, a
-// level-0 line for the passed test; TaskLastRun = T as "dd.mm.yyyy". Failures, each with an error
-// line and the failure line of the pager, the file always left in place: no archive (the lines
-// of a missing archive); an archive this run did not write (the line names the archiver's code,
-// or that it was not started, whose system reason is logged first); an archiver ended by a
+// scans its error log, tests the new archive when VerifyArchives is on (rar t, the task's
+// password, -inul when RAR_ShowMessage is off, the same environment), then logs the outcome. The
+// task succeeds only when the archiver was started, ended with 0, 1 or 6 (done; a warning; a file
+// it could not open), wrote the archive (a new file, or one of the same day whose size or
+// modification time changed) and the archive passed the test, if any. Then: the result line,
+// success only for exit code 0, an empty error log and every source folder found (each missing one
+// has an error line first), else "С ОШИБКАМИ", with a line naming a code other than 0; the path,
+// the size, a level-0 line for a passed test; TaskLastRun = T as "dd.mm.yyyy". Failures, each with
+// an error line and the failure line of the pager, the file always left in place: no archive (the
+// lines of a missing archive); an archive this run did not write (the line names the archiver's
+// code, or that it was not started, whose system reason is logged first); an archiver ended by a
 // signal or with another code (the archive is reported damaged); a failed test (the line names
 // the archiver's code). A task whose stored password could not be decrypted, or whose Directory
 // names no folder, is not handed to the archiver and fails that way. The password never reaches
@@ -94,7 +94,8 @@ void ReportRefusedTask(ProgramState& state, int row, const std::string& reason);
 // none. Otherwise, with ShowArchErrorOnLog, reads it in the encoding its byte order mark names
 // (platform::DecodeArchiverLog) and logs each non-blank line (trimmed) as an error, except the
 // line with which the archiver opens each run ("--------  19 Dec 2026, archive ..."), and
-// deletes the file; without it, renames the file to the kept name dated today
+// deletes the file (a log that cannot be read is logged as an error naming it and the reason,
+// and kept); without it, renames the file to the kept name dated today
 // (System::Now) and, when a file of that name already exists, deletes it instead. Returns true.
 bool ScanArchiverLog(ProgramState& state, const std::string& task_name);
 

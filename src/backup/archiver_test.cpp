@@ -540,6 +540,27 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
   }
 }
 
+// With the test switched off the archive is not tested, and no line says it was.
+TEST(ArchiverEndTest, NoTestWhenItIsSwitchedOff) {
+  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  testing::MemSystem system;
+  system.AddFolder("/data/Docs");
+  system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
+    EXPECT_EQ(call.args.at(0), "a");
+    system.AddFile(archive, "an archive");
+    return std::optional<platform::ProcessEnd>(platform::ProcessEnd::Exited(0));
+  });
+  ProgramState state(system);
+  state.context.ProgramDir = "/opt/rezerv/";
+  state.settings.VerifyArchives = false;
+  AddTask(state, "Docs", "\"/data/Docs\"");
+  EXPECT_TRUE(ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now()));
+  EXPECT_EQ(system.processes().size(), 1u);
+  EXPECT_THAT(state.log.MemoLog,
+              ElementsAre(LogLine("Задача: Docs завершена успешно!"), LogLine("  Файл: " + archive),
+                          LogLine("  Размер: 0 кбайт")));
+}
+
 // The archive is tested in the packing's environment (a UTF-8 locale for an archiver started
 // without one), with the task's password, quietly when RAR_ShowMessage is off; without a
 // password "-p-" keeps the archiver from asking for one.

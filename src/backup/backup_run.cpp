@@ -1,5 +1,6 @@
 #include "backup/backup_run.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,39 @@ void MakeCopyFolders(ProgramState& state, const std::string& root) {
   state.WriteLog(0, "Проверка структуры каталога завершена.");
 }
 
+// Two copy-folder settings that name one folder, by their texts (platform::SameSubPath) or, for
+// folders that exist under either root, by the folders' identities (a case-insensitive disk, a
+// link): their keys, for the error line; std::nullopt when every setting names its own folder.
+// Moves between them would fail, and a deletion from one would take the copy the other holds.
+std::optional<std::string> SharedCopyFolder(ProgramState& state) {
+  const ProgramSettings& s = state.settings;
+  struct Setting {
+    std::string_view key;
+    const std::string* path;
+  };
+  const Setting settings[] = {{"DailyPath", &s.DailyPath},
+                              {"PeriodicalyPath", &s.PeriodicalyPath},
+                              {"WeeklyPath", &s.WeeklyPath},
+                              {"MonthlyPath", &s.MonthlyPath},
+                              {"YearlyPath", &s.YearlyPath}};
+  for (size_t i = 0; i < std::size(settings); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      bool same = platform::SameSubPath(*settings[i].path, *settings[j].path);
+      for (const std::string* root : {&s.BackupPath, &s.ReservedPath}) {
+        if (same || root->empty()) continue;
+        const auto a = state.system.FolderIdentity(*root + *settings[j].path);
+        const auto b = state.system.FolderIdentity(*root + *settings[i].path);
+        same = a && b && *a == *b;
+      }
+      if (same) {
+        return "[Settings] " + std::string(settings[j].key) + "=" + *settings[j].path +
+               " и [Settings] " + std::string(settings[i].key) + "=" + *settings[i].path;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // A task's cell as the configuration file names it: "[Task<N>] Key".
 std::string TaskKey(int row, std::string_view key) {
   return "[Task" + std::to_string(row + 1) + "] " + std::string(key);
@@ -135,7 +169,8 @@ enum class TaskOutcome {
   kFailed,  // due, and no usable archive was made
 };
 
-TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
+// rotate: whether the new archive's rotation may be planned.
+TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, bool rotate) {
   const TaskView task(state.TaskGrid, row);
   const std::string name = task.Name();
   // The counts must be numbers even on a day the task is not due.
@@ -170,7 +205,7 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row) {
     return TaskOutcome::kFailed;
   }
   const bool archived = ArchiveTask(state, row, target, date_stamp, t);
-  if (archived && state.settings.ActivateSort) {
+  if (archived && rotate && state.settings.ActivateSort) {
     PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder, t);
   }
   DeleteExclusionList(state, name);
@@ -204,13 +239,23 @@ bool RunTasks(ProgramState& state) {
   std::optional<std::string> root = ChooseRoot(state);
   if (!root) return false;
   MakeCopyFolders(state, *root);
+  // Two settings naming one copy folder: the tasks are archived, but no copy is moved or
+  // deleted, and none is planned to be.
+  const std::optional<std::string> shared = SharedCopyFolder(state);
+  if (shared) {
+    const std::string line = "ОШИБКА! Ключи " + *shared +
+                             " называют один и тот же каталог копий! Перемещения и удаления "
+                             "копий не планируются и не выполняются, пока ключи не исправлены.";
+    state.WriteLog(1, line);
+    state.PagerMemo.push_back(platform::EncodeKoi8rLossy(line));
+  }
 
-  bool done = true;
+  bool done = !shared;
   for (int row = 0; row < tasks.RowCount(); ++row) {
     const TaskOutcome outcome =
-        switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row);
+        switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
     done = done && outcome == TaskOutcome::kDone;
-    ExecuteSchedules(state);
+    if (!shared) ExecuteSchedules(state);
   }
 
   // The success line only when every due task was archived.

@@ -10,9 +10,13 @@ namespace rezerv {
 // and carries out the planned operations that are due. The working directory must be
 // ProgramDir. Throws Error for a count that is not a number; every other problem is logged and
 // the run goes on or ends as it must.
+// A task whose folder or exclusion list cannot be made fails alone; the run goes on. When two
+// copy-folder settings name one folder, the tasks are archived but no move or deletion is
+// planned or carried out, and an error line names both keys.
 // Returns whether the run did its job: false when the archiver is missing, when no root can be
-// used, or when a due task was not archived (it failed, was refused, or its folder could not be
-// made); true otherwise, also for an empty task list and for all tasks switched off.
+// used, when two copy-folder settings name one folder, or when a due task was not archived (it
+// failed, was refused, or its files could not be made); true otherwise, also for an empty task
+// list and for all tasks switched off.
 bool RunTasks(ProgramState& state);
 
 }  // namespace rezerv

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/faulty_system.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
 
@@ -78,7 +79,8 @@ class BackupRunTest : public ::testing::Test {
 
   TempDir dir_;
   TestSystem system_;
-  ProgramState state_{system_};
+  testing::FaultySystem faulty_{system_};  // passes every call on until a test names a fault
+  ProgramState state_{faulty_};
   std::filesystem::path previous_dir_;
 };
 
@@ -255,6 +257,72 @@ TEST_F(BackupRunTest, ATaskWhoseFilesCannotBeMadeFailsAloneAndTheRunGoesOn) {
       state_.PagerMemo,
       ElementsAre(platform::EncodeKoi8rLossy("ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Файл не создан!"),
                   platform::EncodeKoi8rLossy("ОШИБКА! Задача:List НЕ ВЫПОЛНЕНА! Файл не создан!")));
+}
+
+// Two settings that name one copy folder (by their texts, or by the folders themselves): the
+// tasks are archived, but nothing is planned, moved or deleted, and the run says which keys.
+TEST_F(BackupRunTest, TwoSettingsNamingOneCopyFolderStopTheRotationNotTheArchives) {
+  struct Case {
+    const char* name;
+    std::string weekly_path;
+    bool link;  // Weekly/ is made a link to Daily/
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"./Daily/", "./Daily/", false,
+       "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=./Daily/"},
+      {"Daily//", "Daily//", false, "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Daily//"},
+      {"Daily/.", "Daily/.", false, "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Daily/."},
+      {"a link", "Weekly/", true, "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Weekly/"},
+  };
+  InstallArchiver();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_ / "main");
+    state_.TaskGrid.Clear();
+    state_.log.MemoLog.clear();
+    state_.PagerMemo.clear();
+    testing::WriteFile(dir_ / "main/Daily/Docs/20240201_Docs.rar", "the only older copy");
+    if (c.link)
+      std::filesystem::create_directory_symlink(dir_ / "main/Daily", dir_ / "main/Weekly");
+    state_.settings.WeeklyPath = c.weekly_path;
+    state_.settings.ActivateSort = true;
+    state_.RenameGrid.Assign({{"1", "0", "20240201_Docs.rar", "20240304"}});
+    AddTask("Docs");
+    EXPECT_FALSE(RunTasks(state_));
+    const std::string error = "ОШИБКА! Ключи " + c.keys +
+                              " называют один и тот же каталог копий! Перемещения и удаления "
+                              "копий не планируются и не выполняются, пока ключи не исправлены.";
+    EXPECT_THAT(Messages(), Contains(error));
+    EXPECT_THAT(state_.PagerMemo, ElementsAre(platform::EncodeKoi8rLossy(error)));
+    EXPECT_TRUE(Exists("main/Daily/Docs/20240304_Docs.rar"));
+    EXPECT_TRUE(Exists("main/Daily/Docs/20240201_Docs.rar"));
+    EXPECT_THAT(state_.RenameGrid.Records(),
+                ElementsAre(ScheduleRecord{"1", "0", "20240201_Docs.rar", "20240304"}));
+  }
+  state_.settings.WeeklyPath = "Weekly/";
+}
+
+// An archiver error log that cannot be read is logged as an error of its task, as its messages
+// would be, and stays for a look; it does not end the run: the next task is archived.
+TEST_F(BackupRunTest, AnUnreadableArchiverLogIsLoggedAndKeptAndTheRunGoesOn) {
+  InstallArchiver();
+  AddTask("Docs");
+  AddTask("Second");
+  const std::string log = dir_ / "program/Docs.rarlog";
+  testing::WriteFile(log, "problem\n");
+  faulty_.Fail(testing::FaultySystem::Call::kReadFile, log, "Input/output error");
+
+  EXPECT_TRUE(RunTasks(state_)) << "both archives are made";
+
+  EXPECT_THAT(Messages(),
+              Contains("ОШИБКА! При выполнении задачи Docs. Не удалось прочитать файл " + log +
+                       ": Input/output error"));
+  EXPECT_THAT(Messages(), Contains("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
+  EXPECT_EQ(testing::ReadFile(log), "problem\n");
+  EXPECT_TRUE(Exists("main/Daily/Docs/20240304_Docs.rar"));
+  EXPECT_TRUE(Exists("main/Daily/Second/20240304_Second.rar"));
+  EXPECT_FALSE(Exists("program/Docs.tmp"));
 }
 
 // A planned move whose folder cannot be made (the yearly copy folder is blocked by a file) does

@@ -13,26 +13,12 @@
 #include "backup/newest_copy.h"
 #include "core/copy_folder.h"
 #include "core/path_part.h"
+#include "core/schedule_order.h"
 #include "platform/text_rules.h"
 
 namespace rezerv {
 
 namespace {
-
-// DirTo as the sort sees it: deletions ("0") after every move.
-std::string_view SortDirTo(const ScheduleRecord& r) {
-  if (ParseCopyFolder(r.DirTo) == CopyFolder::kDelete) return "Z";
-  return r.DirTo;
-}
-
-// Three-way comparison of the sort keys DirTo, DirFrom, Date (byte-wise, a prefix first).
-int CompareKeys(const ScheduleRecord& a, const ScheduleRecord& b) {
-  if (int c = SortDirTo(a).compare(SortDirTo(b)); c != 0) return c;
-  if (int c = a.DirFrom.compare(b.DirFrom); c != 0) return c;
-  return a.Date.compare(b.Date);
-}
-
-bool KeyLess(const ScheduleRecord& a, const ScheduleRecord& b) { return CompareKeys(a, b) < 0; }
 
 // An eight-digit date on or before today (both "yyyymmdd", so text order is date order).
 bool IsDue(const std::string& date, const std::string& today) {
@@ -41,52 +27,6 @@ bool IsDue(const std::string& date, const std::string& today) {
     if (c < '0' || c > '9') return false;
   }
   return date <= today;
-}
-
-// A row's sort key packed for a cache-friendly sort: DirTo (as sorted), NUL, DirFrom, NUL, Date,
-// padded with NUL bytes to 16 and read as two big-endian words. As long as no field holds a NUL
-// byte, the words order exactly as the three keys compared in turn (a field that is a prefix of
-// another meets a NUL where the other has a larger byte). Keys that hold a NUL, or that are
-// longer, are compared from the rows.
-struct SortEntry {
-  uint64_t high;
-  uint64_t low;
-  uint32_t row;
-  bool packed;
-};
-
-SortEntry MakeSortEntry(const ScheduleRecord& r, uint32_t row) {
-  SortEntry entry{0, 0, row, false};
-  const std::string_view fields[] = {SortDirTo(r), r.DirFrom, r.Date};
-  unsigned char bytes[16] = {};
-  size_t size = 0;
-  for (size_t i = 0; i < 3; ++i) {
-    if (fields[i].find('\0') != std::string_view::npos) return entry;
-    if (i > 0) ++size;  // the separator, already NUL
-    if (size + fields[i].size() > sizeof bytes) return entry;
-    for (char c : fields[i]) bytes[size++] = static_cast<unsigned char>(c);
-  }
-  for (int i = 0; i < 8; ++i) {
-    entry.high = entry.high << 8 | bytes[i];
-    entry.low = entry.low << 8 | bytes[8 + i];
-  }
-  entry.packed = true;
-  return entry;
-}
-
-// The row indices in the order a stable sort of the rows gives.
-std::vector<uint32_t> SortedOrder(const std::vector<ScheduleRecord>& rows) {
-  std::vector<SortEntry> entries;
-  entries.reserve(rows.size());
-  for (uint32_t i = 0; i < rows.size(); ++i) entries.push_back(MakeSortEntry(rows[i], i));
-  std::stable_sort(entries.begin(), entries.end(), [&rows](const SortEntry& a, const SortEntry& b) {
-    if (a.packed && b.packed) return a.high < b.high || (a.high == b.high && a.low < b.low);
-    return KeyLess(rows[a.row], rows[b.row]);
-  });
-  std::vector<uint32_t> order;
-  order.reserve(entries.size());
-  for (const SortEntry& entry : entries) order.push_back(entry.row);
-  return order;
 }
 
 // What became of a due record.
@@ -133,16 +73,18 @@ Carried CarryOut(ProgramState& state, const ScheduleRecord& record, std::string_
   }
   const std::string target = target_folder + record.FileName;
   state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
-  // The copy goes to a temporary name and is renamed into place without replacing; the source
-  // is deleted only after that has succeeded.
-  if (!system.CopyFileNoReplace(source, target)) {
+  // Within one file system a rename without replace; across file systems a copy to a temporary
+  // name renamed into place, then the deletion of the source. The source goes only once the
+  // target stands whole under its name.
+  const platform::MoveOutcome moved = system.MoveFileNoReplace(source, target);
+  if (!moved.placed) {
     state.WriteLog(1,
                    "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
     return Carried::kDone;
   }
   state.WriteLog(
       0, "Задачу по перемещению файла " + source + " в файл " + target + " выполнена успешно!");
-  if (system.DeleteFile(source)) {
+  if (moved.source_removed) {
     state.WriteLog(0, "Файл " + source + " удален успешно!");
   } else {
     state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");
@@ -171,17 +113,21 @@ Carried CarryOut(ProgramState& state, const ScheduleRecord& record, std::string_
 void ExecuteSchedules(ProgramState& state) {
   const std::string today = platform::FormatYmd(state.system.Now());
   ScheduleTable& table = state.RenameGrid;
-  const std::vector<ScheduleRecord>& rows = table.Records();
+  // The rows as stored: a sort that SortLater left pending is not needed, since the stable sort
+  // of the stored rows gives the order the table stands for.
+  const std::vector<ScheduleRecord>& rows = table.RecordsInAnyOrder();
 
-  // Nothing due: the table only has to be left sorted, which it is after any earlier call that
-  // nothing has changed since.
+  // Nothing due: the table only has to stand for its sorted order. The sort is left to the first
+  // use of the order (the next call with due records, the planned operations window, the save),
+  // so that a run that plans records after every task sorts once.
   std::optional<std::string> earliest = table.EarliestDate();
   if (!earliest || *earliest > today) {
-    SortSchedules(table);
+    table.SortLater();
     return;
   }
 
-  const bool sorted = table.IsMarkedSorted() || std::is_sorted(rows.begin(), rows.end(), KeyLess);
+  const bool sorted =
+      table.IsMarkedSorted() || std::is_sorted(rows.begin(), rows.end(), ScheduleKeyLess);
   // A refused record never falls due: it is passed over like one whose day has not come.
   std::vector<char> due(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -196,11 +142,11 @@ void ExecuteSchedules(ProgramState& state) {
   if (sorted) {
     std::iota(order.begin(), order.end(), 0u);
   } else {
-    order = SortedOrder(rows);
+    order = ScheduleSortOrder(rows, rows.size());
   }
   auto at = [&](size_t position) -> ScheduleRecord& { return copy[order[position]]; };
   size_t last_block = order.size() - 1;
-  while (last_block > 0 && CompareKeys(at(last_block - 1), at(order.size() - 1)) == 0) {
+  while (last_block > 0 && CompareScheduleKeys(at(last_block - 1), at(order.size() - 1)) == 0) {
     --last_block;
   }
   std::vector<bool> handled(last_block, false);
@@ -263,18 +209,7 @@ void ExecuteSchedules(ProgramState& state) {
   finish();
 }
 
-void SortSchedules(ScheduleTable& table) {
-  if (table.IsMarkedSorted()) return;
-  const std::vector<ScheduleRecord>& rows = table.Records();
-  if (!std::is_sorted(rows.begin(), rows.end(), KeyLess)) {
-    std::vector<ScheduleRecord> copy = rows;
-    std::vector<ScheduleRecord> sorted;
-    sorted.reserve(copy.size());
-    for (uint32_t i : SortedOrder(copy)) sorted.push_back(std::move(copy[i]));
-    table.Assign(std::move(sorted));
-  }
-  table.MarkSorted();
-}
+void SortSchedules(ScheduleTable& table) { table.Sort(); }
 
 void RemoveScheduleRecord(ScheduleTable& table, int row) { table.RemoveByLast(row); }
 

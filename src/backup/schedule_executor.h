@@ -15,9 +15,10 @@ namespace rezerv {
 // ExecuteSchedules: reads today's date once and carries out every record whose Date is an
 // eight-digit date on or before today (later or malformed dates never fall due):
 //   deletion (DirTo "0"): deletes the file;
-//   move (any other DirTo): creates the target task folder (one level) when it is missing,
-//     copies the file there without replacing an existing one, and only after a good copy
-//     deletes the source.
+//   move (any other DirTo): creates the target task folder (one level) when it is missing and
+//     moves the file there without replacing an existing one (System::MoveFileNoReplace: a
+//     rename on one file system; across file systems a copy, and only after a good copy the
+//     deletion of the source).
 // Each outcome is logged; a tried record is removed whether it succeeded or not. A record that
 // ScheduleRecordFault refuses (its file would lie outside the copy folders) never falls due: it
 // is passed over and stays in the table (the loader has logged it). When a move's target folder
@@ -33,14 +34,15 @@ namespace rezerv {
 // been kept in this call, carry it out, and unless it is kept, remove it with
 // RemoveScheduleRecord and start again at row 0; otherwise go to the next row; at the end give
 // the postponed records their new date and sort the table.
-// It costs O(n log n) for a table of n rows; when nothing is due it only sorts the table, which
-// costs nothing when the table is as the last call (or SortSchedules) left it.
+// It costs O(n log n) for a table of n rows; when nothing is due it costs constant time: the table
+// is left standing for its sorted order (ScheduleTable::SortLater), and sorted once where the
+// order is next needed.
 void ExecuteSchedules(ProgramState& state);
 
 // SortSchedules: stable sort of the rows by DirTo (where "0" counts as "Z", after every digit),
 // then DirFrom, then Date, each compared byte by byte with a text before any longer text it
-// begins. Marks the table sorted (ScheduleTable::MarkSorted); a table so marked is left as it
-// is, since every change clears the mark.
+// begins (ScheduleSortOrder), at once. Marks the table sorted (ScheduleTable::MarkSorted); a
+// table so marked is left as it is, since every change clears the mark.
 void SortSchedules(ScheduleTable& table);
 
 // RemoveScheduleRecord: the last row is copied over row and dropped; the only row is emptied.

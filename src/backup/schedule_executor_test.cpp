@@ -33,16 +33,17 @@ std::string Describe(const std::vector<ScheduleRecord>& rows) {
 }
 
 // One randomly made situation: settings, files and folders, and a schedule table.
-// The table may arrive sorted by an earlier call, and a second call may follow, with a record
-// planned in between, as in a run that calls the executor after every task.
+// The table may arrive sorted by an earlier call. Then comes a run over several tasks: before
+// each call of the executor the task may plan records, as a run plans after every archive and
+// calls the executor after every task.
 struct Scenario {
   std::string reserved_path;
   std::set<std::string> files;
   std::set<std::string> folders;
   std::vector<ScheduleRecord> rows;
   bool presorted = false;
-  bool second_call = false;
-  std::optional<ScheduleRecord> planned_between;
+  // planned[i]: the records added before call i; one call per element.
+  std::vector<std::vector<ScheduleRecord>> planned = {{}};
   std::vector<std::string> tasks;  // the task list: whose newest copies are kept
 };
 
@@ -67,16 +68,14 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   state.RenameGrid.Assign(scenario.rows);
   if (scenario.presorted) SortSchedules(state.RenameGrid);
   Outcome outcome;
-  int call = 1;
+  size_t call = 0;
   try {
-    execute(state);
-    if (scenario.second_call) {
-      if (scenario.planned_between) state.RenameGrid.Add(*scenario.planned_between);
-      call = 2;
+    for (; call < scenario.planned.size(); ++call) {
+      for (const ScheduleRecord& record : scenario.planned[call]) state.RenameGrid.Add(record);
       execute(state);
     }
   } catch (const Error& e) {
-    outcome.error = "call " + std::to_string(call) + ": " + e.what();
+    outcome.error = "call " + std::to_string(call + 1) + ": " + e.what();
   }
   outcome.calls = system.journal();
   outcome.files = system.Files();
@@ -85,7 +84,7 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   return outcome;
 }
 
-Scenario RandomScenario(std::mt19937& random, int max_rows) {
+Scenario RandomScenario(std::mt19937& random, int max_rows, size_t max_calls = 10) {
   auto pick = [&random](const std::vector<std::string>& choices) {
     return choices[std::uniform_int_distribution<size_t>(0, choices.size() - 1)(random)];
   };
@@ -171,37 +170,57 @@ Scenario RandomScenario(std::mt19937& random, int max_rows) {
     if (!task.empty() && chance(0.6)) s.tasks.push_back(task);
   }
   s.presorted = chance(0.3);
-  s.second_call = chance(0.5);
-  if (chance(0.7)) s.planned_between = {from_code(), to_code(), name(), pick(dates)};
+  // Half the runs have one call; the others are runs over up to max_calls tasks, each planning up
+  // to three records (now and then one already planned, or one due today) before its call.
+  if (chance(0.5)) {
+    s.planned.assign(std::uniform_int_distribution<size_t>(2, max_calls)(random), {});
+    for (std::vector<ScheduleRecord>& planned : s.planned) {
+      int count = std::uniform_int_distribution<int>(0, 3)(random);
+      for (int k = 0; k < count; ++k) {
+        if (!s.rows.empty() && chance(0.1)) {
+          planned.push_back(
+              s.rows[std::uniform_int_distribution<size_t>(0, s.rows.size() - 1)(random)]);
+        } else {
+          planned.push_back({from_code(), to_code(), name(), pick(dates)});
+        }
+      }
+    }
+  }
   return s;
+}
+
+// Runs the scenario with the reference and with the executor; a failed assertion when they
+// differ in anything.
+void ExpectSameAsReference(const Scenario& scenario, int n, Outcome& expected) {
+  expected = RunScenario(scenario, [](ProgramState& s) { testing::ReferenceExecuteSchedules(s); });
+  Outcome actual = RunScenario(scenario, [](ProgramState& s) { ExecuteSchedules(s); });
+  bool same = actual.calls == expected.calls && actual.files == expected.files &&
+              actual.log == expected.log && actual.error == expected.error &&
+              actual.table == expected.table;
+  ASSERT_TRUE(same) << "case " << n << ", reserve '" << scenario.reserved_path << "', presorted "
+                    << scenario.presorted << ", calls " << scenario.planned.size() << ", table:\n"
+                    << Describe(scenario.rows) << "expected table:\n"
+                    << Describe(expected.table) << "actual table:\n"
+                    << Describe(actual.table) << "error: " << expected.error.value_or("-") << " / "
+                    << actual.error.value_or("-");
 }
 
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   std::mt19937 random(20240304);
   int with_kept = 0, with_several_handled = 0, with_nothing_due = 0;
-  int with_refused_beside_handled = 0, with_postponed = 0;
+  int with_refused_beside_handled = 0, with_postponed = 0, runs_over_many_tasks = 0;
   for (int n = 0; n < 3000; ++n) {
     // Mostly small tables; now and then a larger one with long blocks of equal keys.
     Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
-    Outcome expected =
-        RunScenario(scenario, [](ProgramState& s) { testing::ReferenceExecuteSchedules(s); });
-    Outcome actual = RunScenario(scenario, [](ProgramState& s) { ExecuteSchedules(s); });
+    Outcome expected;
+    ExpectSameAsReference(scenario, n, expected);
+    if (::testing::Test::HasFatalFailure()) return;
     ScheduleTable sorted, reference_sorted;
     sorted.Assign(scenario.rows);
     reference_sorted.Assign(scenario.rows);
     SortSchedules(sorted);
     testing::ReferenceSortSchedules(reference_sorted);
     ASSERT_EQ(sorted.Records(), reference_sorted.Records()) << "case " << n;
-    bool same = actual.calls == expected.calls && actual.files == expected.files &&
-                actual.log == expected.log && actual.error == expected.error &&
-                actual.table == expected.table;
-    ASSERT_TRUE(same) << "case " << n << ", reserve '" << scenario.reserved_path << "', presorted "
-                      << scenario.presorted << ", second call " << scenario.second_call
-                      << ", table:\n"
-                      << Describe(scenario.rows) << "expected table:\n"
-                      << Describe(expected.table) << "actual table:\n"
-                      << Describe(actual.table) << "error: " << expected.error.value_or("-")
-                      << " / " << actual.error.value_or("-");
     // Every record carried out opens with one "Выполняем задачу" line.
     auto handled = std::count_if(
         expected.log.begin(), expected.log.end(),
@@ -217,6 +236,7 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
       return l.find("ВНИМАНИЕ! Удаление файла ") != std::string::npos;
     });
     with_several_handled += handled >= 2;
+    runs_over_many_tasks += scenario.planned.size() >= 5;
     with_nothing_due += handled == 0 && !expected.error;
   }
   // The cases reach every outcome: records kept for a folder error, several records in one call,
@@ -226,6 +246,19 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   EXPECT_GT(with_refused_beside_handled, 300);
   EXPECT_GT(with_several_handled, 1000);
   EXPECT_GT(with_nothing_due, 500);
+  EXPECT_GT(runs_over_many_tasks, 500);
+}
+
+// Whole runs over many tasks and larger tables: the table is sorted once where its order is
+// needed, and the run leaves exactly what sorting after every task left.
+TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOverRunsOfManyTasks) {
+  std::mt19937 random(20240311);
+  for (int n = 0; n < 40; ++n) {
+    Scenario scenario = RandomScenario(random, 60, 60);
+    Outcome expected;
+    ExpectSameAsReference(scenario, n, expected);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 TEST(SortSchedulesTest, OrdersMovesByTargetThenDeletionsStably) {
@@ -334,6 +367,9 @@ TEST_F(ScheduleExecutorFilesTest, AMoveWhoseSourceCannotBeDeletedKeepsBothAndGoe
   std::string old_weekly = main_root + "Weekly/Docs/20240101_Docs.rar";
   system.AddFile(daily, "archive of 26 February");
   system.AddFile(old_weekly, "archive of 1 January");
+  // On one file system a move is a rename, which takes the source with it; a move to another
+  // drive is a copy, and then the deletion that fails here.
+  system.SetDrive(main_root + "Weekly", uint64_t{1} << 30);
   faulty.Fail(testing::FaultySystem::Call::kDeleteFile, daily);
   state.RenameGrid.Assign(
       {{"1", "3", "20240226_Docs.rar", "20240304"}, {"3", "0", "20240101_Docs.rar", "20240304"}});
@@ -363,6 +399,7 @@ TEST_F(ScheduleExecutorFilesTest, AFailedCopyOrDeletionLeavesTheFileAsItWas) {
   std::string monthly = main_root + "Monthly/Docs/20240101_Docs.rar";
   system.AddFile(daily, "archive of 26 February");
   system.AddFile(monthly, "archive of 1 January");
+  system.SetDrive(main_root + "Weekly", uint64_t{1} << 30);  // the move copies across drives
   faulty.Fail(testing::FaultySystem::Call::kCopyFileNoReplace, weekly, "No space left on device");
   faulty.Fail(testing::FaultySystem::Call::kDeleteFile, monthly);
   state.RenameGrid.Assign(
@@ -425,6 +462,53 @@ TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
   EXPECT_EQ(LogTexts().back(),
             "ОШИБКА! Копирование файла " + daily + " в файл " + weekly + " НЕ выполнено!");
   EXPECT_TRUE(state.RenameGrid.IsEmpty());
+}
+
+// On one drive a move is a rename; where the weekly copy folder lies on a drive of its own, a
+// copy and then the deletion of the source, whose failure leaves the file in both folders.
+TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
+  // A copy across drives whose source cannot be deleted.
+  class SourceStays : public platform::SystemWrapper {
+   public:
+    using SystemWrapper::SystemWrapper;
+    platform::MoveOutcome MoveFileNoReplace(const std::string& from,
+                                            const std::string& to) override {
+      return {target().CopyFileNoReplace(from, to), platform::Status::Error("Permission denied")};
+    }
+  };
+  system.SetDrive(main_root + "Weekly", 1 << 30);
+  const std::string daily = main_root + "Daily/Docs/";
+  system.AddFile(daily + "20240226_Docs.rar", "a");
+  system.AddFile(daily + "20240227_Docs.rar", "b");
+  system.AddFile(daily + "20240228_Docs.rar", "c");
+  state.RenameGrid.Assign(
+      {{"1", "4", "20240226_Docs.rar", "20240304"}, {"1", "3", "20240227_Docs.rar", "20240304"}});
+  system.KeepJournal();
+  ExecuteSchedules(state);
+  EXPECT_EQ(ReadFile(main_root + "Monthly/Docs/20240226_Docs.rar"), "a");
+  EXPECT_EQ(ReadFile(main_root + "Weekly/Docs/20240227_Docs.rar"), "b");
+  EXPECT_FALSE(Exists(daily + "20240226_Docs.rar"));
+  EXPECT_FALSE(Exists(daily + "20240227_Docs.rar"));
+  auto has = [&](const std::string& line) {
+    return std::find(system.journal().begin(), system.journal().end(), line) !=
+           system.journal().end();
+  };
+  EXPECT_TRUE(has("MoveFileNoReplace " + daily + "20240226_Docs.rar -> " + main_root +
+                  "Monthly/Docs/20240226_Docs.rar = yes"));
+  EXPECT_TRUE(has("CopyFileNoReplace " + daily + "20240227_Docs.rar -> " + main_root +
+                  "Weekly/Docs/20240227_Docs.rar = yes"));
+  EXPECT_TRUE(has("DeleteFile " + daily + "20240227_Docs.rar = yes"));
+
+  SourceStays failing(system);
+  ProgramState other(failing);
+  other.settings.BackupPath = main_root;
+  other.RenameGrid.Assign({{"1", "3", "20240228_Docs.rar", "20240304"}});
+  ExecuteSchedules(other);
+  EXPECT_EQ(ReadFile(main_root + "Weekly/Docs/20240228_Docs.rar"), "c");
+  EXPECT_EQ(ReadFile(daily + "20240228_Docs.rar"), "c");
+  ASSERT_FALSE(other.log.MemoLog.empty());
+  EXPECT_EQ(other.log.MemoLog.back().substr(24),
+            "ОШИБКА! Файл " + daily + "20240228_Docs.rar НЕ удален!");
 }
 
 // A move whose folder cannot be made (here the yearly copy folder is missing) is logged and

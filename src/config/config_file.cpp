@@ -17,6 +17,7 @@
 #include "config/password_vault.h"
 #include "core/conversion.h"
 #include "core/path_part.h"
+#include "core/source_folders.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 
@@ -126,13 +127,17 @@ NumberedSections FindNumberedSections(const IniDocument& ini, std::string_view p
   NumberedSections found;
   int64_t present = 0;
   {
-    // The number of distinct rows that have a section, before anything is sized by the count.
-    std::vector<uint64_t> numbers;
+    // The number of distinct rows that have a section, before anything is sized by the count: a
+    // mark per number, in time linear in the sections. A number beyond the sections and the
+    // rows that may lack one means a count that fails below whatever the others are.
+    const uint64_t bound = numbered.size() + kMaxMissingRows;
+    std::vector<bool> seen(bound + 1, false);
     for (const Numbered& s : numbered) {
-      if (s.n != 0) numbers.push_back(s.n);
+      if (s.n != 0 && s.n <= bound && !seen[s.n]) {
+        seen[s.n] = true;
+        ++present;
+      }
     }
-    std::sort(numbers.begin(), numbers.end());
-    present = std::unique(numbers.begin(), numbers.end()) - numbers.begin();
   }
   if (count - present > kMaxMissingRows) {
     throw Error("[" + std::string(kSettings) + "] " + std::string(count_key) + ": значение " +
@@ -237,6 +242,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPUser", &S::SMTPUser, Form::kOptionalText},
     {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
+    {"VerifyArchives", &S::VerifyArchives, Form::kLenientFlag},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.
@@ -397,7 +403,18 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
     for (const TaskKey& key : kTaskKeys) {
       std::string& cell = cells[key.column];
       if (section != nullptr) cell = std::string(section->Value(key.ReadName()));
-      if (key.form == TaskForm::kQuoted) cell = '"' + cell + '"';
+      if (key.form == TaskForm::kQuoted) {
+        cell = '"' + cell + '"';
+        // A value cut at reading lost the end of its last entry: "\"/" would read as "/".
+        if (section != nullptr && section->IsCut(key.ReadName())) {
+          if (std::optional<std::string> dropped = DropCutLastEntry(cell)) {
+            state.WriteStartupLog(
+                "ВНИМАНИЕ! Значение " + std::string(key.key) + " задачи " + cells[kTaskName] +
+                " длиннее " + std::to_string(kMaxTaskValueLength) +
+                " символов и обрезано: неполный последний каталог \"" + *dropped + "\" отброшен.");
+          }
+        }
+      }
       if (key.form != TaskForm::kSealedPassword) continue;
       if (!cell.empty() && !IsSealedPassword(cell)) state.context.PasswordsReadInClear.insert(cell);
       if (std::optional<std::string> password = vault.Open(cell)) {
@@ -578,10 +595,12 @@ void ReadConfiguration(ProgramState& state) {
   WarnLeftOut(state, "NumberOfSchedules", schedule_count, schedules.left_out);
 }
 
-void SaveConfiguration(ProgramState& state) {
+void SaveConfiguration(ProgramState& state) { WriteConfigurationFile(state, true); }
+
+void WriteConfigurationFile(ProgramState& state, bool closing_lines) {
   // The passwords first: a warning about one belongs in the log block, before its closing lines.
   const StoredPasswords stored = SealPasswords(state);
-  state.log.WriteClosingLines(state.settings.ReportType);
+  if (closing_lines) state.log.WriteClosingLines(state.settings.ReportType);
   state.settings.NumberOfSchedules = state.RenameGrid.IsEmpty() ? 0 : state.RenameGrid.RowCount();
 
   IniWriter out;
@@ -613,6 +632,12 @@ void SetSettingText(ProgramSettings& settings, std::string_view key, std::string
         }
       },
       FindSettingKey(key).member);
+}
+
+std::vector<std::string_view> SettingKeys() {
+  std::vector<std::string_view> keys;
+  for (const SettingKey& k : kSettingKeys) keys.push_back(k.key);
+  return keys;
 }
 
 }  // namespace rezerv

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/program_state.h"
 
@@ -24,6 +25,9 @@ void ReadConfiguration(ProgramState& state);
 // Windows-1251 for a new file). Throws Error when a value holds a CR, an LF or a NUL (before
 // anything is written) or when the file cannot be written; the old file then stays as it was.
 void SaveConfiguration(ProgramState& state);
+// The same; the closing lines of the log block only when closing_lines is set (a window saves
+// in the middle of its block after a run by hand).
+void WriteConfigurationFile(ProgramState& state, bool closing_lines);
 
 // A setting by its [Settings] key, as text in the form the file writes it: a text as it is, a
 // number in decimal, a flag "1" or "0"; a password in the clear, as it is held in memory. Both
@@ -32,5 +36,7 @@ std::string SettingText(const ProgramSettings& settings, std::string_view key);
 // Takes such a text over into the setting of key: a flag is on for "1"; a number is converted
 // with StrToInt or StrToUInt, which throw Error for a text that is not one.
 void SetSettingText(ProgramSettings& settings, std::string_view key, std::string_view text);
+// The keys of [Settings], in the order they are written.
+std::vector<std::string_view> SettingKeys();
 
 }  // namespace rezerv

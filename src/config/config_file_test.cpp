@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -93,7 +94,8 @@ auto Fields(const ProgramSettings& s) {
                   s.LogFileRowCount, s.NumberOfSchedules, s.RAR_CompressMetod, s.RAR_ShowMessage,
                   s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
                   s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom, s.MailPager,
-                  s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile);
+                  s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile,
+                  s.VerifyArchives);
 }
 
 std::vector<std::vector<std::string>> Rows(const StringTable& table) {
@@ -231,7 +233,7 @@ TEST_F(ConfigFileTest, SettingsForms) {
                         {"ShowFreeSpaceOnStartup", "1"},
                         {"DiskQuota", "+4294967295"},
                         {"LogFileRowCount", "-7"},
-                        {"SMTPPort", " +26"}}));
+                        {"SMTPPort", " +26"}}));  // no VerifyArchives
   const ProgramSettings s = Load()->settings;
   EXPECT_EQ(s.BackupPath, "") << "a missing text is empty, not its default";
   EXPECT_EQ(s.MailTo, "upper@example.org") << "keys match without regard to case";
@@ -241,6 +243,7 @@ TEST_F(ConfigFileTest, SettingsForms) {
   EXPECT_FALSE(s.ActivateSort);
   EXPECT_TRUE(s.ShowArchErrorOnLog) << "a missing lenient flag keeps its default";
   EXPECT_TRUE(s.ShowFreeSpaceOnStartup);
+  EXPECT_TRUE(s.VerifyArchives) << "a file written before the setting has its archives tested";
   EXPECT_EQ(s.DiskQuota, 4294967295u);
   EXPECT_EQ(s.LogFileRowCount, -7);
   EXPECT_EQ(s.SMTPPort, 26);
@@ -251,9 +254,12 @@ TEST_F(ConfigFileTest, SettingsForms) {
   };
   for (const Lenient& c : {Lenient{"", true}, Lenient{"1", true}, Lenient{"0", false},
                            Lenient{"yes", false}, Lenient{"\"\"", true}}) {
-    WriteConfig(Settings({{"ShowArchErrorOnLog", c.value}, {"YearlyPath", "Годовые/"}}));
+    WriteConfig(Settings({{"ShowArchErrorOnLog", c.value},
+                          {"VerifyArchives", c.value},
+                          {"YearlyPath", "Годовые/"}}));
     auto state = Load();
     EXPECT_EQ(state->settings.ShowArchErrorOnLog, c.expected) << "'" << c.value << "'";
+    EXPECT_EQ(state->settings.VerifyArchives, c.expected) << "'" << c.value << "'";
     EXPECT_EQ(state->settings.YearlyPath, "Годовые/");
   }
 }
@@ -476,7 +482,46 @@ TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
   EXPECT_EQ(state->TaskGrid.Cell(kExceptions, 0), "tmp; bak;");
   EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 1), "\"/один\"");
   EXPECT_EQ(state->TaskGrid.Cell(kTaskOnOFF, 1), "1");
-  EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 2), "\"" + long_folder.substr(0, 2047) + "\"");
+  // The one folder lost its end: what is left names another folder, and is dropped.
+  EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 2), "");
+  EXPECT_THAT(Messages(*state),
+              ::testing::Contains("ВНИМАНИЕ! Значение Directory задачи Длинный длиннее 2047 "
+                                  "символов и обрезано: неполный последний каталог \"" +
+                                  long_folder.substr(0, 2047) + "\" отброшен."));
+}
+
+// A Directory value cut at 2047 characters: a last entry that lost its closing quote is
+// dropped with a warning and never saved back ("\"/" would be the whole file system); an entry
+// that the cut left whole stays, and a value of 2047 characters that was not cut is kept whole.
+TEST_F(ConfigFileTest, ALongDirectoryLosesOnlyTheEntryTheCutBroke) {
+  // The reader drops the enclosing quotes, then keeps 2047 characters.
+  const auto folder = [](size_t length) { return "/" + std::string(length - 1, 'f'); };
+  const std::string f1 = folder(2043), f2 = folder(2046), f3 = folder(2042);
+  struct Case {
+    const char* name;
+    std::string value;      // as the file holds it
+    std::string directory;  // as read
+    bool warned;
+  };
+  const Case cases[] = {
+      {"cut after \"/", "\"" + f1 + "\" \"/data/b\" \"/data/c\"", "\"" + f1 + "\"", true},
+      {"cut after the quote", "\"" + f2 + "\" \"/c\"", "\"" + f2 + "\"\"", false},
+      {"exactly 2047, not cut", "\"" + f3 + "\" \"/b\"", "\"" + f3 + "\" \"/b\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(Settings({{"NumberOfTasks", "1"}}) +
+                "[Task1]\r\nTaskName=Длинный\r\nDirectory=" + c.value + "\r\nTaskOnOff=1\r\n");
+    auto state = Load();
+    EXPECT_EQ(state->TaskGrid.Cell(kDirectory, 0), c.directory);
+    const std::vector<std::string> messages = Messages(*state);
+    const bool warned = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+      return m.starts_with("ВНИМАНИЕ! Значение Directory задачи Длинный");
+    });
+    EXPECT_EQ(warned, c.warned);
+    SaveConfiguration(*state);
+    EXPECT_EQ(SavedText().find("\"/\""), std::string::npos);
+  }
 }
 
 TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
@@ -522,6 +567,7 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "MailTo=a@example.org\r\nMailFrom=\r\nMailPager=\r\nMailReportDetails=0\r\n"
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
+      "VerifyArchives=1\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -575,6 +621,7 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPUser = "backup";
   changed.SMTPPassword = "Пароль";
   changed.SMTPCAFile = "/etc/ca.pem";
+  changed.VerifyArchives = false;
 
   const ProgramSettings defaults;
   ProgramSettings copy;

@@ -1,5 +1,7 @@
 #include "config/ini_document.h"
 
+#include <cstring>
+
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
@@ -37,6 +39,35 @@ std::string_view ReadValue(std::string_view raw) {
   return platform::FirstChars(value, IniDocument::kMaxValueChars);
 }
 
+// How often c occurs in text (memchr finds each in a few instructions per 32 bytes).
+size_t CountOf(std::string_view text, char c) {
+  size_t count = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+    ++count;
+    ++p;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool IniDocument::Section::IsCut(std::string_view key) const {
+  const std::optional<std::string_view> value = Find(key);
+  if (!value || platform::CharCount(*value) < kMaxValueChars) return false;
+  // The value refers into the text: what its line holds after it, besides the closing quote.
+  const std::string& text = document_->text_;
+  std::string_view rest(value->data() + value->size(),
+                        text.data() + text.size() - (value->data() + value->size()));
+  rest = platform::Trim(rest.substr(0, rest.find_first_of("\r\n")));
+  return !(rest.empty() || (rest.size() == 1 && (rest[0] == '"' || rest[0] == '\'')));
+}
+
+namespace {
+
 // The next line of rest (without its ending); rest loses the line and its ending.
 std::string_view NextLine(std::string_view& rest) {
   size_t end = 0;
@@ -62,15 +93,23 @@ std::string IniDocument::FoldName(std::string_view name) {
 std::optional<std::string_view> IniDocument::Section::Find(std::string_view key) const {
   key = platform::Trim(key);
   for (uint32_t i = begin_; i < end_; ++i) {
-    const Entry& entry = document_->entries_[i];
-    if (SameName(entry.key, key)) return entry.value;
+    if (SameName(document_->KeyOf(i), key)) return document_->ValueOf(i);
   }
   return std::nullopt;
 }
 
-IniDocument::IniDocument(std::string text) : text_(std::move(text)) { Parse(); }
+IniDocument::IniDocument(std::string text) : text_(std::move(text)) {
+  if (text_.size() > UINT32_MAX) throw Error("Конфигурационный файл больше 4 ГБ");
+  Parse();
+}
 
 void IniDocument::Parse() {
+  // The vectors are sized once, from counts of the line feeds and of the brackets that may open
+  // a section: grown step by step, a large file's vectors would be copied and their memory
+  // touched twice over, which makes the load grow faster than the file. (A file whose lines end
+  // in CR alone grows them as it goes.)
+  entries_.reserve(CountOf(text_, '\n') + 1);
+  sections_.reserve(CountOf(text_, '[') + 1);
   std::string_view rest = text_;
   bool in_section = false;
   bool open = false;      // the current header already has its Section
@@ -90,7 +129,12 @@ void IniDocument::Parse() {
     if (key.empty()) continue;
 
     const auto position = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({key, ReadValue(line.substr(equals + 1))});
+    const std::string_view value = ReadValue(line.substr(equals + 1));
+    auto place = [this](std::string_view part) {
+      return part.empty() ? 0u : static_cast<uint32_t>(part.data() - text_.data());
+    };
+    entries_.push_back({place(key), static_cast<uint32_t>(key.size()), place(value),
+                        static_cast<uint32_t>(value.size())});
     if (!open) {
       Section& section = sections_.emplace_back();
       section.document_ = this;

@@ -28,7 +28,8 @@ class IniDocument {
   // Values longer than this (in characters) are cut.
   static constexpr size_t kMaxValueChars = 2047;
 
-  // Parses the whole text once; the document keeps the text and refers into it.
+  // Parses the whole text once; the document keeps the text and refers into it. Throws Error
+  // for a text of 4 GiB or more.
   explicit IniDocument(std::string text);
   IniDocument(const IniDocument&) = delete;
   IniDocument& operator=(const IniDocument&) = delete;
@@ -42,13 +43,15 @@ class IniDocument {
     // The keys as the text writes them (trimmed) with their values under the reading rules, in
     // the order of the text, a repeated key included.
     size_t KeyCount() const { return end_ - begin_; }
-    std::string_view KeyAt(size_t i) const { return document_->entries_[begin_ + i].key; }
-    std::string_view ValueAt(size_t i) const { return document_->entries_[begin_ + i].value; }
+    std::string_view KeyAt(size_t i) const { return document_->KeyOf(begin_ + i); }
+    std::string_view ValueAt(size_t i) const { return document_->ValueOf(begin_ + i); }
     // The value of a key under the reading rules; std::nullopt when the key is missing.
     // Linear in the number of keys of the section.
     std::optional<std::string_view> Find(std::string_view key) const;
     // As Find, the empty text for a missing key.
     std::string_view Value(std::string_view key) const { return Find(key).value_or(""); }
+    // Whether the value of a key was cut at kMaxValueChars characters (the line held more).
+    bool IsCut(std::string_view key) const;
 
    private:
     friend class IniDocument;
@@ -73,12 +76,22 @@ class IniDocument {
   static std::string FoldName(std::string_view name);
 
  private:
+  // A key (as written, trimmed) and its value, as places in text_: four 32-bit numbers rather
+  // than two views, so that the entries of a large file take half the memory.
   struct Entry {
-    std::string_view key;  // as written, trimmed
-    std::string_view value;
+    uint32_t key;
+    uint32_t key_size;
+    uint32_t value;
+    uint32_t value_size;
   };
 
   void Parse();
+  std::string_view KeyOf(size_t entry) const {
+    return {text_.data() + entries_[entry].key, entries_[entry].key_size};
+  }
+  std::string_view ValueOf(size_t entry) const {
+    return {text_.data() + entries_[entry].value, entries_[entry].value_size};
+  }
 
   std::string text_;
   std::vector<Entry> entries_;     // every key of the text, in the order of the text

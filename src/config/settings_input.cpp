@@ -138,8 +138,11 @@ Verdict SubPath(const SettingsInput& input, const FieldRow& row) {
     return "должно называть подкаталог внутри каталога архивирования (не полный путь и без "
            "\"..\")!";
   }
+  if (platform::NormalSubPath(text).empty()) {
+    return "не может называть сам каталог архивирования (\".\"): укажите подкаталог!";
+  }
   for (const FieldRow* other = kFields; other != &row; ++other) {
-    if (other->check == SubPath && Folder(input.Field(other->key)) == Folder(text)) {
+    if (other->check == SubPath && platform::SameSubPath(input.Field(other->key), text)) {
       return "называет тот же каталог, что и поле " + Quoted(other->key) + "!";
     }
   }
@@ -196,6 +199,13 @@ bool IsCopyFolderSetting(std::string_view key) {
 
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
   return CheckFrom(input, kFields[0].key);
+}
+
+std::optional<std::string> StoredRowCountProblem(int32_t row_count) {
+  if (row_count >= 0 && row_count <= 9999) return std::nullopt;
+  return "ВНИМАНИЕ! В файле конфигурации число строк в LOG файле равно " +
+         std::to_string(row_count) + ", а допустимо от 0 до 9999. Поле " +
+         Quoted("LogFileRowCount") + " оставлено пустым: укажите число.";
 }
 
 std::optional<SettingsRefusal> CheckMailInput(const SettingsInput& input) {

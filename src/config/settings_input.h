@@ -44,14 +44,20 @@ bool IsCopyFolderSetting(std::string_view key);
 
 // The first field that cannot be taken over, or std::nullopt when all can:
 // - the main root and the five sub-paths must not be empty (blanks only count as empty);
-// - a sub-path must stay below the root: not absolute, no ".." level; and no two sub-paths may
-//   name the same folder (with a separator appended as the apply appends it);
+// - a sub-path must stay below the root: not absolute, no ".." level, not the root itself (".");
+//   and no two sub-paths may name the same folder (compared by platform::SameSubPath: "./Daily",
+//   "Daily//" and "Daily/." are one folder);
 // - the quota is a whole number from 0 to 4294967295, the log row count from 0 to 9999, the port
 //   from 1 to 65535, each in plain decimal digits;
 // - the security is 0, 1 or 2, and a login (a user that is not empty) needs 1 or 2: the mail
 //   client never sends a password over a plain connection, so the security field is refused;
 // - no text holds a control character (the reserve path only counts while reserve_on).
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input);
+
+// The message for a stored LogFileRowCount that the dialog's field (four digit positions) cannot
+// hold, outside 0..9999; std::nullopt for one it can. The dialog then leaves the field empty
+// rather than show the value cut to four digits, so an apply never takes a cut value over.
+std::optional<std::string> StoredRowCountProblem(int32_t row_count);
 
 // The same checks for the fields of the mail server and the addresses only (from SMTPServer to
 // MailPager): what a test message needs.

@@ -52,6 +52,19 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
        "PeriodicalyPath", ""},
       {"same sub-path twice", [](auto& in) { in.fields["WeeklyPath"] = "Daily/"; }, "WeeklyPath",
        "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
+      // Other spellings of one folder.
+      {"same sub-path behind ./", [](auto& in) { in.fields["WeeklyPath"] = "./Daily/"; },
+       "WeeklyPath",
+       "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
+      {"same sub-path with //", [](auto& in) { in.fields["YearlyPath"] = "Copies//Monthly"; },
+       "YearlyPath",
+       "ОШИБКА! Поле \"Ежегодно\" называет тот же каталог, что и поле \"Ежемесячно\"!"},
+      {"same sub-path with /.", [](auto& in) { in.fields["PeriodicalyPath"] = "Weekly/."; },
+       "PeriodicalyPath", ""},
+      {"the root itself", [](auto& in) { in.fields["DailyPath"] = "."; }, "DailyPath",
+       "ОШИБКА! Поле \"Ежедневно\" не может называть сам каталог архивирования (\".\"): "
+       "укажите подкаталог!"},
+      {"the root itself, ./", [](auto& in) { in.fields["MonthlyPath"] = "./"; }, "MonthlyPath", ""},
       {"quota too large", [](auto& in) { in.fields["DiskQuota"] = "99999999999"; }, "DiskQuota",
        "ОШИБКА! Поле \"Лимит свободного пространства на диске (Мб)\" должно содержать целое "
        "число от 0 до 4294967295!"},

@@ -49,7 +49,10 @@ bool ExtensionTable::IsKnown(std::string_view extension, std::string_view root,
   const std::vector<size_t>* rows = RowsOf(key.view());
   if (rows == nullptr) return false;
   left_out = rows_[rows->back()].left_out;
-  return std::any_of(rows->begin(), rows->end(),
+  // A scan appends the rows of its root last, so the last row of the type is the usual answer;
+  // the others are looked at only when it is not (a root scanned before the last ones).
+  if (rows_[rows->back()].root == root) return true;
+  return std::any_of(rows->begin(), rows->end() - 1,
                      [&](size_t row) { return rows_[row].root == root; });
 }
 

@@ -1,5 +1,6 @@
 #include "core/folder_scan.h"
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -22,27 +23,32 @@ class Scan {
       : system_(system), root_(root), table_(table), entering_(entering) {}
 
   void Run() {
-    if (const auto id = system_.FolderIdentity(root_)) {
-      visited_.insert(*id);
-      Walk(root_);
-    }
+    if (std::optional<platform::FolderListing> listing = Open(root_)) Walk(root_, *listing);
   }
 
  private:
-  void Walk(const std::string& folder) {
-    const std::vector<platform::DirEntry> entries = system_.ListDirectory(folder);
+  // The listing of a folder not visited yet. Each folder is opened once: its identity (the guard
+  // against entering a folder twice through a bind mount) comes from the opened folder, not from
+  // a second lookup by path.
+  std::optional<platform::FolderListing> Open(const std::string& folder) {
+    std::optional<platform::FolderListing> listing = system_.ReadFolder(folder);
+    if (listing && !visited_.insert(listing->id).second) listing.reset();
+    return listing;
+  }
+
+  void Walk(const std::string& folder, const platform::FolderListing& listing) {
     const bool ends_with_separator = platform::EndsWithSeparator(folder);
-    for (const platform::DirEntry& entry : entries) {
+    for (const platform::DirEntry& entry : listing.entries) {
       if (entry.name.starts_with('.')) continue;
       if (entry.is_directory) {
         if (entry.is_symlink) continue;
         std::string sub = folder;
         if (!ends_with_separator) sub += platform::kPathSeparator;
         sub += entry.name;
-        const auto id = system_.FolderIdentity(sub);
-        if (!id || !visited_.insert(*id).second) continue;
+        const std::optional<platform::FolderListing> sub_listing = Open(sub);
+        if (!sub_listing) continue;
         if (entering_) entering_(sub);
-        Walk(sub);
+        Walk(sub, *sub_listing);
       } else {
         const std::string_view extension = FileExtension(entry.name);
         if (!extension.empty() && CanListExtension(extension)) table_.AddFound(root_, extension);

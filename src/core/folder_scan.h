@@ -11,7 +11,7 @@
 namespace rezerv {
 
 // Called before the scan enters each sub-folder, with the sub-folder's path; the editor lets
-// pending window events be handled here and shows the path.
+// pending window events be handled here (about every 16 ms) and shows the path.
 using EnteringFolder = std::function<void(const std::string& path)>;
 
 // Walks the whole tree of root, depth first, each folder's entries in the order the system lists

@@ -65,6 +65,7 @@ struct ProgramSettings {
   std::string SMTPUser;           // empty: no login
   std::string SMTPPassword;       // in the clear in memory only; stored sealed, never logged
   std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
+  bool VerifyArchives = true;     // every new archive is tested by the archiver (rar t)
 };
 
 class ProgramState {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/schedule_order.h"
+
 namespace rezerv {
 
 const std::string& ScheduleRecord::Field(int column) const {
@@ -75,11 +77,13 @@ void ScheduleTable::Index(int row) {
     by_hash_.emplace(hashes_[row], row);
   }
   if (auto date = DateValue(rows_[row].Date)) ++dates_[*date];
+  if (rows_[row].DirFrom.empty()) ++empty_from_;
 }
 
 void ScheduleTable::Unindex(int row) {
   marked_sorted_ = false;
   if (indexed_) by_hash_.erase(EntryOf(row));
+  if (rows_[row].DirFrom.empty()) --empty_from_;
   if (auto date = DateValue(rows_[row].Date)) {
     auto it = dates_.find(*date);
     if (it != dates_.end() && --it->second == 0) dates_.erase(it);
@@ -93,9 +97,12 @@ void ScheduleTable::DropLastRow() {
 
 void ScheduleTable::Reindex() {
   marked_sorted_ = false;
+  sort_pending_ = 0;
   dates_.clear();
+  empty_from_ = 0;
   for (const ScheduleRecord& record : rows_) {
     if (auto date = DateValue(record.Date)) ++dates_[*date];
+    if (record.DirFrom.empty()) ++empty_from_;
   }
   indexed_ = false;
   by_hash_.clear();
@@ -110,6 +117,7 @@ std::optional<std::string> ScheduleTable::EarliestDate() const {
 }
 
 void ScheduleTable::SetRowCount(int rows) {
+  Ordered();
   int target = std::max(rows, 1);
   while (RowCount() > target) {
     Unindex(RowCount() - 1);
@@ -122,13 +130,14 @@ void ScheduleTable::SetRowCount(int rows) {
 }
 
 void ScheduleTable::SetRecord(int row, ScheduleRecord record) {
+  Ordered();
   Unindex(row);
   rows_.at(row) = std::move(record);
   Index(row);
 }
 
 void ScheduleTable::SetCell(int column, int row, std::string value) {
-  ScheduleRecord record = rows_.at(row);
+  ScheduleRecord record = Ordered().at(row);
   record.Field(column) = std::move(value);
   SetRecord(row, std::move(record));
 }
@@ -149,6 +158,8 @@ bool ScheduleTable::Contains(const ScheduleRecord& record) const {
 
 bool ScheduleTable::Add(ScheduleRecord record) {
   if (Contains(record)) return false;
+  // Whether row 0 is empty depends on the order only where some row has an empty DirFrom.
+  if (empty_from_ > 0) Ordered();
   if (rows_[0].DirFrom.empty()) {
     SetRecord(0, std::move(record));
   } else {
@@ -159,6 +170,7 @@ bool ScheduleTable::Add(ScheduleRecord record) {
 }
 
 void ScheduleTable::RemoveByLast(int row) {
+  Ordered();
   if (rows_.size() == 1) {
     SetRecord(0, ScheduleRecord{});
     return;
@@ -177,12 +189,51 @@ void ScheduleTable::RemoveByLast(int row) {
 }
 
 void ScheduleTable::RemoveKeepingOrder(int row) {
+  Ordered();
   if (rows_.size() == 1) {
     SetRecord(0, ScheduleRecord{});
     return;
   }
   rows_.erase(rows_.begin() + row);
   Reindex();  // every later row has a new number
+}
+
+}  // namespace rezerv
+
+namespace rezerv {
+
+void ScheduleTable::Sort() {
+  if (!marked_sorted_) SortFirst(rows_.size());
+}
+
+void ScheduleTable::SortLater() {
+  if (!marked_sorted_) sort_pending_ = rows_.size();
+}
+
+void ScheduleTable::SortFirst(size_t count) const {
+  sort_pending_ = 0;
+  const auto begin = rows_.begin();
+  if (count > 1 && !std::is_sorted(begin, begin + static_cast<ptrdiff_t>(count), ScheduleKeyLess)) {
+    const std::vector<uint32_t> order = ScheduleSortOrder(rows_, count);
+    std::vector<ScheduleRecord> sorted;
+    sorted.reserve(count);
+    for (uint32_t old : order) sorted.push_back(std::move(rows_[old]));
+    std::move(sorted.begin(), sorted.end(), begin);
+    // The index follows its rows to their new places.
+    if (indexed_) {
+      std::vector<uint32_t> place(count);
+      std::vector<uint64_t> hashes(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        place[order[i]] = i;
+        hashes[i] = hashes_[order[i]];
+      }
+      for (auto& entry : by_hash_) {
+        if (static_cast<size_t>(entry.second) < count) entry.second = place[entry.second];
+      }
+      std::copy(hashes.begin(), hashes.end(), hashes_.begin());
+    }
+  }
+  if (count == rows_.size()) marked_sorted_ = true;
 }
 
 }  // namespace rezerv

@@ -3,6 +3,13 @@
 // every table it has at least one row, and an empty table is a single row of empty cells.
 // It keeps an index of its records so that "is this record already planned" is a constant-time
 // question; every change goes through the methods below, which keep the index true.
+//
+// The table can stand for its rows in sorted order (SortLater) before it has put them in that
+// order: the stable sort is carried out once, at the first call that depends on the row order
+// (Record, Cell, Records, a change of a given row, a removal), so that a run that plans records
+// after every task and has the table sorted after every task sorts it once, at the end. Rows
+// appended after SortLater follow the sorted ones, as if they had been appended to the sorted
+// table; a stable sort of the whole table then gives what sorting before every append gave.
 
 #include <cstdint>
 #include <map>
@@ -34,11 +41,14 @@ class ScheduleTable {
   // Never below one row; new rows are empty.
   void SetRowCount(int rows);
 
-  const ScheduleRecord& Record(int row) const { return rows_.at(row); }
+  const ScheduleRecord& Record(int row) const { return Ordered().at(row); }
   void SetRecord(int row, ScheduleRecord record);
-  const std::string& Cell(int column, int row) const { return rows_.at(row).Field(column); }
+  const std::string& Cell(int column, int row) const { return Ordered().at(row).Field(column); }
   void SetCell(int column, int row, std::string value);
-  const std::vector<ScheduleRecord>& Records() const { return rows_; }
+  const std::vector<ScheduleRecord>& Records() const { return Ordered(); }
+  // The rows as they are stored, without carrying out a sort that SortLater asked for: the
+  // table's rows in some order, for a caller that sorts them itself (the executor).
+  const std::vector<ScheduleRecord>& RecordsInAnyOrder() const { return rows_; }
   // Replaces all rows at once (an empty vector gives the empty table).
   void Assign(std::vector<ScheduleRecord> rows);
 
@@ -62,6 +72,12 @@ class ScheduleTable {
   bool IsMarkedSorted() const { return marked_sorted_; }
   void MarkSorted() { marked_sorted_ = true; }
 
+  // Puts the rows in the order of SortSchedules (ScheduleSortOrder) now; the index stays true.
+  void Sort();
+  // From now on the table stands for its rows in that order, sorted at the first call that needs
+  // the order (see above). Constant time.
+  void SortLater();
+
   // The schedule executor's removal: the last row is copied over the row, then dropped.
   void RemoveByLast(int row);
   // The planned operations window's removal: later rows move up, keeping their order.
@@ -78,15 +94,26 @@ class ScheduleTable {
   void Unindex(int row);
   void DropLastRow();
   void Reindex();
+  // The rows in the table's order: carries out a sort that SortLater asked for.
+  const std::vector<ScheduleRecord>& Ordered() const {
+    if (sort_pending_ > 1) SortFirst(sort_pending_);
+    return rows_;
+  }
+  // Stable sort of rows_[0, count), keeping the index true; clears the pending sort.
+  void SortFirst(size_t count) const;
   // The entry of row in by_hash_ (the index is built).
   std::unordered_multimap<uint64_t, int32_t>::iterator EntryOf(int row) const;
 
-  std::vector<ScheduleRecord> rows_;
+  // Mutable for the sort that a read of the order carries out (Ordered).
+  mutable std::vector<ScheduleRecord> rows_;
   std::map<uint32_t, int> dates_;  // eight-digit Date -> rows holding it
+  int empty_from_ = 0;             // rows whose DirFrom is empty
+  // rows_[0, sort_pending_) stand for their stable sort; 0 or 1 when nothing is pending.
+  mutable size_t sort_pending_ = 0;
   mutable bool indexed_ = false;
   mutable std::vector<uint64_t> hashes_;                        // Hash of each row, beside rows_
   mutable std::unordered_multimap<uint64_t, int32_t> by_hash_;  // Hash -> row, one per row
-  bool marked_sorted_ = false;
+  mutable bool marked_sorted_ = false;
 };
 
 }  // namespace rezerv

@@ -92,7 +92,7 @@ TEST(ScheduleTable, IndexAgreesWithASearchOfTheRows) {
   };
   ScheduleTable table;
   for (int step = 0; step < 20000; ++step) {
-    switch (pick(7)) {
+    switch (pick(9)) {
       case 0:
         table.Add(record());
         break;
@@ -111,13 +111,21 @@ TEST(ScheduleTable, IndexAgreesWithASearchOfTheRows) {
       case 5:
         if (pick(50) == 0) table.Assign({record(), record(), record()});
         break;
+      case 6:
+        table.SortLater();
+        break;
+      case 7:
+        table.Sort();
+        break;
       default:
         table.SetRecord(pick(table.RowCount()), record());
         break;
     }
     // Looked up after some of the steps only, so that changes also meet an index not yet built
-    // since the last Assign or RemoveKeepingOrder.
-    const auto& rows = table.Records();
+    // since the last Assign or RemoveKeepingOrder; the order is read after some only, so that
+    // lookups and changes also meet a sort still pending, and the index its reordering.
+    if (pick(4) == 0) table.Records();
+    const auto& rows = table.RecordsInAnyOrder();
     if (pick(3) == 0) {
       const ScheduleRecord probe = record();
       ASSERT_EQ(table.Contains(probe), std::find(rows.begin(), rows.end(), probe) != rows.end())
@@ -132,6 +140,31 @@ TEST(ScheduleTable, IndexAgreesWithASearchOfTheRows) {
     }
     ASSERT_EQ(table.EarliestDate(), earliest) << step;
   }
+}
+
+// A sort asked for with SortLater is carried out at the first read of the order; rows added
+// before then follow the sorted ones, and the index follows the rows to their places.
+TEST(ScheduleTable, SortLaterSortsAtTheFirstReadOfTheOrder) {
+  ScheduleTable table;
+  table.Assign(
+      {{"1", "0", "c", "20240403"}, {"1", "3", "b", "20240402"}, {"1", "0", "a", "20240401"}});
+  table.SortLater();
+  EXPECT_EQ(table.RecordsInAnyOrder()[0].FileName, "c");  // not sorted yet
+  EXPECT_TRUE(table.Add({"1", "3", "d", "20240301"}));    // sorts before every other row
+  EXPECT_FALSE(table.Add({"1", "0", "a", "20240401"}));
+  EXPECT_EQ(Files(table), (std::vector<std::string>{"b", "a", "c", "d"}));
+  EXPECT_FALSE(table.IsMarkedSorted());
+  // The index found every row in its new place: each removal takes its own record away.
+  for (const char* file : {"a", "d", "b", "c"}) {
+    const auto& rows = table.Records();
+    const auto at = std::find_if(rows.begin(), rows.end(),
+                                 [&](const ScheduleRecord& r) { return r.FileName == file; });
+    const ScheduleRecord removed = *at;
+    ASSERT_TRUE(table.Contains(removed));
+    table.RemoveByLast(static_cast<int>(at - rows.begin()));
+    EXPECT_FALSE(table.Contains(removed)) << file;
+  }
+  EXPECT_TRUE(table.IsEmpty());
 }
 
 TEST(ScheduleTable, FieldsMatchTheirColumns) {

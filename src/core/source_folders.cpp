@@ -25,6 +25,21 @@ std::vector<std::string> ReadDirectoryFolders(std::string_view directory) {
   return folders;
 }
 
+std::optional<std::string> DropCutLastEntry(std::string& directory) {
+  // The reader's closing quote ends the value: the cut entry is what follows the last "\" \""
+  // (or the opening quote), up to that quote.
+  if (directory.size() < 2 || directory.back() != '"') return std::nullopt;
+  std::string_view value(directory);
+  value.remove_suffix(1);
+  if (value.empty() || value.back() == '"' || value.back() == ' ') return std::nullopt;
+  const size_t separator = value.rfind("\" \"");
+  const size_t start = separator == std::string_view::npos ? 0 : separator + 2;
+  if (value[start] != '"') return std::nullopt;
+  std::string dropped(value.substr(start + 1));
+  directory.erase(separator == std::string_view::npos ? 0 : separator + 1);
+  return dropped;
+}
+
 std::string ComposeDirectory(const std::vector<std::string>& folders) {
   std::string value;
   for (const std::string& folder : folders) {

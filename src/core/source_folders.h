@@ -3,6 +3,7 @@
 // quotes, the folders separated by one blank ("/srv/docs" "/home/office/mail archive"). The
 // backup run and the task editor read the value with the same function.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ inline constexpr size_t kMaxTaskValueLength = 2047;
 // quotes are not part of a folder, and empty names give nothing. Reads back exactly what
 // ComposeDirectory writes for folders without a double quote.
 std::vector<std::string> ReadDirectoryFolders(std::string_view directory);
+
+// For a Directory value that the configuration reader cut at kMaxTaskValueLength characters:
+// the cut ends inside the last entry, which lost its closing quote (the reader's enclosing
+// quote then makes "/" of "\"/"). Removes that entry, with the blank before it, and returns it
+// as it stood (without quotes); std::nullopt when the cut left the last entry whole (the value
+// ends with its closing quote, or with the blank or the opening quote of an entry not begun).
+std::optional<std::string> DropCutLastEntry(std::string& directory);
 
 // Each folder in double quotes, separated by one blank; empty for no folder.
 std::string ComposeDirectory(const std::vector<std::string>& folders);

@@ -1,14 +1,23 @@
 #include "core/string_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace rezerv {
 
+uint64_t StringTable::NewId() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 StringTable::StringTable(int columns) : columns_(columns) { Clear(); }
 
 void StringTable::SetRowCount(int rows) {
-  rows_.resize(static_cast<size_t>(std::max(rows, 1)), std::vector<std::string>(columns_));
+  const size_t count = static_cast<size_t>(std::max(rows, 1));
+  rows_.resize(count, std::vector<std::string>(columns_));
+  while (ids_.size() > count) ids_.pop_back();
+  while (ids_.size() < count) ids_.push_back(NewId());
 }
 
 void StringTable::SetRow(int row, std::vector<std::string> cells) {
@@ -16,10 +25,16 @@ void StringTable::SetRow(int row, std::vector<std::string> cells) {
   rows_.at(row) = std::move(cells);
 }
 
-void StringTable::Clear() { rows_.assign(1, std::vector<std::string>(columns_)); }
+void StringTable::Clear() {
+  rows_.assign(1, std::vector<std::string>(columns_));
+  ids_.assign(1, NewId());
+}
 
 void StringTable::AddRow(std::vector<std::string> cells) {
-  if (!IsEmpty()) rows_.emplace_back();
+  if (!IsEmpty()) {
+    rows_.emplace_back();
+    ids_.push_back(NewId());
+  }
   SetRow(RowCount() - 1, std::move(cells));
 }
 
@@ -29,8 +44,12 @@ void StringTable::DeleteRow(int row) {
     return;
   }
   rows_.erase(rows_.begin() + row);
+  ids_.erase(ids_.begin() + row);
 }
 
-void StringTable::SwapRows(int a, int b) { std::swap(rows_.at(a), rows_.at(b)); }
+void StringTable::SwapRows(int a, int b) {
+  std::swap(rows_.at(a), rows_.at(b));
+  std::swap(ids_.at(a), ids_.at(b));
+}
 
 }  // namespace rezerv

@@ -2,7 +2,14 @@
 // A table of text cells with a fixed number of columns: the task table TaskGrid (and the grids
 // of the windows). A table always has at least one row; an empty table is a single row whose
 // first cell is empty.
+//
+// Each row carries an identity that travels with it (SwapRows, DeleteRow, SetRow keep it) and
+// that no other row of any table of the process has: a new row, one appended or made by
+// SetRowCount or Clear, gets a fresh one; a copy of a table keeps its rows' identities. It tells
+// which task a row of the window's table was when the table was read, whatever was renamed,
+// moved or deleted since.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,7 @@ class StringTable {
     rows_.at(row).at(column) = std::move(value);
   }
   const std::vector<std::string>& Row(int row) const { return rows_.at(row); }
+  uint64_t RowId(int row) const { return ids_.at(row); }
   void SetRow(int row, std::vector<std::string> cells);
 
   // Exactly one row, and its first cell empty.
@@ -35,9 +43,15 @@ class StringTable {
   void DeleteRow(int row);
   void SwapRows(int a, int b);
 
+  // The same cells in the same order; the identities do not count.
+  bool SameCells(const StringTable& other) const { return rows_ == other.rows_; }
+
  private:
+  static uint64_t NewId();
+
   int columns_;
   std::vector<std::vector<std::string>> rows_;
+  std::vector<uint64_t> ids_;  // beside rows_
 };
 
 }  // namespace rezerv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace rezerv {
 namespace {
 
@@ -48,6 +50,35 @@ TEST(StringTable, SwapRowsExchangesWholeRecords) {
   table.SwapRows(0, 1);
   EXPECT_EQ(table.Row(0), (std::vector<std::string>{"b", "2"}));
   EXPECT_EQ(table.Row(1), (std::vector<std::string>{"a", "1"}));
+}
+
+// A row keeps its identity through edits, moves and the deletion of others; new rows, the
+// emptied only row and the rows of another table have identities of their own.
+TEST(StringTable, ARowsIdentityTravelsWithIt) {
+  StringTable table(2);
+  for (const char* name : {"a", "b", "c"}) table.AddRow({name, "x"});
+  const uint64_t a = table.RowId(0), b = table.RowId(1), c = table.RowId(2);
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  table.SetRow(1, {"renamed", "y"});
+  table.SwapRows(0, 2);
+  table.DeleteRow(1);
+  EXPECT_EQ(table.RowId(0), c);
+  EXPECT_EQ(table.RowId(1), a);
+  const StringTable copy = table;
+  EXPECT_EQ(copy.RowId(1), a);
+  table.AddRow({"d"});
+  table.SetRowCount(5);
+  std::vector<uint64_t> ids;
+  for (int r = 0; r < table.RowCount(); ++r) ids.push_back(table.RowId(r));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+  EXPECT_NE(StringTable(2).RowId(0), StringTable(2).RowId(0));
+  StringTable one(2);
+  one.AddRow({"only"});
+  const uint64_t only = one.RowId(0);
+  one.DeleteRow(0);
+  EXPECT_NE(one.RowId(0), only);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/text_codec.h"
+
 namespace rezerv::platform {
 
 namespace {
@@ -129,6 +131,27 @@ std::string NormalFolder(std::string_view path) {
     folder += levels[i];
   }
   return folder;
+}
+
+std::string NormalSubPath(std::string_view path) {
+  std::string normal;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(kPathSeparator, start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view level = path.substr(start, end - start);
+    if (!level.empty() && level != ".") {
+      normal += level;
+      normal += kPathSeparator;
+    }
+    start = end + 1;
+  }
+  if constexpr (!kCaseSensitiveNames) return AnsiLowerCase(normal);
+  return normal;
+}
+
+bool SameSubPath(std::string_view a, std::string_view b) {
+  return NormalSubPath(a) == NormalSubPath(b);
 }
 
 std::string ParentFolder(std::string_view folder) {

@@ -78,6 +78,14 @@ bool IsAbsolutePath(std::string_view path);
 // separator): path itself when it is absolute, else folder + path.
 std::string UnderFolder(std::string_view folder, std::string_view path);
 
+// A sub-path setting (a folder below a root) in one form for comparing: its levels joined by
+// single separators, each followed by one, "." levels dropped, letters in lower case where file
+// names ignore letter case (Windows). ".", "./" and "" give "" (the root itself); "./Daily",
+// "Daily//", "Daily/." and "Daily" give "Daily/".
+std::string NormalSubPath(std::string_view path);
+// Whether two sub-path settings name one folder by their texts (NormalSubPath).
+bool SameSubPath(std::string_view a, std::string_view b);
+
 // A folder in the form the folder picker holds it: an absolute path with single separators, no
 // "." or ".." levels (".." goes up one level, never above the root) and no trailing separator,
 // except for a root ("/"). Paths that are not absolute come back unchanged.

@@ -63,6 +63,26 @@ TEST(Paths, ParentAndTrailingSeparatorStopAtTheRoot) {
 #endif
 }
 
+TEST(Paths, SubPathsAreComparedInOneForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Daily/", "Daily/"},
+      {"./Daily", "Daily/"},
+      {"Daily//", "Daily/"},
+      {"Daily/.", "Daily/"},
+      {"./Daily/./", "Daily/"},
+      {"a//b/./c", "a/b/c/"},
+      {".", ""},
+      {"./", ""},
+      {"", ""},
+      {"Daily/..", "Daily/../"},  // ".." is refused elsewhere, never resolved here
+  };
+  for (const auto& [path, normal] : cases) EXPECT_EQ(NormalSubPath(path), normal) << path;
+  EXPECT_TRUE(SameSubPath("./Weekly/", "Weekly//"));
+  EXPECT_FALSE(SameSubPath("Weekly/", "Weekly2/"));
+  // Letter case counts where file names are case-sensitive.
+  EXPECT_EQ(SameSubPath("Weekly/", "weekly/"), !kCaseSensitiveNames);
+}
+
 // The mark must stay the same from one version to the next: a leftover of the version before an
 // update is still known as this program folder's.
 TEST(Paths, TemporaryNamesCarryTheMarkOfTheirProgramFolder) {

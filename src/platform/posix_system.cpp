@@ -18,9 +18,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -138,16 +140,24 @@ bool IsPseudoFileSystem(std::string_view type, std::string_view mount_point) {
   return false;
 }
 
-// A lock held through an open descriptor; closing it releases the lock.
+// The descriptors of the locks a system holds, which its child processes inherit.
+using HeldLocks = std::shared_ptr<std::set<int>>;
+
+// A lock held through an open descriptor (close-on-exec, handed to each child explicitly);
+// closing it releases the lock once no child holds the inherited copy any more.
 class PosixFileLock final : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { ::close(fd_); }
+  PosixFileLock(int fd, HeldLocks held) : fd_(fd), held_(std::move(held)) { held_->insert(fd_); }
+  ~PosixFileLock() override {
+    held_->erase(fd_);
+    ::close(fd_);
+  }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
  private:
   int fd_;
+  HeldLocks held_;
 };
 
 // A child started with posix_spawn. The waiting thread first waits without reaping (waitid with
@@ -552,9 +562,9 @@ class PosixSystem final : public System {
   // Starts program with args and the inherited environment with the given variables set over
   // it; with an output file, its standard output and standard error go there. Returns 0 and the
   // child's id, or the system's error number.
-  static int Spawn(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<EnvironmentVariable>& environment,
-                   const std::string& output_file, pid_t* pid) {
+  int Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
+            pid_t* pid) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -592,6 +602,11 @@ class PosixSystem final : public System {
       ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
       ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDERR_FILENO);
     }
+    // The locks this system holds go to the child: a dup2 onto the same number clears the
+    // descriptor's close-on-exec in the child alone.
+    for (int fd : *held_locks_) {
+      ::posix_spawn_file_actions_adddup2(&actions, fd, fd);
+    }
     const int spawned =
         ::posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
@@ -600,7 +615,12 @@ class PosixSystem final : public System {
   }
 
  public:
-  LockAttempt LockFile(const std::string& path) override {
+  LockAttempt LockFile(const std::string& path) override { return Lock(path, LOCK_NB); }
+  LockAttempt WaitForLock(const std::string& path) override { return Lock(path, 0); }
+
+ private:
+  // flock on the file with the given extra flags (LOCK_NB: do not wait).
+  LockAttempt Lock(const std::string& path, int flags) {
     LockAttempt attempt;
     Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
@@ -608,17 +628,18 @@ class PosixSystem final : public System {
       return attempt;
     }
     int result;
-    while ((result = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    while ((result = ::flock(fd.get(), LOCK_EX | flags)) != 0 && errno == EINTR) {
     }
     if (result != 0) {
       attempt.busy = errno == EWOULDBLOCK;
       attempt.status = Status::Error(ErrnoText());
       return attempt;
     }
-    attempt.lock = std::make_unique<PosixFileLock>(fd.release());
+    attempt.lock = std::make_unique<PosixFileLock>(fd.release(), held_locks_);
     return attempt;
   }
 
+ public:
   DateTime Now() override {
     time_t now = ::time(nullptr);
     struct tm local;
@@ -637,6 +658,9 @@ class PosixSystem final : public System {
   void WriteStandardError(const std::string& text) override { WriteAll(STDERR_FILENO, text); }
 
   void MakeNewFilesPrivate() override { ::umask(077); }
+
+ private:
+  HeldLocks held_locks_ = std::make_shared<std::set<int>>();
 };
 
 }  // namespace

@@ -198,22 +198,30 @@ class System {
   // a shell; the child inherits the environment (with the given variables set over it), the
   // working directory and the standard handles. Waits for it without a time limit and without
   // polling. Returns how it ended, or the system's reason why it could not be started. The child
-  // starts with the default action for every signal this process ignores.
+  // starts with the default action for every signal this process ignores. It inherits every
+  // lock this system holds at the start (LockFile), and no other file of the program's own: a
+  // lock then lasts until this process and every child that inherited it have ended (so a
+  // killed program's archiver still keeps out the next run).
   virtual ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<EnvironmentVariable>& environment) = 0;
 
-  // Starts program as RunProcess does (the environment likewise) but returns at once: the handle
-  // waits for the child or ends it. With an empty output_file the child inherits the standard
-  // handles; otherwise its standard output and standard error both go to that file, created or
-  // emptied (mode 0600). nullptr when the child could not be started (or the file could not be
-  // opened).
+  // Starts program as RunProcess does (the environment and the locks likewise) but returns at once:
+  // the handle waits for the child or ends it. With an empty output_file the child inherits the
+  // standard handles; otherwise its standard output and standard error both go to that file,
+  // created or emptied (mode 0600). nullptr when the child could not be started (or the file could
+  // not be opened).
   virtual std::unique_ptr<ChildProcess> StartProcess(
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<EnvironmentVariable>& environment, const std::string& output_file) = 0;
 
   // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
-  // (flock on POSIX).
+  // (flock on POSIX; LockFileEx on Windows). While the lock is held, every child that RunProcess
+  // or StartProcess starts inherits it (on POSIX the descriptor is close-on-exec and handed to
+  // those children alone; on Windows the handle is made inheritable for them alone), so releasing
+  // it here ends the lock only when no such child lives any more.
   virtual LockAttempt LockFile(const std::string& path) = 0;
+  // Takes the lock as LockFile does, but waits for as long as another process holds it.
+  virtual LockAttempt WaitForLock(const std::string& path) = 0;
 
   // --- Clock and system log --------------------------------------------------------------
   virtual DateTime Now() = 0;  // local time
@@ -289,6 +297,7 @@ class SystemWrapper : public System {
   }
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }
+  LockAttempt WaitForLock(const std::string& p) override { return target_.WaitForLock(p); }
   void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
   void WriteStandardError(const std::string& t) override { target_.WriteStandardError(t); }
 

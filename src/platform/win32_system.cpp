@@ -15,8 +15,11 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <random>
+#include <set>
+#include <utility>
 
 #include "platform/command_line.h"
 #include "platform/error.h"
@@ -238,16 +241,33 @@ class Win32ChildProcess final : public ChildProcess {
   std::optional<ProcessEnd> end_;
 };
 
-// A lock held through an open handle; closing it releases the lock.
+// The handles of the locks a system holds, which its child processes inherit; the mutex guards
+// the set and the handles' inherit flags.
+struct HeldLockSet {
+  std::mutex mutex;
+  std::set<HANDLE> handles;
+};
+using HeldLocks = std::shared_ptr<HeldLockSet>;
+
+// A lock held through an open handle (not inheritable except while a child is being started);
+// closing it releases the lock once no child holds the inherited copy any more.
 class Win32FileLock final : public FileLock {
  public:
-  explicit Win32FileLock(HANDLE file) : file_(file) {}
-  ~Win32FileLock() override { ::CloseHandle(file_); }
+  Win32FileLock(HANDLE file, HeldLocks held) : file_(file), held_(std::move(held)) {
+    std::lock_guard lock(held_->mutex);
+    held_->handles.insert(file_);
+  }
+  ~Win32FileLock() override {
+    std::lock_guard lock(held_->mutex);
+    held_->handles.erase(file_);
+    ::CloseHandle(file_);
+  }
   Win32FileLock(const Win32FileLock&) = delete;
   Win32FileLock& operator=(const Win32FileLock&) = delete;
 
  private:
   HANDLE file_;
+  HeldLocks held_;
 };
 
 // Renames from to to, never replacing an existing file (MoveFileExW without the replace flag
@@ -563,25 +583,9 @@ class Win32System final : public System {
   }
 
   LockAttempt LockFile(const std::string& path) override {
-    LockAttempt attempt;
-    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              Private().attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-      attempt.status = ReasonOf(::GetLastError());
-      return attempt;
-    }
-    OVERLAPPED whole{};
-    if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                      MAXDWORD, &whole)) {
-      const DWORD error = ::GetLastError();
-      attempt.busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
-      attempt.status = ReasonOf(error);
-      return attempt;
-    }
-    attempt.lock = std::make_unique<Win32FileLock>(file.release());
-    return attempt;
+    return Lock(path, LOCKFILE_FAIL_IMMEDIATELY);
   }
+  LockAttempt WaitForLock(const std::string& path) override { return Lock(path, 0); }
 
   DateTime Now() override {
     SYSTEMTIME local;
@@ -615,6 +619,28 @@ class Win32System final : public System {
   }
 
  private:
+  // LockFileEx on the whole file with the given extra flags (LOCKFILE_FAIL_IMMEDIATELY: do not
+  // wait).
+  LockAttempt Lock(const std::string& path, DWORD flags) {
+    LockAttempt attempt;
+    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              Private().attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+      attempt.status = ReasonOf(::GetLastError());
+      return attempt;
+    }
+    OVERLAPPED whole{};
+    if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | flags, 0, MAXDWORD, MAXDWORD, &whole)) {
+      const DWORD error = ::GetLastError();
+      attempt.busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+      attempt.status = ReasonOf(error);
+      return attempt;
+    }
+    attempt.lock = std::make_unique<Win32FileLock>(file.release(), held_locks_);
+    return attempt;
+  }
+
   // Starts program with the exact command line the archiver's rule reads back as args
   // (command_line.h), the environment with the given variables set, inheritable handles
   // inherited; with an output file, standard output and error go to it. ERROR_SUCCESS and the
@@ -641,10 +667,18 @@ class Win32System final : public System {
       startup.hStdError = output->get();
     }
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                          CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &info)) {
-      return ::GetLastError();
+    // The held locks are inheritable only while this child is created: no other child started
+    // by this system gets them in between (the lock's handle list and the flags are guarded).
+    std::lock_guard guard(held_locks_->mutex);
+    for (HANDLE lock : held_locks_->handles) {
+      ::SetHandleInformation(lock, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     }
+    const BOOL created =
+        ::CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &info);
+    const DWORD error = created ? ERROR_SUCCESS : ::GetLastError();
+    for (HANDLE lock : held_locks_->handles) ::SetHandleInformation(lock, HANDLE_FLAG_INHERIT, 0);
+    if (!created) return error;
     ::CloseHandle(info.hThread);
     *process = info.hProcess;
     return ERROR_SUCCESS;
@@ -657,6 +691,7 @@ class Win32System final : public System {
   }
 
   bool private_files_ = false;
+  HeldLocks held_locks_ = std::make_shared<HeldLockSet>();
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "program/leftovers.h"
+#include "program/window_session.h"
 #include "report/mail_report.h"
 
 namespace rezerv {
@@ -80,9 +81,11 @@ void ReportError(platform::System& system, Frontend* frontend, const std::string
 }
 
 // The closing steps, each run even when an earlier one failed: the mail report, the
-// configuration file, the log file. Returns false when any of them failed; each failure has
-// been reported.
-bool Close(ProgramState& state, Frontend* frontend) {
+// configuration file, the log file; a window's session first takes the lock again and merges
+// what the files gained since it read them. Returns false when any of them failed; each failure
+// has been reported.
+bool Close(ProgramState& state, Frontend* frontend, WindowSession* session,
+           std::unique_ptr<platform::FileLock>& lock) {
   bool ok = true;
   auto step = [&](auto&& run) {
     try {
@@ -92,6 +95,7 @@ bool Close(ProgramState& state, Frontend* frontend) {
       ReportError(state.system, frontend, CurrentErrorMessage());
     }
   };
+  if (session) step([&] { lock = session->LockForSave(); });
   step([&] { StartMailReport(state); });
   step([&] { SaveConfiguration(state); });
   step([&] { state.log.Save(state.context.LogFilePath()); });
@@ -108,6 +112,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
   ProgramState state(system);
   std::unique_ptr<Frontend> frontend;
   std::unique_ptr<platform::FileLock> lock;  // released last, after the closing steps
+  std::unique_ptr<WindowSession> session;
   bool run_done = true;
   try {
     const bool has_arguments = argv.size() > 1;
@@ -138,7 +143,9 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     LoadConfiguration(state);
     RemoveLeftovers(state);
     if (state.context.InteractiveMode) {
-      if (frontend) frontend->Run();
+      session = std::make_unique<WindowSession>(state);
+      lock.reset();  // the window takes it to run by hand and to save
+      if (frontend) frontend->Run(*session);
     } else {
       run_done = RunBatch(state);
     }
@@ -146,7 +153,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     ReportError(system, frontend.get(), CurrentErrorMessage());
     return kExitError;
   }
-  if (!Close(state, frontend.get())) return kExitError;
+  if (!Close(state, frontend.get(), session.get(), lock)) return kExitError;
   return run_done ? kExitDone : kExitNotDone;
 }
 

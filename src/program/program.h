@@ -13,13 +13,16 @@
 
 namespace rezerv {
 
+class WindowSession;
+
 // The windows of interactive mode, created once the mode is known and before the configuration
 // is read. Nothing below the UI knows more of them than this.
 class Frontend {
  public:
   virtual ~Frontend() = default;
-  // Runs the message loop until the main window is closed.
-  virtual void Run() = 0;
+  // Runs the message loop until the main window is closed; the windows share the program folder
+  // with batch runs through session.
+  virtual void Run(WindowSession& session) = 0;
   // Shows an error that ended the start (the last-resort handler) and waits for the user.
   virtual void ShowFatalError(const std::string& message) = 0;
 };
@@ -46,11 +49,14 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 
 // The whole process. argv is the program's name followed by its arguments. Any argument at all,
 // an empty one included, gives interactive mode; the arguments are never interpreted.
-// Before the configuration is read the process takes the lock of ProgramDir + kLockFileName and
-// holds it to the end; when another process holds it, the start reports "Программа резервного
-// копирования уже работает с каталогом " + ProgramDir and ends with kExitError, touching no
-// file. Under the lock, after the configuration and the log are loaded, the temporary files of
-// an interrupted run are removed (RemoveLeftovers).
+// Before the configuration is read the process takes the lock of ProgramDir + kLockFileName;
+// when another process holds it, the start reports "Программа резервного копирования уже
+// работает с каталогом " + ProgramDir and ends with kExitError, touching no file. Under the
+// lock, after the configuration and the log are loaded, the temporary files of an interrupted
+// run are removed (RemoveLeftovers). A batch run holds the lock to the end. Interactive mode
+// releases it once the files are read, so that batch runs go on while the window is open
+// (WindowSession), and takes it again for the closing steps, waiting while a run holds it and
+// merging what the files gained meanwhile.
 // An error that ends the start skips everything after it (then the mail, the configuration file
 // and the log file are skipped and the files keep their previous contents). The closing steps
 // (mail report, configuration file, log file) each run even when an earlier one failed.

@@ -4,11 +4,15 @@
 
 #include <functional>
 
+#include "platform/text_codec.h"
+#include "program/window_session.h"
+#include "support/faulty_system.h"
 #include "support/mem_system.h"
 
 namespace rezerv {
 namespace {
 
+using testing::FaultySystem;
 using testing::MemSystem;
 
 class StartupFreeSpaceTest : public ::testing::Test {
@@ -131,19 +135,53 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   EXPECT_FALSE(system.HasFile("/opt/rezerv/Backup.log"));
 }
 
+// A configuration file that is there but cannot be read ends the start like a damaged one: the
+// reason goes to standard error and the system log, and neither it nor the log is written, so
+// no default replaces the settings and tasks it holds. A lock file that cannot be opened ends
+// the start the same way, before anything is read.
+TEST(RunProgramTest, AnUnreadableConfigurationOrLockEndsTheStartAndReplacesNothing) {
+  struct Case {
+    FaultySystem::Call call;
+    const char* path;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{FaultySystem::Call::kReadFile, "/opt/rezerv/Backup.cfg",
+             "Не удалось прочитать файл /opt/rezerv/Backup.cfg: Input/output error"},
+        Case{FaultySystem::Call::kLockFile, "/opt/rezerv/Backup.lock",
+             "ОШИБКА! Не удалось заблокировать каталог программы /opt/rezerv/: Input/output "
+             "error"}}) {
+    SCOPED_TRACE(c.path);
+    MemSystem mem;
+    mem.SetProgramDir("/opt/rezerv/");
+    mem.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\nNumberOfTasks=0\n");
+    mem.AddFile("/opt/rezerv/Backup.log", "old\r\n");
+    FaultySystem system(mem);
+    system.Fail(c.call, c.path, "Input/output error");
+    const int exit_code = RunProgram(system, {"/opt/rezerv/rezerv"},
+                                     [](ProgramState&, const std::string&) { return nullptr; });
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(mem.standard_error(), "rezerv: " + std::string(c.message) + "\n");
+    EXPECT_EQ(mem.system_log(), std::vector<std::string>{c.message});
+    EXPECT_EQ(mem.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nNumberOfTasks=0\n");
+    EXPECT_EQ(mem.Contents("/opt/rezerv/Backup.log"), "old\r\n");
+  }
+}
+
 // Records what it is asked to show, and calls on_run when its windows would run.
 class RecordingFrontend final : public Frontend {
  public:
-  explicit RecordingFrontend(std::vector<std::string>& shown, std::function<void()> on_run = {})
+  explicit RecordingFrontend(std::vector<std::string>& shown,
+                             std::function<void(WindowSession&)> on_run = {})
       : shown_(shown), on_run_(std::move(on_run)) {}
-  void Run() override {
-    if (on_run_) on_run_();
+  void Run(WindowSession& session) override {
+    if (on_run_) on_run_(session);
   }
   void ShowFatalError(const std::string& message) override { shown_.push_back(message); }
 
  private:
   std::vector<std::string>& shown_;
-  std::function<void()> on_run_;
+  std::function<void(WindowSession&)> on_run_;
 };
 
 // A second start while the program folder is locked touches no file: batch mode says so on
@@ -181,9 +219,9 @@ TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
   }
 }
 
-// A start that gets the lock holds it while its windows run and lets it go at the end; the next
-// start gets it again.
-TEST(RunProgramTest, TheLockIsHeldForTheWholeRunAndReleasedAtTheEnd) {
+// A window holds the lock while it reads the files and while it saves them, not while it is
+// open; the next start gets it again.
+TEST(RunProgramTest, TheWindowLetsTheLockGoWhileItIsOpen) {
   MemSystem system;
   system.SetProgramDir("/opt/rezerv/");
   system.AddFile("/opt/rezerv/Backup.cfg", "");
@@ -193,14 +231,74 @@ TEST(RunProgramTest, TheLockIsHeldForTheWholeRunAndReleasedAtTheEnd) {
     EXPECT_EQ(
         RunProgram(system, {"/opt/rezerv/rezerv", ""},
                    [&](ProgramState&, const std::string&) {
-                     return std::make_unique<RecordingFrontend>(shown, [&] {
+                     return std::make_unique<RecordingFrontend>(shown, [&](WindowSession&) {
                        locked_while_running.push_back(system.IsLocked("/opt/rezerv/Backup.lock"));
                      });
                    }),
         0);
     EXPECT_FALSE(system.IsLocked("/opt/rezerv/Backup.lock"));
   }
-  EXPECT_EQ(locked_while_running, (std::vector<bool>{true, true}));
+  EXPECT_EQ(locked_while_running, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(shown.empty());
+}
+
+// The configuration text of one task "Docs" with the given last run and schedule records.
+std::string DocsConfiguration(const std::string& last_run, const std::string& schedules = "") {
+  return "[Settings]\nDiskQuota=0\nNumberOfTasks=1\nReportType=0\nLogFileRowCount=500\n"
+         "NumberOfSchedules=0\nRAR_CompressMetod=3\nSMTPPort=25\nMailReportDetails=0\n"
+         "[Task1]\nTaskName=Docs\nDirectory=\"/data\"\nDaily=31\nTaskOnOff=1\nTaskLastRun=" +
+         last_run + "\n" + schedules;
+}
+
+// The save at exit waits while a batch run holds the lock, then merges what the run wrote with
+// the window's changes: nothing of either is lost.
+TEST(RunProgramTest, TheSaveAtExitWaitsForARunningBatchRunAndMergesWithIt) {
+  MemSystem system;
+  system.SetProgramDir("/opt/rezerv/");
+  system.AddFile("/opt/rezerv/Backup.cfg", DocsConfiguration(""));
+  system.AddFile("/opt/rezerv/Backup.log", "2024-03-03 10:00:00     older\r\n");
+  const std::string lock = "/opt/rezerv/Backup.lock";
+  ProgramState* window = nullptr;
+  std::vector<std::string> shown;
+  std::vector<WindowSession::Sync> checks;
+  const auto on_run = [&](WindowSession& session) {
+    EXPECT_FALSE(system.IsLocked(lock));
+    window->settings.MailTo = "admin@example.org";
+    window->TaskGrid.SetCell(kTaskName, 0, "Документы");  // renamed: still the same task
+    EXPECT_TRUE(session.HoldsOwnChanges());
+    // A batch run starts and is still working when the window closes.
+    system.SetLockedElsewhere(lock, true);
+    checks.push_back(session.CheckFiles());
+    system.SetLockWait([&](const std::string&) {
+      system.AddFile("/opt/rezerv/Backup.cfg",
+                     DocsConfiguration("04.03.2024",
+                                       "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=20240304_"
+                                       "Docs.rar\nDate=20240311\n"));
+      system.AddFile("/opt/rezerv/Backup.log",
+                     "2024-03-03 10:00:00     older\r\n2024-03-04 10:00:00     batch\r\n");
+      system.SetLockedElsewhere(lock, false);
+    });
+  };
+  EXPECT_EQ(RunProgram(system, {"/opt/rezerv/rezerv", "x"},
+                       [&](ProgramState& state, const std::string&) {
+                         window = &state;
+                         return std::make_unique<RecordingFrontend>(shown, on_run);
+                       }),
+            0);
+  EXPECT_EQ(checks, std::vector<WindowSession::Sync>{WindowSession::Sync::kUnchanged});
+  EXPECT_EQ(system.lock_waits(), 1);
+  EXPECT_FALSE(system.IsLocked(lock));
+  const std::string config =
+      platform::DecodeTextFile(system.Contents("/opt/rezerv/Backup.cfg").value_or(""));
+  for (const char* line : {"MailTo=admin@example.org", "TaskName=Документы",
+                           "TaskLastRun=04.03.2024", "FileName=20240304_Docs.rar"}) {
+    EXPECT_NE(config.find(line), std::string::npos) << line << "\n" << config;
+  }
+  const std::string log =
+      platform::DecodeTextFile(system.Contents("/opt/rezerv/Backup.log").value_or(""));
+  EXPECT_EQ(log.find("older\r\n2024-03-04 10:00:00     batch\r\n"), log.find("older"));
+  EXPECT_LT(log.find("batch"), log.find("--- Начало работы программы"));
+  EXPECT_NE(log.find("Завершение работы программы ---"), std::string::npos);
   EXPECT_TRUE(shown.empty());
 }
 

@@ -1,12 +1,12 @@
 #include "report/mail_message.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+
+#include "report/base64.h"
 
 namespace rezerv {
 
@@ -18,14 +18,6 @@ constexpr size_t kEncodedWordLength = 75;
 // RFC 2047: a header line that holds an encoded word is at most 76 characters long.
 constexpr size_t kHeaderLineLength = 76;
 constexpr size_t kBase64LineLength = 76;
-
-std::string Base64(std::string_view bytes) {
-  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  text.resize(text.size() - 1);  // the terminating NUL
-  return text;
-}
 
 bool IsUtf8(std::string_view charset) {
   return charset.size() == 5 && std::tolower(static_cast<unsigned char>(charset[0])) == 'u' &&

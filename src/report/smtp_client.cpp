@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/trusted_roots.h"
+#include "report/secret_scrub.h"
 
 namespace rezerv {
 
@@ -40,13 +41,9 @@ std::string BadAddress(const std::string& from, const std::vector<std::string>& 
   return "";
 }
 
-// The text with every occurrence of the secret replaced.
-std::string Scrub(std::string text, const std::string& secret) {
-  if (secret.empty()) return text;
-  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
-    text.replace(at, secret.size(), "***");
-  }
-  return text;
+// A reply or reason with the password in each form it travels in replaced.
+std::string Scrub(std::string text, const SmtpServer& server) {
+  return ScrubSecrets(std::move(text), SecretForms(server.User, server.Password));
 }
 
 // A final reply line of the server: "250 OK", "550 5.1.1 ...", not "250-SIZE".
@@ -284,7 +281,7 @@ class Connection {
     } else if (!last_reply_.empty()) {
       reason += " (последний ответ сервера: " + last_reply_ + ")";
     }
-    return {result, Scrub(std::move(reason), server_.Password)};
+    return {result, Scrub(std::move(reason), server_)};
   }
 
   const SmtpServer& server_;
@@ -335,9 +332,9 @@ MailOutcome SendMail(const SmtpServer& server, const std::vector<MailMessage>& m
     if (!connection) connection = std::make_unique<Connection>(server);
     const Transfer sent = connection->Send(message, recipients);
     result.Sent = sent.reason.empty();
-    result.Reply = result.Sent ? Scrub(connection->LastReply(), server.Password) : sent.reason;
+    result.Reply = result.Sent ? Scrub(connection->LastReply(), server) : sent.reason;
     for (const RefusedRecipient& refused : connection->Refused()) {
-      result.Refused.push_back({refused.Address, Scrub(refused.Reply, server.Password)});
+      result.Refused.push_back({refused.Address, Scrub(refused.Reply, server)});
     }
     // A conversation that failed may be in any state; the next message must not take it up.
     if (!result.Sent) connection.reset();

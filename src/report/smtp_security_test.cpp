@@ -74,7 +74,12 @@ TEST(SmtpSecurity, TlsAndLoginAgainstTheRealServer) {
       {"a login refused", Server(Tls::kStartTls, login), SmtpSecurity::kStartTls, true, "backup",
        "wrong-Пароль", false, AllOf(HasSubstr("535"), Not(HasSubstr("wrong-Пароль")))},
       {"a refusal that repeats the password", echoing, SmtpSecurity::kStartTls, true, "backup",
-       "wrong-password", false, AllOf(HasSubstr("535"), Not(HasSubstr("wrong-password")))},
+       "wrong-password", false,
+       AllOf(HasSubstr("535"), HasSubstr("PLAIN ***"), HasSubstr("LOGIN ***"),
+             Not(HasSubstr("wrong-password")),
+             Not(HasSubstr(
+                 "AGJhY2t1cAB3cm9uZy1wYXNzd29yZA==")),  // base64 of \0backup\0wrong-password
+             Not(HasSubstr("d3JvbmctcGFzc3dvcmQ=")))},  // base64 of wrong-password
       {"no login where one is required", Server(Tls::kStartTls, login), SmtpSecurity::kStartTls,
        true, "", "", false, HasSubstr("530")},
       {"an authority the client does not know", Server(Tls::kStartTls), SmtpSecurity::kStartTls,

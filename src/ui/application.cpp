@@ -61,7 +61,8 @@ class QtFrontend final : public Frontend {
         ui_{state, dialogs_, modal_},
         forms_(ui_) {}
 
-  void Run() override {
+  void Run(WindowSession& session) override {
+    forms_.main.SetSession(&session);
     forms_.main.show();
     app_.exec();
   }

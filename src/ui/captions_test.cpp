@@ -141,6 +141,7 @@ const std::vector<TextCase>& Cases() {
           "Использовать функцию NTFS Stream (рекомендуется при упаковке NTFS дисков)"),
       Box("TSetupForm", "CheckBoxShowMessage",
           "Выводить сообщения архиватора на экран при его работе"),
+      Box("TSetupForm", "CheckBoxVerifyArchives", "Проверять архив после упаковки"),
       Label("TSetupForm", "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"),
       Label("TSetupForm", "Лимит свободного пространства на диске (Мб):"),
       Named("TSetupForm", "SaveSettings", "Сохранить настройки", ""),

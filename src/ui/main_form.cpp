@@ -104,6 +104,13 @@ void TMainForm::BuildWindow() {
   SetDialogFrame(
       this, {pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}},
       middle, {RunJob, Settings, ViewLog, RestoreCopies}, {Exit});
+  // Below the footer: what a batch run that worked while the window was open meant for it.
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setWordWrap(true);
+  StatusLine->setContentsMargins(8, 0, 8, 6);
+  StatusLine->hide();
+  layout()->addWidget(StatusLine);
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, Exit, &QPushButton::click);
@@ -348,13 +355,69 @@ void TMainForm::RunJobClick() {
     // rebuilt then.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore_cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    const std::string& program_dir = ui_.state.context.ProgramDir;
-    if (!ui_.state.system.SetCurrentDirectory(program_dir)) {
-      throw Error("Не удалось сделать рабочим каталог " + program_dir);
+    const auto work = [this](ProgramState& state) {
+      const std::string& program_dir = state.context.ProgramDir;
+      if (!state.system.SetCurrentDirectory(program_dir)) {
+        throw Error("Не удалось сделать рабочим каталог " + program_dir);
+      }
+      run_(state);
+    };
+    if (session_ == nullptr) {
+      work(ui_.state);
+    } else if (const std::optional<WindowSession::Sync> sync = session_->RunByHand(work)) {
+      ShowSync(*sync);
+    } else {
+      ui_.dialogs.ShowNotice(
+          "Сейчас выполняется резервное копирование по расписанию. Запустите выполнение задач "
+          "позже.");
+      return;
     }
-    run_(ui_.state);
   }
   RefreshTaskList();
+}
+
+void TMainForm::SetSession(WindowSession* session) {
+  session_ = session;
+  if (session_ == nullptr) {
+    file_check_.stop();
+    return;
+  }
+  file_check_.setInterval(5000);
+  connect(&file_check_, &QTimer::timeout, this, &TMainForm::CheckFiles, Qt::UniqueConnection);
+  file_check_.start();
+}
+
+void TMainForm::CheckFiles() {
+  // A dialog may be working on the tables; the next check comes soon enough.
+  if (session_ == nullptr || QApplication::activeModalWidget() != nullptr) return;
+  const WindowSession::Sync sync = session_->CheckFiles();
+  ShowSync(sync);
+  if (sync == WindowSession::Sync::kReloaded) RefreshTaskList();
+}
+
+void TMainForm::ShowSync(WindowSession::Sync sync) {
+  QString text;
+  switch (sync) {
+    case WindowSession::Sync::kUnchanged:
+      return;
+    case WindowSession::Sync::kReloaded:
+      text = QStringLiteral(
+          "Пока окно было открыто, выполнялось резервное копирование: список задач и плановые "
+          "задачи перечитаны.");
+      break;
+    case WindowSession::Sync::kMerged:
+      text = QStringLiteral(
+          "Пока окно было открыто, выполнялось резервное копирование: ваши изменения объединены с "
+          "его результатами.");
+      break;
+    case WindowSession::Sync::kOwnChangesKept:
+      text = QStringLiteral(
+          "Пока окно было открыто, выполнялось резервное копирование: ваши изменения будут "
+          "объединены с его результатами при сохранении.");
+      break;
+  }
+  StatusLine->setText(text);
+  StatusLine->show();
 }
 
 void TMainForm::SettingsClick() {

@@ -3,12 +3,15 @@
 // table TaskGrid, rebuilt after every change), the buttons that switch, delete, reorder and run
 // tasks, and the buttons that open the other windows. Closing it ends interactive mode.
 
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <utility>
 
+#include "program/window_session.h"
 #include "ui/row_grid.h"
 #include "ui/ui_context.h"
 
@@ -27,6 +30,14 @@ class TMainForm : public QWidget {
   // The backup run that RunJob starts after its question; RunTasks unless replaced.
   using RunHook = std::function<void(ProgramState&)>;
   void SetRunHook(RunHook run) { run_ = std::move(run); }
+
+  // The window shares the program folder with batch runs through session: a run by hand works
+  // under its lock, and every few seconds (while no dialog is open) CheckFiles looks whether a
+  // batch run changed the files. Without a session (tests of the window alone) neither happens.
+  void SetSession(WindowSession* session);
+  // Looks at the files once: when a batch run changed them, says so in the status line and, when
+  // the window holds no change of its own, shows the tasks as read anew.
+  void CheckFiles();
 
   // Rebuilds the list from the task table, recomputes NumberOfTasks and sets the caption of
   // OnOffTask and the enabled state of RunJob, EditTask, DelTask and OnOffTask. The selected
@@ -86,6 +97,10 @@ class TMainForm : public QWidget {
   UiContext& ui_;
   Forms& forms_;
   RunHook run_;
+  WindowSession* session_ = nullptr;
+  QTimer file_check_;
+  // Tells what a batch run that worked while the window was open meant for the window.
+  void ShowSync(WindowSession::Sync sync);
 
   RowGrid* StringGrid1 = nullptr;
   QPushButton* AddTask = nullptr;
@@ -101,6 +116,7 @@ class TMainForm : public QWidget {
   QPushButton* ViewLog = nullptr;
   QPushButton* RestoreCopies = nullptr;
   QPushButton* Exit = nullptr;
+  QLabel* StatusLine = nullptr;
 };
 
 }  // namespace rezerv

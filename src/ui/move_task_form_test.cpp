@@ -9,7 +9,9 @@
 #include <QScrollBar>
 #include <functional>
 
+#include "backup/schedule_executor.h"
 #include "core/copy_folder.h"
+#include "support/task_builder.h"
 #include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
@@ -59,6 +61,19 @@ TEST_F(MoveTaskTest, ShowsEveryRecordInTableOrder) {
                                         std::vector<std::string>{"", "", "x.rar", "02.01.2024"}));
     EXPECT_THAT(DeleteButtons(), ElementsAre(true, true));
     EXPECT_EQ(Grid().currentRow(), 0);
+  });
+}
+
+// A due deletion of a task's newest copy, postponed by the run, is shown with its new date.
+TEST_F(MoveTaskTest, APostponedDeletionShowsItsNewDate) {
+  state.settings.BackupPath = dir / "backup/";
+  WriteFile(dir / "backup/Daily/Docs/20240301_Docs.rar", "the only copy");
+  state.TaskGrid.AddRow(TaskBuilder("Docs").Cells());
+  state.RenameGrid.Assign({{"1", "0", "20240301_Docs.rar", "20240304"}});
+  ExecuteSchedules(state);  // on 4 March 2024
+  Open([&](QDialog&) {
+    EXPECT_THAT(GridRows(),
+                ElementsAre(Shown({"1", "0", "20240301_Docs.rar", ""}, "удалить", "05.03.2024")));
   });
 }
 

@@ -374,6 +374,8 @@ QWidget* TSetupForm::BuildMiscPage() {
   column->addSpacing(6);
   column->addWidget(Bind("RAR_UseNTFSstream", CheckBoxUseNTFS));
   column->addWidget(Bind("RAR_ShowMessage", CheckBoxShowMessage));
+  column->addWidget(Bind("VerifyArchives", NewCheckBox(page, "CheckBoxVerifyArchives",
+                                                       "Проверять архив после упаковки")));
   column->addSpacing(6);
   column->addWidget(
       NewLabel(page, "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"));
@@ -387,6 +389,11 @@ QWidget* TSetupForm::BuildMiscPage() {
 void TSetupForm::Fill() {
   for (const SettingBinding& binding : bindings_) {
     binding.show(Text(SettingText(ui_.state.settings, binding.key)));
+  }
+  // A stored row count that the four digit positions cannot hold is not shown cut.
+  if (const auto problem = StoredRowCountProblem(ui_.state.settings.LogFileRowCount)) {
+    MaskEdit1->clear();
+    ui_.dialogs.ShowNotice(*problem);
   }
 }
 

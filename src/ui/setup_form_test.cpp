@@ -65,6 +65,7 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
   s.ActivateSort = true;
   s.ShowFreeSpaceOnStartup = true;
   s.ShowArchErrorOnLog = false;
+  s.VerifyArchives = false;
   s.SMTPServer = "mail.office.local";
   s.SMTPPort = 2525;
   s.MailTo = "a@office.local;b@office.local";
@@ -100,6 +101,7 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
     EXPECT_TRUE(Field<QCheckBox>("ActivateSort").isChecked());
     EXPECT_TRUE(Field<QCheckBox>("ShowFreeSpaceOnStartup").isChecked());
     EXPECT_FALSE(Field<QCheckBox>("ShowArchErrorOnLog").isChecked());
+    EXPECT_FALSE(Field<QCheckBox>("CheckBoxVerifyArchives").isChecked());
   };
   Open([&] {
     expect_filled();
@@ -122,6 +124,30 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
   EXPECT_TRUE(s.ActivateSort);
   Open(expect_filled);
   EXPECT_THAT(DialogCalls(), IsEmpty());
+}
+
+// A stored row count that the four digit positions cannot hold is not cut: the field stays
+// empty, a notice says why, and an apply is refused until a count is typed.
+TEST_F(SetupFormTest, AStoredRowCountOutsideTheFieldIsRefusedNotCut) {
+  for (const int32_t stored : {123456, -1}) {
+    SCOPED_TRACE(stored);
+    TestDialogs().Reset();
+    state.settings.LogFileRowCount = stored;
+    Open([&] {
+      EXPECT_EQ(TextOf("MaskEdit1"), "");
+      Click("SaveSettings");
+    });
+    EXPECT_EQ(state.settings.LogFileRowCount, stored);
+    ASSERT_EQ(DialogCalls().size(), 2u);
+    EXPECT_EQ(DialogCalls()[0].text,
+              "ВНИМАНИЕ! В файле конфигурации число строк в LOG файле равно " +
+                  std::to_string(stored) +
+                  ", а допустимо от 0 до 9999. Поле \"Число строк в LOG файле\" оставлено "
+                  "пустым: укажите число.");
+    EXPECT_EQ(DialogCalls()[1].text,
+              "ОШИБКА! Поле \"Число строк в LOG файле\" должно содержать целое число от 0 до "
+              "9999!");
+  }
 }
 
 TEST_F(SetupFormTest, ApplyEndsPathsWithTheSeparatorCreatesTheRootsAndLeavesTheFile) {
@@ -448,6 +474,26 @@ TEST_F(SetupFormTest, FirstOpeningShowsSortingAndThePageStays) {
     ShowPage(1);
   });
   Open([&] { EXPECT_EQ(Field<QTabWidget>("PageControl1").currentIndex(), 1); });
+}
+
+// The archive test after packing is on by default and switched on the page "Разное".
+TEST_F(SetupFormTest, TheArchiveTestIsSwitchedOnThePageMisc) {
+  ASSERT_TRUE(state.settings.VerifyArchives);
+  Open([&] {
+    QTabWidget& pages = Field<QTabWidget>("PageControl1");
+    QCheckBox& box = Field<QCheckBox>("CheckBoxVerifyArchives");
+    EXPECT_EQ(pages.tabText(pages.indexOf(box.parentWidget())), "Разное");
+    EXPECT_TRUE(box.isChecked());
+    box.setChecked(false);
+    Click("BitBtn2");
+  });
+  EXPECT_FALSE(state.settings.VerifyArchives);
+  Open([&] {
+    EXPECT_FALSE(Field<QCheckBox>("CheckBoxVerifyArchives").isChecked());
+    Field<QCheckBox>("CheckBoxVerifyArchives").setChecked(true);
+    Click("BitBtn2");
+  });
+  EXPECT_TRUE(state.settings.VerifyArchives);
 }
 
 }  // namespace

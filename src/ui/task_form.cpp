@@ -80,6 +80,7 @@ QToolButton* NewFlatTextButton(QWidget* parent, const char* name, const QString&
 
 TTaskForm::BusyScope::BusyScope(TTaskForm& form) : form_(form) {
   if (form_.busy_++ == 0) {
+    focus_ = form_.focusWidget();
     form_.Panel2->setEnabled(false);
     form_.ScanDirPanel->show();
     form_.ScanDirPanel->raise();
@@ -90,6 +91,7 @@ TTaskForm::BusyScope::~BusyScope() {
   if (--form_.busy_ == 0) {
     form_.ScanDirPanel->hide();
     form_.Panel2->setEnabled(true);
+    if (focus_ && focus_->isEnabled() && focus_->isVisible()) focus_->setFocus();
   }
 }
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -214,7 +215,8 @@ class TTaskForm : public QDialog {
 };
 
 // Marks the dialog busy while a load or a scan runs: for the outermost one the middle panel is
-// disabled and the scan panel shown.
+// disabled and the scan panel shown; at its end the focus goes back to the control that had it
+// (disabling the panel moved it away, to "ОК", where Space would accept the dialog).
 class TTaskForm::BusyScope {
  public:
   explicit BusyScope(TTaskForm& form);
@@ -224,6 +226,7 @@ class TTaskForm::BusyScope {
 
  private:
   TTaskForm& form_;
+  QPointer<QWidget> focus_;
 };
 
 }  // namespace rezerv

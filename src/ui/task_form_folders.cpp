@@ -27,6 +27,9 @@ namespace {
 
 // The scan label changes at most this often (about 20 times a second).
 constexpr qint64 kScanLabelIntervalMs = 50;
+// The scan lets pending window events run this often (a frame at 60 Hz), not per folder: the
+// window stays responsive and the events cost little of the scan.
+constexpr qint64 kScanEventsIntervalMs = 16;
 
 // The characters that cannot be typed into a hand-typed file type (EditExtKeyPress); pasted
 // text that holds one is refused as well.
@@ -189,13 +192,17 @@ void TTaskForm::ResetFolderSection() {
 void TTaskForm::ScanFolder(const std::string& folder) {
   BusyScope busy(*this);
   DirScanLabel->setText(Text(folder));
-  QElapsedTimer since_shown;
+  QElapsedTimer since_shown, since_events;
   since_shown.start();
+  since_events.start();
   rezerv::ScanFolder(ui_.state.system, folder, table_, [&](const std::string& path) {
-    QCoreApplication::processEvents();
     if (since_shown.elapsed() >= kScanLabelIntervalMs) {
       DirScanLabel->setText(Text(path));
       since_shown.restart();
+    }
+    if (since_events.elapsed() >= kScanEventsIntervalMs) {
+      QCoreApplication::processEvents();
+      since_events.restart();
     }
   });
 }

@@ -610,6 +610,24 @@ TEST_F(TaskFormTest, TheTreeOpensAtTheTasksFirstFolderAndShowsDotFolders) {
   });
 }
 
+// The load of an edited task and a folder's scan disable the middle panel, which moves the focus
+// away; when they end it is back where it was, not on "ОК" (where Space would accept the dialog
+// and switch the task on).
+TEST_F(TaskFormTest, TheFocusGoesBackWhereItWasAfterALoadOrAScan) {
+  state.TaskGrid.AddRow(Record("Почта", ComposeDirectory({dir / "mail", dir / "docs"})));
+  OpenEdit(0, [&] {
+    EXPECT_EQ(QApplication::focusWidget(), &Edit("Edit2"));
+    auto& tree = In<FolderTree>("DirectoryListBox1");
+    tree.ShowFolder(dir / "misc");
+    In("AddDir").setFocus();
+    TestDialogs().Answer(true);
+    Click("AddDir");
+    EXPECT_THAT(ListedFolders(), ElementsAre(dir / "mail", dir / "docs", dir / "misc"));
+    EXPECT_EQ(QApplication::focusWidget(), &In("AddDir"));
+    Click("BitBtn2");
+  });
+}
+
 TEST_F(TaskFormTest, OkAndCancelDuringTheLoadAreActedOnWhenItEnds) {
   state.TaskGrid.AddRow(Record("Почта", ComposeDirectory({dir / "mail", dir / "docs"})));
   // OK pressed before the load has run: the load runs first, then OK.

@@ -40,6 +40,13 @@ ProgramRun ProgramFolder::Run(const std::vector<std::string>& args) { return Run
 
 ProgramRun ProgramFolder::RunUnder(const std::vector<std::string>& launcher,
                                    const std::vector<std::string>& args) {
+  return Wait(StartUnder(launcher, args));
+}
+
+pid_t ProgramFolder::Start(const std::vector<std::string>& args) { return StartUnder({}, args); }
+
+pid_t ProgramFolder::StartUnder(const std::vector<std::string>& launcher,
+                                const std::vector<std::string>& args) {
   const std::string err_path = path("stderr.txt");
   const std::string exe = program_dir() + "rezerv";
   pid_t pid = fork();
@@ -82,11 +89,15 @@ ProgramRun ProgramFolder::RunUnder(const std::vector<std::string>& launcher,
     }
     _exit(127);
   }
+  return pid;
+}
+
+ProgramRun ProgramFolder::Wait(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   ProgramRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.standard_error = ReadFile(err_path);
+  run.standard_error = ReadFile(path("stderr.txt"));
   return run;
 }
 

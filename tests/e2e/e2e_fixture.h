@@ -4,6 +4,7 @@
 // read back what it left.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,12 @@ class ProgramFolder : public ::testing::Test {
   // given the executable and args to run: {"faketime", "2024-01-01 10:00:00"}.
   ProgramRun RunUnder(const std::vector<std::string>& launcher,
                       const std::vector<std::string>& args = {});
+  // Starts rezerv as Run does without waiting for it; Wait waits for such a start. A start ended
+  // by a signal has the exit code -1.
+  pid_t Start(const std::vector<std::string>& args = {});
+  pid_t StartUnder(const std::vector<std::string>& launcher,
+                   const std::vector<std::string>& args = {});
+  ProgramRun Wait(pid_t pid);
   // Sets a variable in the environment of the next runs (the archiver inherits it).
   void SetEnvironment(const std::string& name, const std::string& value) {
     environment_.emplace_back(name, value);

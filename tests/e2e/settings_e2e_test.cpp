@@ -35,7 +35,7 @@ class ScriptedFrontend final : public Frontend {
   ScriptedFrontend(ProgramState& state, Session session)
       : ui_{state, dialogs_, modal_}, forms_(ui_), session_(std::move(session)) {}
 
-  void Run() override {
+  void Run(WindowSession&) override {
     forms_.main.show();
     session_(forms_, modal_);
     forms_.main.close();

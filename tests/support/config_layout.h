@@ -10,7 +10,7 @@
 
 namespace rezerv::testing {
 
-inline constexpr std::array<std::string_view, 28> kSettingsKeys = {"BackupPath",
+inline constexpr std::array<std::string_view, 29> kSettingsKeys = {"BackupPath",
                                                                    "ReservedPath",
                                                                    "DailyPath",
                                                                    "PeriodicalyPath",
@@ -37,7 +37,8 @@ inline constexpr std::array<std::string_view, 28> kSettingsKeys = {"BackupPath",
                                                                    "SMTPSecurity",
                                                                    "SMTPUser",
                                                                    "SMTPPassword",
-                                                                   "SMTPCAFile"};
+                                                                   "SMTPCAFile",
+                                                                   "VerifyArchives"};
 
 // In column order of the task record; column 16 as it is written.
 inline constexpr std::array<std::string_view, 19> kTaskKeys = {"TaskName",

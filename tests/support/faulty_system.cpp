@@ -11,10 +11,11 @@ namespace {
 using platform::Status;
 
 constexpr std::string_view kCallNames[] = {
-    "FileExists",      "DirectoryExists",   "CreateDirectory",     "CreatePrivateDirectory",
-    "RemoveDirectory", "CopyFileNoReplace", "DeleteFile",          "RenameFile",
-    "FileSize",        "FileVersionOf",     "ListDirectory",       "FolderIdentity",
-    "ReadFile",        "WriteFileAtomic",   "SetCurrentDirectory", "LockFile"};
+    "FileExists",        "DirectoryExists",   "CreateDirectory", "CreatePrivateDirectory",
+    "RemoveDirectory",   "CopyFileNoReplace", "DeleteFile",      "RenameFile",
+    "MoveFileNoReplace", "FileSize",          "FileVersionOf",   "ListDirectory",
+    "FolderIdentity",    "ReadFile",          "WriteFileAtomic", "SetCurrentDirectory",
+    "LockFile"};
 
 std::string_view WithoutTrailingSeparators(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -83,6 +84,17 @@ Status FaultySystem::DeleteFile(const std::string& path) {
 Status FaultySystem::RenameFile(const std::string& from, const std::string& to) {
   if (const std::string* reason = Hit(Call::kRenameFile, from, &to)) return Status::Error(*reason);
   return SystemWrapper::RenameFile(from, to);
+}
+
+platform::MoveOutcome FaultySystem::MoveFileNoReplace(const std::string& from,
+                                                      const std::string& to) {
+  if (const std::string* reason = Hit(Call::kMoveFileNoReplace, from, &to)) {
+    return {Status::Error(*reason)};
+  }
+  if (DriveOf(from) == DriveOf(to)) return SystemWrapper::MoveFileNoReplace(from, to);
+  Status copied = CopyFileNoReplace(from, to);
+  if (!copied) return {copied};
+  return {Status::OK(), DeleteFile(from)};
 }
 
 std::optional<uint64_t> FaultySystem::FileSize(const std::string& path) {

@@ -30,6 +30,7 @@ class FaultySystem : public platform::SystemWrapper {
     kCopyFileNoReplace,
     kDeleteFile,
     kRenameFile,
+    kMoveFileNoReplace,
     kFileSize,
     kFileVersionOf,
     kListDirectory,
@@ -59,6 +60,10 @@ class FaultySystem : public platform::SystemWrapper {
   platform::Status CopyFileNoReplace(const std::string& from, const std::string& to) override;
   platform::Status DeleteFile(const std::string& path) override;
   platform::Status RenameFile(const std::string& from, const std::string& to) override;
+  // A fault named for it fails the move as a whole. Otherwise a move between drives (DriveOf) is
+  // made of this system's CopyFileNoReplace and DeleteFile, so that their faults reach its two
+  // steps; a move on one drive goes to the target.
+  platform::MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
   std::optional<platform::FileVersion> FileVersionOf(const std::string& path) override;
   std::vector<platform::DirEntry> ListDirectory(const std::string& path) override;

@@ -503,4 +503,16 @@ platform::LockAttempt MemSystem::LockFile(const std::string& path) {
   return attempt;
 }
 
+platform::LockAttempt MemSystem::WaitForLock(const std::string& path) {
+  if (locked_.contains(Resolve(path))) {
+    ++lock_waits_;
+    if (lock_wait_) {
+      lock_wait_(path);
+    } else {
+      SetLockedElsewhere(path, false);
+    }
+  }
+  return LockFile(path);
+}
+
 }  // namespace rezerv::testing

@@ -87,6 +87,13 @@ class MemSystem : public platform::System {
   // Makes LockFile find path locked by another process, or free again.
   void SetLockedElsewhere(const std::string& path, bool locked);
   bool IsLocked(const std::string& path) const;
+  // WaitForLock on a file locked elsewhere first calls this, as the other process would end
+  // (unset: it frees the file), and then takes the lock when it is free.
+  void SetLockWait(std::function<void(const std::string& path)> wait) {
+    lock_wait_ = std::move(wait);
+  }
+  // How often WaitForLock found the file locked elsewhere and waited.
+  int lock_waits() const { return lock_waits_; }
 
   const std::vector<std::string>& system_log() const { return system_log_; }
   const std::string& standard_error() const { return standard_error_; }
@@ -134,6 +141,7 @@ class MemSystem : public platform::System {
       const std::vector<platform::EnvironmentVariable>& environment,
       const std::string& output_file) override;
   platform::LockAttempt LockFile(const std::string& path) override;
+  platform::LockAttempt WaitForLock(const std::string& path) override;
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
   void WriteStandardError(const std::string& text) override { standard_error_ += text; }
@@ -170,6 +178,8 @@ class MemSystem : public platform::System {
   bool runs_until_terminated_ = false;
   std::vector<std::string> output_files_;
   std::unordered_set<std::string> locked_;  // resolved paths
+  std::function<void(const std::string&)> lock_wait_;
+  int lock_waits_ = 0;
   std::vector<std::string> system_log_;
   std::string standard_error_;
   bool keep_journal_ = false;

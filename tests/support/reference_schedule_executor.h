@@ -4,8 +4,8 @@
 // the last row over it, and start again at row 0; a row kept because its folder cannot be made
 // is passed over for the rest of the call. Quadratic and slow on purpose; tests compare
 // ExecuteSchedules against it, and a benchmark measures how much faster the real one is.
-// It shares no code with the executor beyond the table, the log, the rule that refuses a record
-// and the rule that postpones the deletion of a task's newest copy.
+// It shares no code with the executor beyond the table, the log, the rule that refuses a record,
+// the rule that postpones the deletion of a task's newest copy and the system's move.
 
 #include <algorithm>
 #include <optional>
@@ -133,13 +133,14 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
         }
       }
       state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
-      if (!state.system.CopyFileNoReplace(source, target)) {
+      platform::MoveOutcome moved = state.system.MoveFileNoReplace(source, target);
+      if (!moved.placed) {
         state.WriteLog(
             1, "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
       } else {
         state.WriteLog(0, "Задачу по перемещению файла " + source + " в файл " + target +
                               " выполнена успешно!");
-        if (state.system.DeleteFile(source)) {
+        if (moved.source_removed) {
           state.WriteLog(0, "Файл " + source + " удален успешно!");
         } else {
           state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");

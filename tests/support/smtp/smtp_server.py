@@ -29,12 +29,13 @@ byte. The server makes its own authority and certificate for it: ca.pem (the aut
 client to trust) in the folder, and a certificate for the names of --cert-name (repeatable;
 localhost and 127.0.0.1 by default). --login USER:PASSWORD requires that login (AUTH PLAIN or
 LOGIN, over TLS only) before MAIL; envelope then holds "login USER". --refusal-echo puts the
-password tried into the answer that refuses a login. The server stops when its standard input reaches end of file (its parent closed it or
+password tried (as typed and in its base64 forms) into the answer that refuses a login. The server stops when its standard input reaches end of file (its parent closed it or
 died), on SIGTERM, or after --lifetime seconds, whichever comes first.
 """
 
 import argparse
 import asyncio
+import base64
 import datetime
 import ipaddress
 import ssl
@@ -160,7 +161,12 @@ class Authenticator:
             return AuthResult(success=True)
         message = "535 5.7.8 Authentication credentials invalid"
         if self.echo:
-            message += " (password " + password + ")"
+            # As typed, and as the client sent it: base64 of NUL login NUL password (PLAIN),
+            # of the password alone (LOGIN).
+            plain = base64.b64encode(b"\0" + auth_data.login + b"\0" + auth_data.password)
+            alone = base64.b64encode(auth_data.password)
+            message += (" (password " + password + ", PLAIN " + plain.decode("ascii") +
+                        ", LOGIN " + alone.decode("ascii") + ")")
         return AuthResult(success=False, handled=False, message=message)
 
 

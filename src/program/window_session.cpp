@@ -1,0 +1,180 @@
+#include "program/window_session.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "config/config_file.h"
+#include "config/config_merge.h"
+#include "core/log_merge.h"
+#include "platform/error.h"
+#include "platform/text_codec.h"
+#include "platform/text_rules.h"
+#include "program/program.h"
+
+namespace rezerv {
+
+namespace {
+
+// The lines of the current log block in the window's log: from its opening line on.
+size_t OwnLinesFrom(const std::vector<std::string>& memo) {
+  for (size_t i = memo.size(); i-- > 0;) {
+    const std::string_view line = memo[i];
+    if (line.size() > 24 && line.substr(24) == kBlockOpening) return i;
+  }
+  return memo.size();
+}
+
+std::string LockPath(const ProgramState& state) { return state.context.ProgramDir + kLockFileName; }
+
+[[noreturn]] void LockError(const ProgramState& state, const platform::LockAttempt& attempt) {
+  throw Error("ОШИБКА! Не удалось заблокировать каталог программы " + state.context.ProgramDir +
+              ": " + attempt.status.reason());
+}
+
+// The configuration file as it is now; std::nullopt when it is missing or cannot be read (a
+// warning is logged then). The window's state takes the file's encoding and its passwords read in
+// the clear.
+std::optional<ConfigurationContent> ReadDiskConfiguration(ProgramState& state) {
+  if (!state.system.FileExists(state.context.ConfigFilePath())) return std::nullopt;
+  ProgramState disk(state.system);
+  disk.context = state.context;
+  disk.context.PasswordsReadInClear.clear();
+  try {
+    ReadConfiguration(disk);  // its start-up messages are the file's, not this block's
+  } catch (const std::exception& error) {
+    state.WriteLog(1, "ВНИМАНИЕ! Файл конфигурации " + state.context.ConfigFilePath() +
+                          " изменён другим запуском программы, но не читается (" +
+                          std::string(error.what()) + "); сохраняются данные окна.");
+    return std::nullopt;
+  }
+  state.context.ConfigEncoding = disk.context.ConfigEncoding;
+  state.context.PasswordsReadInClear.merge(disk.context.PasswordsReadInClear);
+  return ContentOf(disk);
+}
+
+}  // namespace
+
+WindowSession::WindowSession(ProgramState& state)
+    : state_(state), read_(std::make_unique<ConfigurationContent>()) {
+  Remember();
+  // The window's log holds the file's lines (perhaps trimmed), then this start's block.
+  const std::vector<std::string>& memo = state_.log.MemoLog;
+  log_held_.assign(memo.begin(), memo.begin() + static_cast<std::ptrdiff_t>(OwnLinesFrom(memo)));
+}
+
+WindowSession::Print WindowSession::PrintOf(const std::string& path,
+                                            std::optional<std::string>* bytes) const {
+  Print print;
+  print.version = state_.system.FileVersionOf(path);
+  const std::optional<std::string> content = state_.system.ReadFile(path);
+  print.exists = content.has_value();
+  if (content) {
+    print.size = content->size();
+    print.hash = std::hash<std::string>{}(*content);
+  }
+  if (bytes) *bytes = content;
+  return print;
+}
+
+WindowSession::~WindowSession() = default;
+
+void WindowSession::Remember() {
+  *read_ = ContentOf(state_);
+  config_ = PrintOf(state_.context.ConfigFilePath());
+  std::optional<std::string> log_bytes;
+  log_ = PrintOf(state_.context.LogFilePath(), &log_bytes);
+  log_read_ = LogLines(log_bytes);
+  log_held_ = state_.log.MemoLog;
+  seen_config_ = config_.version;
+  seen_log_ = log_.version;
+}
+
+std::vector<std::string> WindowSession::LogLines(const std::optional<std::string>& bytes) {
+  if (!bytes) return {};
+  return platform::SplitLines(platform::DecodeTextFile(*bytes));
+}
+
+bool WindowSession::HoldsOwnChanges() const { return !SameContent(*read_, ContentOf(state_)); }
+
+WindowSession::Sync WindowSession::BringUpToDate() {
+  const Print config = PrintOf(state_.context.ConfigFilePath());
+  std::optional<std::string> log_bytes;
+  const Print log = PrintOf(state_.context.LogFilePath(), &log_bytes);
+  const bool config_changed = !config.SameContent(config_);
+  const bool log_changed = !log.SameContent(log_);
+  config_ = config;
+  log_ = log;
+  seen_config_ = config_.version;
+  seen_log_ = log_.version;
+  if (!config_changed && !log_changed) return Sync::kUnchanged;
+  const bool own = HoldsOwnChanges();
+  if (config_changed) {
+    if (std::optional<ConfigurationContent> disk = ReadDiskConfiguration(state_)) {
+      AssignContent(state_, own ? MergeConfiguration(*read_, *disk, ContentOf(state_)) : *disk);
+      *read_ = std::move(*disk);
+    }
+  }
+  if (log_changed) {
+    std::vector<std::string> disk_lines = LogLines(log_bytes);
+    state_.log.MemoLog = MergeLogLines(log_read_, log_held_, state_.log.MemoLog, disk_lines);
+    log_held_ = disk_lines;
+    log_read_ = std::move(disk_lines);
+  }
+  return own ? Sync::kMerged : Sync::kReloaded;
+}
+
+WindowSession::Sync WindowSession::CheckFiles() {
+  const std::optional<platform::FileVersion> config =
+      state_.system.FileVersionOf(state_.context.ConfigFilePath());
+  const std::optional<platform::FileVersion> log =
+      state_.system.FileVersionOf(state_.context.LogFilePath());
+  if (config == seen_config_ && log == seen_log_) return Sync::kUnchanged;
+  const bool content_changed = !PrintOf(state_.context.ConfigFilePath()).SameContent(config_) ||
+                               !PrintOf(state_.context.LogFilePath()).SameContent(log_);
+  if (!content_changed) {
+    seen_config_ = config;
+    seen_log_ = log;
+    return Sync::kUnchanged;
+  }
+  if (HoldsOwnChanges()) {
+    seen_config_ = config;
+    seen_log_ = log;
+    return Sync::kOwnChangesKept;
+  }
+  platform::LockAttempt attempt = state_.system.LockFile(LockPath(state_));
+  if (!attempt.lock) return Sync::kUnchanged;  // a run works now: read at a later check
+  return BringUpToDate();
+}
+
+std::optional<WindowSession::Sync> WindowSession::RunByHand(
+    const std::function<void(ProgramState&)>& run) {
+  platform::LockAttempt attempt = state_.system.LockFile(LockPath(state_));
+  if (!attempt.lock) {
+    if (attempt.busy) return std::nullopt;
+    LockError(state_, attempt);
+  }
+  const Sync sync = BringUpToDate();
+  run(state_);
+  WriteConfigurationFile(state_, false);
+  state_.log.Save(state_.context.LogFilePath());
+  Remember();
+  return sync;
+}
+
+std::unique_ptr<platform::FileLock> WindowSession::LockForSave() {
+  platform::LockAttempt attempt = state_.system.LockFile(LockPath(state_));
+  if (!attempt.lock && attempt.busy) {
+    state_.system.WriteStandardError(
+        "rezerv: сейчас выполняется резервное копирование; изменения окна будут сохранены после "
+        "его окончания.\n");
+    attempt = state_.system.WaitForLock(LockPath(state_));
+  }
+  if (!attempt.lock) LockError(state_, attempt);
+  BringUpToDate();
+  return std::move(attempt.lock);
+}
+
+}  // namespace rezerv
