@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_codec.h"
 #include "support/native_path.h"
 
 namespace rezerv::platform {
@@ -76,11 +77,15 @@ TEST(Paths, SubPathsAreComparedInOneForm) {
       {"", ""},
       {"Daily/..", "Daily/../"},  // ".." is refused elsewhere, never resolved here
   };
-  for (const auto& [path, normal] : cases) EXPECT_EQ(NormalSubPath(path), normal) << path;
-  EXPECT_TRUE(SameSubPath("./Weekly/", "Weekly//"));
-  EXPECT_FALSE(SameSubPath("Weekly/", "Weekly2/"));
+  // Where letter case does not count, the one form is in lower case.
+  for (const auto& [path, normal] : cases) {
+    const std::string expected = Native(kCaseSensitiveNames ? normal : AnsiLowerCase(normal));
+    EXPECT_EQ(NormalSubPath(Native(path)), expected) << path;
+  }
+  EXPECT_TRUE(SameSubPath(Native("./Weekly/"), Native("Weekly//")));
+  EXPECT_FALSE(SameSubPath(Native("Weekly/"), Native("Weekly2/")));
   // Letter case counts where file names are case-sensitive.
-  EXPECT_EQ(SameSubPath("Weekly/", "weekly/"), !kCaseSensitiveNames);
+  EXPECT_EQ(SameSubPath(Native("Weekly/"), Native("weekly/")), !kCaseSensitiveNames);
 }
 
 // The mark must stay the same from one version to the next: a leftover of the version before an

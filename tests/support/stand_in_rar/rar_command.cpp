@@ -6,6 +6,14 @@ namespace rezerv::testing {
 
 namespace {
 
+// A destination folder ends with a separator; rar.exe takes either of Windows' two.
+bool EndsWithSeparator(std::string_view arg) {
+#ifdef _WIN32
+  if (arg.ends_with('\\')) return true;
+#endif
+  return arg.ends_with('/');
+}
+
 bool AllDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -86,7 +94,7 @@ RarCommand ParseRarCommand(const std::vector<std::string>& args) {
     } else if (command.verb == RarVerb::kAdd) {
       command.sources.push_back(arg);
     } else if (command.verb == RarVerb::kExtract && command.destination.empty() &&
-               arg.ends_with('/')) {
+               EndsWithSeparator(arg)) {
       command.destination = arg;
     } else {
       throw RarCommandError("unexpected argument " + arg);

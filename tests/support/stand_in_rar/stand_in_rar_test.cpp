@@ -22,6 +22,20 @@
 namespace rezerv::testing {
 namespace {
 
+// What the stand-in printed, with its line ends as "\n": on Windows its console output ends
+// each line with CR LF, as the archiver's does.
+std::string PrintedLines(std::string text) {
+#ifdef _WIN32
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  }
+  return lines;
+#else
+  return text;
+#endif
+}
+
 // Sets (or, with nullptr, removes) a variable of this process's environment, which the started
 // archiver inherits.
 void SetVariable(const char* name, const char* value) {
@@ -255,10 +269,10 @@ TEST_F(StandInRarTest, ListsTheFilesWithTheirSizes) {
   ASSERT_EQ(RunRar({"a", archive_, "-inul", src_ / "top.txt", src_ / "photo.jpg"}), 0);
   const std::string output = dir_ / "output";
   ASSERT_EQ(RunRarInto({"l", archive_}, output), 0);
-  EXPECT_EQ(ReadFile(output), "Archive: " + archive_ + "\n          3  " +
-                                  StandInStoredPath(src_ / "top.txt") + "\n         10  " +
-                                  StandInStoredPath(src_ / "photo.jpg") +
-                                  "\n13 bytes in 2 files\n");
+  EXPECT_EQ(PrintedLines(ReadFile(output)),
+            "Archive: " + archive_ + "\n          3  " + StandInStoredPath(src_ / "top.txt") +
+                "\n         10  " + StandInStoredPath(src_ / "photo.jpg") +
+                "\n13 bytes in 2 files\n");
 }
 
 TEST_F(StandInRarTest, HoldsUntilEndedWhenAsked) {
