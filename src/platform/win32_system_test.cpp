@@ -160,6 +160,27 @@ TEST_F(Win32SystemTest, TheLockIsExclusiveUntilReleased) {
   EXPECT_FALSE(system_->LockFile(dir_ + "нет\\Backup.lock").lock);
 }
 
+// A child started while the lock is held inherits it: releasing it here leaves it held until the
+// child ends.
+TEST_F(Win32SystemTest, AChildStartedWhileTheLockIsHeldKeepsItUntilItEnds) {
+  // ping itself, not through cmd: terminating cmd would leave its ping holding the lock.
+  const std::string ping = *system_->Environment("SystemRoot") + "\\system32\\ping.exe";
+  const std::string lock_path = dir_ + "Backup.lock";
+  LockAttempt held = system_->WaitForLock(lock_path);  // free: taken at once
+  ASSERT_TRUE(held.lock) << held.status.ToString();
+  std::unique_ptr<ChildProcess> child =
+      system_->StartProcess(ping, {"-n", "600", "127.0.0.1"}, {}, temp_ / "ping.txt");
+  ASSERT_TRUE(child);
+  held.lock.reset();
+  LockAttempt meanwhile = system_->LockFile(lock_path);
+  EXPECT_FALSE(meanwhile.lock);
+  EXPECT_TRUE(meanwhile.busy);
+  child->Terminate();
+  child->Wait();
+  LockAttempt after = system_->LockFile(lock_path);
+  ASSERT_TRUE(after.lock) << after.status.ToString();
+}
+
 TEST_F(Win32SystemTest, WorkingDirectoryExecutableEnvironmentAndHome) {
   const std::string before = system_->CurrentDirectory();
   ASSERT_TRUE(Ok(system_->SetCurrentDirectory(dir_)));
