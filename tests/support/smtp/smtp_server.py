@@ -180,7 +180,10 @@ def make_certificate(folder, names):
 
     now = datetime.datetime.now(datetime.timezone.utc)
     ca_key = ec.generate_private_key(ec.SECP256R1())
-    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "rezerv test authority")])
+    # Each server's authority has a name of its own: a chain builder that finds an authority by
+    # its name (wine's Schannel, with tests run side by side) must not pick another test's.
+    ca_name = x509.Name([x509.NameAttribute(
+        NameOID.COMMON_NAME, "rezerv test authority " + os.urandom(8).hex())])
     ca = (x509.CertificateBuilder().subject_name(ca_name).issuer_name(ca_name)
           .public_key(ca_key.public_key()).serial_number(x509.random_serial_number())
           .not_valid_before(now - datetime.timedelta(days=1))
