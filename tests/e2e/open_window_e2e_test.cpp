@@ -18,10 +18,10 @@
 #include "platform/date_time.h"
 #include "program/program.h"
 #include "program/window_session.h"
+#include "scripted_frontend.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/task_builder.h"
 #include "ui/forms.h"
-#include "ui/scripted_dialogs.h"
 #include "ui/scripted_modal_runner.h"
 
 namespace rezerv::testing {
@@ -31,37 +31,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// The windows of one interactive start, with the session of the real start, driven by a script.
-class ScriptedFrontend final : public Frontend {
- public:
-  using Session = std::function<void(Forms&, ScriptedDialogs&, ProgramState&)>;
-
-  ScriptedFrontend(ProgramState& state, Session session)
-      : ui_{state, dialogs_, modal_}, forms_(ui_), session_(std::move(session)) {}
-
-  void Run(WindowSession& session) override {
-    forms_.main.SetSession(&session);
-    forms_.main.show();
-    session_(forms_, dialogs_, ui_.state);
-    forms_.main.close();
-  }
-  void ShowFatalError(const std::string& message) override { ADD_FAILURE() << message; }
-
- private:
-  ScriptedDialogs dialogs_;
-  ScriptedModalRunner modal_;
-  UiContext ui_;
-  Forms forms_;
-  Session session_;
-};
-
-template <class T>
-T& Control(QWidget& form, const char* name) {
-  T* control = form.findChild<T*>(QString::fromUtf8(name));
-  if (!control) throw std::logic_error(std::string("no control ") + name);
-  return *control;
-}
 
 class OpenWindowE2eTest : public ProgramFolder {
  protected:
@@ -95,7 +64,7 @@ class OpenWindowE2eTest : public ProgramFolder {
   }
 
   // The interactive start with the script, as the program makes it.
-  void OpenWindow(ScriptedFrontend::Session script) {
+  void OpenWindow(ScriptedFrontend::Script script) {
     ASSERT_EQ(RunProgram(system_, {"rezerv", "window"},
                          [&](ProgramState& state, const std::string&) {
                            return std::make_unique<ScriptedFrontend>(state, std::move(script));
@@ -153,7 +122,8 @@ TEST_F(OpenWindowE2eTest, AWindowWithoutChangesReadsTheRunsResultsAndSavesThem) 
   InstallArchiver();
   WriteProgramConfig();
   std::vector<std::string> planned_by_the_run;
-  OpenWindow([&](Forms& forms, ScriptedDialogs&, ProgramState&) {
+  OpenWindow([&](ScriptedWindows& windows) {
+    Forms& forms = windows.forms;
     forms.main.CheckFiles();
     EXPECT_EQ(StatusText(forms), "");
     ScheduledRun();
@@ -188,7 +158,9 @@ TEST_F(OpenWindowE2eTest, TheWindowsChangesAndTheRunsResultsAreBothSaved) {
   WriteProgramConfig(
       "[Schedule1]\nDirFrom=1\nDirTo=0\nFileName=20000101_Docs.rar\nDate=20991231\n");
   std::vector<std::string> planned_by_the_run;
-  OpenWindow([&](Forms& forms, ScriptedDialogs&, ProgramState& state) {
+  OpenWindow([&](ScriptedWindows& windows) {
+    Forms& forms = windows.forms;
+    ProgramState& state = windows.state;
     ASSERT_EQ(state.RenameGrid.RowCount(), 1);
     // The window's changes, as its dialogs and buttons make them.
     state.TaskGrid.SetCell(kTaskName, 0, "Документы");
@@ -238,7 +210,10 @@ TEST_F(OpenWindowE2eTest, ARunByHandReadsTheBatchRunsResultsFirstAndWorksUnderTh
   WriteProgramConfig();
   std::vector<std::string> planned_by_the_run;
   bool locked_during_the_run = false;
-  OpenWindow([&](Forms& forms, ScriptedDialogs& dialogs, ProgramState& state) {
+  OpenWindow([&](ScriptedWindows& windows) {
+    Forms& forms = windows.forms;
+    ScriptedDialogs& dialogs = windows.dialogs;
+    ProgramState& state = windows.state;
     ScheduledRun();
     planned_by_the_run = Records();
     forms.main.SetRunHook([&](ProgramState& run_state) {

@@ -19,6 +19,7 @@
 
 #include "e2e_fixture.h"
 #include "program/program.h"
+#include "scripted_frontend.h"
 #include "support/ui/scripted_dialogs.h"
 #include "support/ui/scripted_modal_runner.h"
 #include "ui/forms.h"
@@ -31,36 +32,6 @@ using ::testing::HasSubstr;
 
 constexpr char kRealRar[] = "/usr/bin/rar";
 constexpr int kWaitMs = 120000;  // only an upper bound for a hung run; nothing is timed
-
-// The windows of one interactive start, driven by a script instead of a user.
-class ScriptedFrontend final : public Frontend {
- public:
-  using Session = std::function<void(Forms&, ScriptedModalRunner&)>;
-
-  ScriptedFrontend(ProgramState& state, Session session)
-      : ui_{state, dialogs_, modal_}, forms_(ui_), session_(std::move(session)) {}
-
-  void Run(WindowSession&) override {
-    forms_.main.show();
-    session_(forms_, modal_);
-    forms_.main.close();
-  }
-  void ShowFatalError(const std::string& message) override { ADD_FAILURE() << message; }
-
- private:
-  ScriptedDialogs dialogs_;
-  ScriptedModalRunner modal_;
-  UiContext ui_;
-  Forms forms_;
-  Session session_;
-};
-
-template <class T>
-T& Control(QWidget& form, const char* name) {
-  T* control = form.findChild<T*>(QString::fromUtf8(name));
-  if (!control) throw std::logic_error(std::string("no control ") + name);
-  return *control;
-}
 
 // Every file below a folder, by its path relative to it, with its bytes.
 std::map<std::string, std::string> Tree(const std::string& folder) {
@@ -114,7 +85,9 @@ TEST_F(RestoreE2eTest, AWeeklyCopyIsRestoredByTheRealArchiverByteForByte) {
   system.SetProgramDir(program_dir());
   system.SetVariable("XDG_CONFIG_HOME", path("config"));
   std::string outcome;
-  const auto session = [&](Forms& forms, ScriptedModalRunner& modal) {
+  const auto session = [&](ScriptedWindows& windows) {
+    Forms& forms = windows.forms;
+    ScriptedModalRunner& modal = windows.modal;
     modal.SetActionFor("TSelDir", [&](QDialog& form) {
       static_cast<TSelDir&>(form).SetDirectory(to);
       Control<QPushButton>(form, "BitBtn2").click();

@@ -17,6 +17,7 @@
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "program/program.h"
+#include "scripted_frontend.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/ui/scripted_dialogs.h"
 #include "support/ui/scripted_modal_runner.h"
@@ -26,36 +27,6 @@ namespace rezerv::testing {
 namespace {
 
 using ::testing::HasSubstr;
-
-// The windows of one interactive start, driven by a script instead of a user.
-class ScriptedFrontend final : public Frontend {
- public:
-  using Session = std::function<void(Forms&, ScriptedModalRunner&)>;
-
-  ScriptedFrontend(ProgramState& state, Session session)
-      : ui_{state, dialogs_, modal_}, forms_(ui_), session_(std::move(session)) {}
-
-  void Run(WindowSession&) override {
-    forms_.main.show();
-    session_(forms_, modal_);
-    forms_.main.close();
-  }
-  void ShowFatalError(const std::string& message) override { ADD_FAILURE() << message; }
-
- private:
-  ScriptedDialogs dialogs_;
-  ScriptedModalRunner modal_;
-  UiContext ui_;
-  Forms forms_;
-  Session session_;
-};
-
-template <class T>
-T& Control(QWidget& form, const char* name) {
-  T* control = form.findChild<T*>(QString::fromUtf8(name));
-  if (!control) throw std::logic_error(std::string("no control ") + name);
-  return *control;
-}
 
 class SettingsE2eTest : public ProgramFolder {};
 
@@ -79,7 +50,9 @@ TEST_F(SettingsE2eTest, SettingsChangedInTheDialogAreSavedAtExitAndUsedByTheNext
   TestSystem system;
   system.SetProgramDir(program_dir());
   system.SetVariable("XDG_CONFIG_HOME", path("config"));
-  const auto session = [&](Forms& forms, ScriptedModalRunner& modal) {
+  const auto session = [&](ScriptedWindows& windows) {
+    Forms& forms = windows.forms;
+    ScriptedModalRunner& modal = windows.modal;
     modal.SetActionFor("TSetupForm", [&](QDialog& form) {
       Control<QLineEdit>(form, "Edit1").setText(QString::fromStdString(path("copies")));
       Control<QLineEdit>(form, "Edit2").setText(QStringLiteral("Days"));
