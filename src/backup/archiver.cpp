@@ -85,9 +85,10 @@ void WriteExclusionList(ProgramState& state, const std::string& task_name,
                    [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   std::vector<std::string> lines;
   for (Keyed& k : keyed) lines.push_back(std::move(k.mask));
-  // The archiver reads its list in the system's own encoding.
-  state.system.WriteFileAtomic(ExclusionListPath(state, task_name),
-                               platform::EncodeLocalText(platform::JoinLinesCrlf(lines)), 0600);
+  // The archiver reads its list in the system's own encoding. A scratch file, read once by the
+  // archiver and deleted after it: written in place, without a flush.
+  state.system.WriteFile(ExclusionListPath(state, task_name),
+                         platform::EncodeLocalText(platform::JoinLinesCrlf(lines)), 0600);
 }
 
 void DeleteExclusionList(ProgramState& state, const std::string& task_name) {

@@ -34,8 +34,9 @@ std::vector<std::string> LoadExclusionMasks(std::string_view exceptions);
 
 // Writes the exclusion list file of a task, replacing an older one: the masks sorted with
 // letter case ignored (ties keep their order), each followed by CR LF; no masks give an empty
-// file. UTF-8, the locale's encoding on POSIX. Throws Error when the file cannot be written
-// (the run then reports the task as failed and goes on).
+// file. UTF-8, the locale's encoding on POSIX. Written in place and not flushed
+// (System::WriteFile): the file only lives while its task runs. Throws Error when the file cannot
+// be written (the run then reports the task as failed and goes on).
 void WriteExclusionList(ProgramState& state, const std::string& task_name,
                         std::string_view exceptions);
 

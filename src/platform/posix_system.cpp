@@ -455,6 +455,18 @@ class PosixSystem final : public System {
     throw Error("Не удалось записать файл " + path + ": " + std::strerror(saved));
   }
 
+  void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (fd.get() < 0) throw Error("Не удалось записать файл " + path + ": " + ErrnoText());
+    bool ok = WriteAll(fd.get(), bytes);
+    int saved = errno;
+    if (::close(fd.release()) != 0 && ok) {
+      ok = false;
+      saved = errno;
+    }
+    if (!ok) throw Error("Не удалось записать файл " + path + ": " + std::strerror(saved));
+  }
+
   std::string CurrentDirectory() override {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr) return std::string();

@@ -164,6 +164,42 @@ TEST_F(PosixSystemTest, AtomicWriteReplacesWithTheGivenMode) {
   EXPECT_THROW(system_->WriteFileAtomic(dir_ / "missing/Backup.cfg", "x", 0600), Error);
 }
 
+// The plain write works on the file itself: a new file gets the mode, an existing one is emptied
+// and keeps its inode and its mode, a link stays and its target is written.
+TEST_F(PosixSystemTest, PlainWriteCreatesWithTheModeOrRewritesInPlace) {
+  const std::string path = dir_ / "Docs.tmp";
+  system_->WriteFile(path, "*.bak\r\n*.tmp\r\n", 0600);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const ino_t inode = st.st_ino;
+
+  system_->WriteFile(path, "*.x\r\n", 0600);
+  EXPECT_EQ(ReadFile(path), "*.x\r\n");
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  std::filesystem::create_symlink("Docs.tmp", dir_ / "Link.tmp");
+  system_->WriteFile(dir_ / "Link.tmp", "", 0600);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "Link.tmp"));
+  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_EQ(EntryCount(), 2u);
+
+  MakeDirs(dir_ / "List.tmp");
+  for (const auto& [where, reason] :
+       {std::pair{dir_ / "missing/Docs.tmp", "No such file or directory"},
+        std::pair{dir_ / "List.tmp", "Is a directory"}}) {
+    try {
+      system_->WriteFile(where, "x", 0600);
+      ADD_FAILURE() << where << " was written";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), "Не удалось записать файл " + where + ": " + reason);
+    }
+  }
+}
+
 // A configuration or log file that is a symbolic link stays one: the file it points to is
 // replaced, through a chain of links too, and a link whose target is missing creates it.
 TEST_F(PosixSystemTest, AtomicWriteThroughASymbolicLinkReplacesItsTarget) {

@@ -165,6 +165,13 @@ class System {
   // stays and its target is replaced in the same way, the temporary file beside the target.
   virtual void WriteFileAtomic(const std::string& path, std::string_view bytes,
                                unsigned mode = 0600) = 0;
+  // Writes a file in place: creates it with the given permission bits (as the umask narrows
+  // them) or empties an existing one (which keeps its own), writes the bytes and closes it;
+  // nothing is flushed and nothing renamed, so the file may stand half-written after a failure
+  // or a crash. For a scratch file that a child reads at once and that is deleted after it; a
+  // file that must survive is written with WriteFileAtomic. A symbolic link is followed. Throws
+  // Error naming the file on failure.
+  virtual void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) = 0;
 
   // From now on, what this process creates is for its user alone (the umask 077 on POSIX):
   // folders 0700 and files 0600, those of the child processes it starts included.
@@ -271,6 +278,9 @@ class SystemWrapper : public System {
   std::optional<std::string> ReadFile(const std::string& p) override { return target_.ReadFile(p); }
   void WriteFileAtomic(const std::string& p, std::string_view b, unsigned mode) override {
     target_.WriteFileAtomic(p, b, mode);
+  }
+  void WriteFile(const std::string& p, std::string_view b, unsigned mode) override {
+    target_.WriteFile(p, b, mode);
   }
   void MakeNewFilesPrivate() override { target_.MakeNewFilesPrivate(); }
   std::string CurrentDirectory() override { return target_.CurrentDirectory(); }

@@ -469,6 +469,18 @@ class Win32System final : public System {
     throw Error("Не удалось записать файл " + path + ": " + ReasonText(error));
   }
 
+  // CREATE_ALWAYS empties an existing file and keeps its descriptor; a new one gets the
+  // descriptor WriteFileAtomic would give it.
+  void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override {
+    SECURITY_ATTRIBUTES* security =
+        (mode & 077) == 0 || private_files_ ? Private().attributes() : nullptr;
+    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, security, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !WriteAll(file.get(), bytes)) {
+      throw Error("Не удалось записать файл " + path + ": " + ReasonText(::GetLastError()));
+    }
+  }
+
   // Windows has no umask: from now on the folders this process makes carry a descriptor for
   // this user alone, which the files in them (the archiver's too) inherit.
   void MakeNewFilesPrivate() override { private_files_ = true; }

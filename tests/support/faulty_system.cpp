@@ -11,11 +11,11 @@ namespace {
 using platform::Status;
 
 constexpr std::string_view kCallNames[] = {
-    "FileExists",        "DirectoryExists",   "CreateDirectory", "CreatePrivateDirectory",
-    "RemoveDirectory",   "CopyFileNoReplace", "DeleteFile",      "RenameFile",
-    "MoveFileNoReplace", "FileSize",          "FileVersionOf",   "ListDirectory",
-    "FolderIdentity",    "ReadFile",          "WriteFileAtomic", "SetCurrentDirectory",
-    "LockFile"};
+    "FileExists",          "DirectoryExists",   "CreateDirectory", "CreatePrivateDirectory",
+    "RemoveDirectory",     "CopyFileNoReplace", "DeleteFile",      "RenameFile",
+    "MoveFileNoReplace",   "FileSize",          "FileVersionOf",   "ListDirectory",
+    "FolderIdentity",      "ReadFile",          "WriteFileAtomic", "WriteFile",
+    "SetCurrentDirectory", "LockFile"};
 
 std::string_view WithoutTrailingSeparators(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -129,6 +129,13 @@ void FaultySystem::WriteFileAtomic(const std::string& path, std::string_view byt
     throw Error("Не удалось записать файл " + path + ": " + *reason);
   }
   SystemWrapper::WriteFileAtomic(path, bytes, mode);
+}
+
+void FaultySystem::WriteFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  if (const std::string* reason = Hit(Call::kWriteFile, path)) {
+    throw Error("Не удалось записать файл " + path + ": " + *reason);
+  }
+  SystemWrapper::WriteFile(path, bytes, mode);
 }
 
 Status FaultySystem::SetCurrentDirectory(const std::string& path) {

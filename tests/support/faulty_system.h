@@ -37,6 +37,7 @@ class FaultySystem : public platform::SystemWrapper {
     kFolderIdentity,
     kReadFile,
     kWriteFileAtomic,
+    kWriteFile,
     kSetCurrentDirectory,
     kLockFile,
   };
@@ -70,6 +71,7 @@ class FaultySystem : public platform::SystemWrapper {
   std::optional<platform::FolderId> FolderIdentity(const std::string& path) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
   void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override;
+  void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override;
   platform::Status SetCurrentDirectory(const std::string& path) override;
   platform::LockAttempt LockFile(const std::string& path) override;
 

@@ -50,6 +50,7 @@ TEST(FaultySystemTest, AFaultForSomeCallsOnlyAndHealing) {
   os.Fail(Call::kCreateDirectory, "/b/x", "Input/output error", 2);
   os.Fail(Call::kDirectoryExists, "/b");
   os.Fail(Call::kWriteFileAtomic, "/b/f");
+  os.Fail(Call::kWriteFile, "/b/g", "No space left on device");
 
   EXPECT_FALSE(os.CreateDirectory("/b/x").ok());
   EXPECT_FALSE(os.CreateDirectory("/b/x/").ok());
@@ -57,12 +58,21 @@ TEST(FaultySystemTest, AFaultForSomeCallsOnlyAndHealing) {
   EXPECT_FALSE(os.DirectoryExists("/b/"));
   EXPECT_THROW(os.WriteFileAtomic("/b/f", "x", 0600), Error);
   EXPECT_FALSE(mem.HasFile("/b/f"));
+  try {
+    os.WriteFile("/b/g", "y", 0600);
+    ADD_FAILURE() << "the plain write went through";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "Не удалось записать файл /b/g: No space left on device");
+  }
+  EXPECT_FALSE(mem.HasFile("/b/g"));
+  os.WriteFileAtomic("/b/g", "z", 0600);  // a fault names one call, not its neighbour
+  EXPECT_EQ(mem.Contents("/b/g"), "z");
 
   os.Heal();
   EXPECT_TRUE(os.DirectoryExists("/b/"));
   os.WriteFileAtomic("/b/f", "x", 0600);
   EXPECT_EQ(mem.Contents("/b/f"), "x");
-  EXPECT_EQ(os.failed().size(), 4u);
+  EXPECT_EQ(os.failed().size(), 5u);
 }
 
 }  // namespace

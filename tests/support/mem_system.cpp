@@ -337,6 +337,15 @@ std::optional<std::string> MemSystem::ReadFile(const std::string& path) {
 }
 
 void MemSystem::WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned) {
+  Store("WriteFileAtomic", path, bytes);
+}
+
+// In memory nothing is half-written: the plain write stores the file as the atomic one does.
+void MemSystem::WriteFile(const std::string& path, std::string_view bytes, unsigned) {
+  Store("WriteFile", path, bytes);
+}
+
+void MemSystem::Store(std::string_view call, const std::string& path, std::string_view bytes) {
   std::string resolved = Resolve(path);
   const char* reason = nullptr;
   if (resolved.empty() || !folders_.contains(ParentOf(resolved))) {
@@ -344,7 +353,7 @@ void MemSystem::WriteFileAtomic(const std::string& path, std::string_view bytes,
   } else if (folders_.contains(resolved)) {
     reason = kIsFolder;
   }
-  Note("WriteFileAtomic", path, reason == nullptr);
+  Note(call, path, reason == nullptr);
   if (reason != nullptr) throw Error("Не удалось записать файл " + path + ": " + reason);
   files_[resolved] = std::string(bytes);
   modified_[resolved] = ++writes_;

@@ -125,6 +125,7 @@ class MemSystem : public platform::System {
   std::optional<platform::FolderId> FolderIdentity(const std::string& path) override;
   std::optional<std::string> ReadFile(const std::string& path) override;
   void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override;
+  void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override;
   std::string CurrentDirectory() override { return current_; }
   platform::Status SetCurrentDirectory(const std::string& path) override;
   std::string ExecutablePath() override;
@@ -155,6 +156,8 @@ class MemSystem : public platform::System {
   std::string ResolveFile(const std::string& path) const;
   platform::Status MakeFolder(const std::string& path);
   bool IsEmptyFolder(const std::string& resolved) const;
+  // The whole-file write of WriteFileAtomic and WriteFile, journalled as call.
+  void Store(std::string_view call, const std::string& path, std::string_view bytes);
   // Writes "<call> <path> = yes" (or "= no"; "<call> <from> -> <to> = ..." for two paths) to
   // the journal when it is kept.
   void Note(std::string_view call, const std::string& path, bool ok);

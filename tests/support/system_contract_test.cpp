@@ -205,5 +205,30 @@ TYPED_TEST(SystemContractTest, WholeFilesAreReadAndReplaced) {
             this->Posix("Is a directory"));
 }
 
+// The plain write, for scratch files: creates or empties the file in place, fails where the
+// folder is missing or a folder stands under the name, the message naming the file.
+TYPED_TEST(SystemContractTest, APlainWriteCreatesOrRewritesTheFile) {
+  const std::string a = this->At("Docs.tmp");
+  this->os().WriteFile(a, "*.bak\r\n*.tmp\r\n", 0600);
+  EXPECT_EQ(this->Bytes(a), "*.bak\r\n*.tmp\r\n");
+  this->os().WriteFile(a, "*.x\r\n", 0600);  // shorter: nothing of the older bytes is left
+  EXPECT_EQ(this->Bytes(a), "*.x\r\n");
+  this->os().WriteFile(a, "", 0600);
+  EXPECT_EQ(this->os().FileSize(a), 0u);
+  EXPECT_EQ(this->os().ListDirectory(this->place_.root()).size(), 1u) << "no other file made";
+
+  ASSERT_TRUE(this->os().CreateDirectory(this->At("sub")));
+  for (const std::string& where : {this->At({"none", "a.tmp"}), this->At("sub")}) {
+    try {
+      this->os().WriteFile(where, "x", 0600);
+      ADD_FAILURE() << where << " was written";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), ::testing::StartsWith("Не удалось записать файл " + where + ": "));
+    }
+  }
+  EXPECT_TRUE(this->os().DirectoryExists(this->At("sub")));
+  EXPECT_FALSE(this->os().FileExists(this->At({"none", "a.tmp"})));
+}
+
 }  // namespace
 }  // namespace rezerv::testing
