@@ -348,11 +348,16 @@ class PosixSystem final : public System {
     return ReasonOf(error);
   }
 
+  // One call where the deletion works. Linux's unlink refuses a folder with EISDIR; where a
+  // system says EPERM instead (as POSIX allows), a look at the entry tells the two apart.
   Status DeleteFile(const std::string& path) override {
+    if (::unlink(path.c_str()) == 0) return Status::OK();
+    const int error = errno;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(false);
-    if (S_ISDIR(st.st_mode)) return ReasonOf(EISDIR);
-    return ErrnoStatus(::unlink(path.c_str()) == 0);
+    if (error == EPERM && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      return ReasonOf(EISDIR);
+    }
+    return ReasonOf(error);
   }
 
   Status RenameFile(const std::string& from, const std::string& to) override {
