@@ -284,6 +284,8 @@ TEST_F(BackupRunTest, TwoSettingsNamingOneCopyFolderStopTheRotationNotTheArchive
       // Names that differ only in letter case name one folder on Windows.
       {"another case", "DAILY\\", false,
        "[Settings] DailyPath=Daily\\ и [Settings] WeeklyPath=DAILY\\"},
+      // And "/" names the folder that "\\" does.
+      {"a slash", "Daily/", false, "[Settings] DailyPath=Daily\\ и [Settings] WeeklyPath=Daily/"},
 #else
       // (The C++ library of the Windows build makes no symbolic links.)
       {"a link", "Weekly/", true, "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Weekly/"},

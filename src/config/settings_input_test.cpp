@@ -111,6 +111,20 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
        "SMTPPassword", "ОШИБКА! Поле \"Пароль\" содержит управляющий символ!"},
       {"tab in CA file", [](auto& in) { in.fields["SMTPCAFile"] = "/etc/ca\t.pem"; }, "SMTPCAFile",
        ""},
+#ifdef _WIN32
+      // Windows reads "/" as "\\" and ignores letter case.
+      {"sub-path going up with /", [](auto& in) { in.fields["DailyPath"] = "../Daily"; },
+       "DailyPath", ""},
+      {"sub-path ending in /..", [](auto& in) { in.fields["YearlyPath"] = "Yearly/.."; },
+       "YearlyPath", ""},
+      {"absolute sub-path with /", [](auto& in) { in.fields["PeriodicalyPath"] = "/tmp/p"; },
+       "PeriodicalyPath", ""},
+      {"absolute sub-path with a drive", [](auto& in) { in.fields["DailyPath"] = "C:/Daily"; },
+       "DailyPath", ""},
+      {"same sub-path with / and another case",
+       [](auto& in) { in.fields["WeeklyPath"] = "./DAILY/"; }, "WeeklyPath",
+       "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
+#endif
       {"first of two",
        [](auto& in) {
          in.fields["DailyPath"] = "";

@@ -48,6 +48,28 @@ TEST(NewFolderPath, OnlyFoldersBelowTheSelectedOne) {
   }
 }
 
+#ifdef _WIN32
+// Windows reads "/" as "\\": a typed "/" separates levels as "\\" does, so "../x" leaves the
+// selected folder and "a/b" is no plain name.
+TEST(NewFolderPath, TheSlashSeparatesLevelsOnWindows) {
+  const Case cases[] = {
+      {"C:\\data", "Reports", "C:\\data\\Reports"},
+      {"C:\\", "Reports", "C:\\Reports"},
+      {"C:\\data", "Reports/", "C:\\data\\Reports"},
+      {"C:\\data", "C:\\data\\Reports/2024", "C:\\data\\Reports\\2024"},
+      {"C:\\data", "../x", std::nullopt},
+      {"C:\\data", "a/b", std::nullopt},
+      {"C:\\data", "./x", std::nullopt},
+      {"C:\\data", "C:\\data\\x/../../y", std::nullopt},
+      {"C:\\data", "C:\\database", std::nullopt},
+      {"C:\\data", "D:\\data\\x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NewFolderPath(c.selected, c.typed), c.folder) << c.selected << " + " << c.typed;
+  }
+}
+#endif
+
 TEST(NewFolderPath, RefusedTextIsNamedBelowTheSelectedFolder) {
   EXPECT_EQ(RefusedFolderPath(Native("/data"), Native("../x")), Native("/data/../x"));
   EXPECT_EQ(RefusedFolderPath(Native("/data"), Native("/other/x")), Native("/data//other/x"));
