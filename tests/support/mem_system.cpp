@@ -148,15 +148,12 @@ std::vector<std::string> MemSystem::Folders() const {
 
 void MemSystem::SetDrive(const std::string& mount, std::optional<uint64_t> free_bytes) {
   const Place place = At(mount);
-#ifdef _WIN32
-  // A drive is a root: "D:\" or "\\server\share\"; a folder cannot be one.
-  if (place.path.empty() || !IsRoot(place.path)) {
-    Unprepared("SetDrive(" + mount + ")", "a drive on Windows is a root (\"D:\\\")");
+  if (place.path.empty()) Unprepared("SetDrive", "the path is empty");
+  if (IsRoot(place.path)) {
+    folders_.emplace(place.key, place.path);  // a drive of its own (Windows)
+  } else {
+    AddFolder(mount);
   }
-  folders_.emplace(place.key, place.path);
-#else
-  AddFolder(mount);
-#endif
   const std::string inside = mem_path::InsidePrefix(place.path);
   drives_.try_emplace(mem_path::KeyOf(inside), Drive{inside, {}}).first->second.free_bytes =
       free_bytes;
@@ -278,9 +275,24 @@ Status MemSystem::RenameFile(const std::string& from, const std::string& to) {
   return status;
 }
 
+const MemSystem::Drive* MemSystem::VolumeOf(const std::string& path) const {
+  const std::string resolved = At(path).path;
+  if (resolved.empty()) return nullptr;
+  const std::string inside = mem_path::KeyOf(mem_path::InsidePrefix(resolved));
+  // The longest mount point that holds the path.
+  const Drive* best = nullptr;
+  for (const auto& [key, drive] : drives_) {
+    if (inside.starts_with(key) && (best == nullptr || drive.mount.size() > best->mount.size())) {
+      best = &drive;
+    }
+  }
+  return best;
+}
+
 platform::MoveOutcome MemSystem::MoveFileNoReplace(const std::string& from, const std::string& to) {
-  const std::optional<std::string> from_drive = DriveOf(from), to_drive = DriveOf(to);
-  if (from_drive && to_drive && mem_path::KeyOf(*from_drive) != mem_path::KeyOf(*to_drive)) {
+  const Drive* from_volume = VolumeOf(from);
+  const Drive* to_volume = VolumeOf(to);
+  if (from_volume != nullptr && to_volume != nullptr && from_volume != to_volume) {
     Status copied = CopyFileNoReplace(from, to);
     if (!copied) return {copied};
     return {Status::OK(), DeleteFile(from)};
@@ -385,21 +397,17 @@ std::optional<std::string> MemSystem::Environment(const std::string& name) {
 // --- Disks ----------------------------------------------------------------------------------
 
 std::optional<std::string> MemSystem::DriveOf(const std::string& path) {
+#ifdef _WIN32
+  // The root, whether or not it is a drive and whether or not a volume is mounted in a folder
+  // below it, as the Win32 system takes a path's first characters.
   const std::string resolved = At(path).path;
   if (resolved.empty()) return std::nullopt;
-#ifdef _WIN32
-  // The root, whether or not it is a drive (as the Win32 system takes the first characters).
-  return mem_path::InsidePrefix(resolved.substr(0, mem_path::RootLength(resolved)));
+  return resolved.substr(0, mem_path::RootLength(resolved));
 #else
-  const std::string inside = mem_path::InsidePrefix(resolved);
-  // The longest mount point that holds the path; "/" holds every path.
-  const Drive* best = nullptr;
-  for (const auto& [key, drive] : drives_) {
-    if (inside.starts_with(key) && (best == nullptr || drive.mount.size() > best->mount.size())) {
-      best = &drive;
-    }
-  }
-  return best->mount;
+  // The mount point: "/" holds every path.
+  const Drive* volume = VolumeOf(path);
+  if (volume == nullptr) return std::nullopt;
+  return volume->mount;
 #endif
 }
 
@@ -414,8 +422,10 @@ std::optional<uint64_t> MemSystem::FreeSpace(const std::string& drive) {
 std::vector<std::string> MemSystem::MountedDrives() {
   std::vector<std::string> drives;
   for (const auto& [key, drive] : drives_) {
-    // Windows lists its lettered drives only, not the shares.
-    if (mem_path::kSeparator == '\\' && drive.mount.starts_with("\\\\")) continue;
+    // Windows lists its lettered drives only: not the shares or the volumes mounted in folders.
+    if (mem_path::kSeparator == '\\' && (!IsRoot(drive.mount) || drive.mount[0] == '\\')) {
+      continue;
+    }
     drives.push_back(drive.mount);  // "/" and "A:\" sort first
   }
   return drives;

@@ -57,7 +57,8 @@ class MemSystem : public platform::System {
   void SetNow(const platform::DateTime& now) { now_ = now; }
   // Makes paths below mount (created as a folder) live on their own drive with this free space;
   // std::nullopt makes the space unknown. SetDrive("/", ...) sets the root drive's space. On
-  // Windows a drive is a root ("D:\", "\\server\share\"), as DriveOf finds it there.
+  // Windows mount is a drive ("D:\", "\\server\share\") or a folder where a volume is mounted,
+  // whose paths DriveOf gives the drive of their root, as the Win32 system does.
   void SetDrive(const std::string& mount, std::optional<uint64_t> free_bytes);
   // The home folder the user database names; none until set.
   void SetUserHome(std::optional<std::string> home) { user_home_ = std::move(home); }
@@ -119,7 +120,7 @@ class MemSystem : public platform::System {
   platform::Status CopyFileNoReplace(const std::string& from, const std::string& to) override;
   platform::Status DeleteFile(const std::string& path) override;
   platform::Status RenameFile(const std::string& from, const std::string& to) override;
-  // Within one drive (SetDrive) a rename, journalled as "MoveFileNoReplace <from> -> <to>";
+  // Within one volume (SetDrive) a rename, journalled as "MoveFileNoReplace <from> -> <to>";
   // between drives CopyFileNoReplace and DeleteFile, each journalled as such.
   platform::MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
@@ -173,6 +174,8 @@ class MemSystem : public platform::System {
   // as stat() takes it.
   Place FileAt(const std::string& path) const;
   static Place ParentOf(const Place& place);
+  // The volume (the longest mount point of SetDrive) that holds a path; none for an empty path.
+  const Drive* VolumeOf(const std::string& path) const;
   // The path of a new file or folder: its folder's path as it was made, and its own name.
   std::string MadePath(const Place& place) const;
   // Writes a whole file, made with its name when new, as a later write than every earlier one.

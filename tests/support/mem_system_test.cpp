@@ -179,6 +179,18 @@ TEST(MemSystemTest, WindowsPathsLieOnDrivesAndIgnoreLetterCase) {
   EXPECT_TRUE(system.DirectoryExists("\\\\Server\\SHARE\\фото\\"));
   EXPECT_EQ(Reason(system.RemoveDirectory("D:\\")), "Device or resource busy");
 
+  // A volume mounted in a folder: a drive of its own for moves and free space, not for DriveOf.
+  system.SetDrive("C:\\mnt", 9);
+  EXPECT_EQ(system.DriveOf("C:\\mnt\\x"), "C:\\");
+  EXPECT_EQ(system.FreeSpace("c:\\MNT\\"), 9u);
+  EXPECT_EQ(system.MountedDrives().size(), 2u);
+  system.AddFile("C:\\a.rar");
+  system.KeepJournal();
+  EXPECT_TRUE(system.MoveFileNoReplace("C:\\a.rar", "C:\\mnt\\a.rar").placed);
+  EXPECT_EQ(system.journal(),
+            (std::vector<std::string>{"CopyFileNoReplace C:\\a.rar -> C:\\mnt\\a.rar = yes",
+                                      "DeleteFile C:\\a.rar = yes"}));
+
   ASSERT_TRUE(system.SetCurrentDirectory("d:\\Копии"));
   EXPECT_EQ(system.CurrentDirectory(), "d:\\Копии\\");
   EXPECT_TRUE(system.FileExists("Docs\\1.rar"));
@@ -188,7 +200,7 @@ TEST(MemSystemTest, WindowsPathsLieOnDrivesAndIgnoreLetterCase) {
   EXPECT_FALSE(system.FileExists("C:Docs\\1.rar"));  // from C:\ itself
   EXPECT_TRUE(system.FileExists("..\\..\\Копии\\Docs\\1.rar"));
   ASSERT_TRUE(system.RenameFile("Docs\\1.rar", "docs\\1.RAR"));  // a new letter case only
-  EXPECT_EQ(system.Files(), (std::vector<std::string>{"D:\\Копии\\Docs\\1.RAR"}));
+  EXPECT_EQ(system.Files(), (std::vector<std::string>{"C:\\mnt\\a.rar", "D:\\Копии\\Docs\\1.RAR"}));
 }
 #endif
 
@@ -303,7 +315,6 @@ TEST(MemSystemDeathTest, CallsTheTestDidNotPrepareAbortNamingTheCall) {
 #ifdef _WIN32
   EXPECT_DEATH(MemSystem().AddFile("E:\\f"),
                "MemSystem: AddFolder\\(E:.\\) called, but no drive E:.");
-  EXPECT_DEATH(MemSystem().SetDrive("C:\\mnt", 1), "MemSystem: SetDrive\\(C:.mnt\\) called");
 #endif
 }
 
