@@ -290,9 +290,7 @@ const MemSystem::Drive* MemSystem::VolumeOf(const std::string& path) const {
 }
 
 platform::MoveOutcome MemSystem::MoveFileNoReplace(const std::string& from, const std::string& to) {
-  const Drive* from_volume = VolumeOf(from);
-  const Drive* to_volume = VolumeOf(to);
-  if (from_volume != nullptr && to_volume != nullptr && from_volume != to_volume) {
+  if (!OnOneVolume(from, to) && VolumeOf(from) != nullptr && VolumeOf(to) != nullptr) {
     Status copied = CopyFileNoReplace(from, to);
     if (!copied) return {copied};
     return {Status::OK(), DeleteFile(from)};

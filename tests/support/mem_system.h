@@ -53,6 +53,11 @@ class MemSystem : public platform::System {
   // Every file and every folder, as resolved paths ("/a/b", "C:\a\b"), sorted.
   std::vector<std::string> Files() const;
   std::vector<std::string> Folders() const;
+  // Whether two paths lie on one volume (SetDrive), where a move is a rename. On Windows a
+  // volume mounted in a folder is one of its own, though DriveOf names the root's drive there.
+  bool OnOneVolume(const std::string& a, const std::string& b) const {
+    return VolumeOf(a) == VolumeOf(b);
+  }
 
   void SetNow(const platform::DateTime& now) { now_ = now; }
   // Makes paths below mount (created as a folder) live on their own drive with this free space;
