@@ -112,10 +112,10 @@ void MemSystem::AddFile(const std::string& path, std::string_view bytes) {
     Unprepared("AddFile(" + path + ")", "the path is empty or a folder");
   }
   AddFolder(ParentOf(place).path);
-  Store(place, bytes);
+  PutFile(place, bytes);
 }
 
-void MemSystem::Store(const Place& place, std::string_view bytes) {
+void MemSystem::PutFile(const Place& place, std::string_view bytes) {
   File& file = files_[place.key];
   if (file.path.empty()) file.path = MadePath(place);  // a file keeps the name it was made with
   file.bytes = std::string(bytes);
@@ -359,6 +359,10 @@ std::optional<std::string> MemSystem::ReadFile(const std::string& path) {
 }
 
 void MemSystem::WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned) {
+  Store("WriteFileAtomic", path, bytes);
+}
+
+void MemSystem::Store(std::string_view call, const std::string& path, std::string_view bytes) {
   const Place place = At(path);
   const char* reason = nullptr;
   if (place.path.empty() || !folders_.contains(ParentOf(place).key)) {
@@ -366,9 +370,9 @@ void MemSystem::WriteFileAtomic(const std::string& path, std::string_view bytes,
   } else if (folders_.contains(place.key)) {
     reason = kIsFolder;
   }
-  Note("WriteFileAtomic", path, reason == nullptr);
+  Note(call, path, reason == nullptr);
   if (reason != nullptr) throw Error("Не удалось записать файл " + path + ": " + reason);
-  Store(place, bytes);
+  PutFile(place, bytes);
 }
 
 // --- Working directory, program, environment ------------------------------------------------
@@ -521,7 +525,7 @@ platform::LockAttempt MemSystem::LockFile(const std::string& path) {
       attempt.status = Status::Error(kNoSuchFile);
       return attempt;
     }
-    Store(place, {});
+    PutFile(place, {});
   }
   if (locked_.contains(place.key)) {
     attempt.busy = true;

@@ -183,8 +183,11 @@ class MemSystem : public platform::System {
   const Drive* VolumeOf(const std::string& path) const;
   // The path of a new file or folder: its folder's path as it was made, and its own name.
   std::string MadePath(const Place& place) const;
-  // Writes a whole file, made with its name when new, as a later write than every earlier one.
-  void Store(const Place& place, std::string_view bytes);
+  // Puts a whole file in place, made with its name when new, as a later write than every earlier
+  // one.
+  void PutFile(const Place& place, std::string_view bytes);
+  // The whole-file write of WriteFileAtomic, journalled as call.
+  void Store(std::string_view call, const std::string& path, std::string_view bytes);
   platform::Status MakeFolder(const std::string& path);
   bool IsEmptyFolder(const Place& folder) const;
   // Writes "<call> <path> = yes" (or "= no"; "<call> <from> -> <to> = ..." for two paths) to
