@@ -11,13 +11,16 @@
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/mem_system.h"
+#include "support/native_path.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
+#include "support/wide_path.h"
 
 namespace rezerv {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::Native;
 using ::testing::SizeIs;
 using testing::TempDir;
 using testing::TestSystem;
@@ -51,17 +54,22 @@ void AddTask(ProgramState& state, const std::string& name, const std::string& di
 }
 
 // The -ilog switch of a task Docs in the program folder /opt/rezerv/: by full path on POSIX,
-// where the archiver puts a bare name into $HOME.
-const std::string kIlog = platform::kArchiverLogByFullPath ? "-ilog/opt/rezerv/Docs.rarlog" : kIlog;
+// where the archiver puts a bare name into $HOME; by its bare name on Windows.
+const std::string kIlog = platform::kArchiverLogByFullPath
+                              ? "-ilog" + Native("/opt/rezerv/Docs.rarlog")
+                              : std::string("-ilogDocs.rarlog");
+
+// The archiver in the program folder /opt/rezerv/.
+const std::string kArchiver = Native("/opt/rezerv/") + std::string(platform::kArchiverName);
 
 TEST(ArchiverArguments, OnePiecePerArgument) {
-  const Args kHead = {"a", "/backup/Daily/Docs/20240304_Docs.rar", "-y"};
+  const Args kHead = {"a", Native("/backup/Daily/Docs/20240304_Docs.rar"), "-y"};
   const Args kMiddle = {"-r",
                         "-dh",
                         "-idp",
                         "-ri15",
                         "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab",
-                        "-x@/opt/rezerv/Docs.tmp"};
+                        "-x@" + Native("/opt/rezerv/Docs.tmp")};
   auto concat = [](std::initializer_list<Args> parts) {
     Args all;
     for (const Args& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -75,36 +83,46 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
   const Case cases[] = {
       // The worked example: two folders, no password, no exclusions, method 3, default flags.
       {"defaults", [](ProgramState&) {},
-       concat({kHead, kMiddle, {"-m3", kIlog, "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m3", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"password", [](ProgramState& s) { s.TaskGrid.SetCell(kTaskPassword, 0, "se cret\"x"); },
-       concat({kHead, {"-pse cret\"x"}, kMiddle, {"-m3", kIlog, "/data/Docs", "/data/Mail"}})},
+       concat({kHead,
+               {"-pse cret\"x"},
+               kMiddle,
+               {"-m3", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"quiet and streams, in that order",
        [](ProgramState& s) {
          s.settings.RAR_ShowMessage = false;
          s.settings.RAR_UseNTFSstream = true;
        },
-       concat({kHead, kMiddle, {"-m3", "-inul", "-os", kIlog, "/data/Docs", "/data/Mail"}})},
+       concat({kHead,
+               kMiddle,
+               {"-m3", "-inul", "-os", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"quiet only", [](ProgramState& s) { s.settings.RAR_ShowMessage = false; },
-       concat({kHead, kMiddle, {"-m3", "-inul", kIlog, "/data/Docs", "/data/Mail"}})},
+       concat(
+           {kHead, kMiddle, {"-m3", "-inul", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"store only", [](ProgramState& s) { s.settings.RAR_CompressMetod = 0; },
-       concat({kHead, kMiddle, {"-m0", kIlog, "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m0", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"best", [](ProgramState& s) { s.settings.RAR_CompressMetod = 5; },
-       concat({kHead, kMiddle, {"-m5", kIlog, "/data/Docs", "/data/Mail"}})},
+       concat({kHead, kMiddle, {"-m5", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"blanks in folder names",
        [](ProgramState& s) {
-         s.TaskGrid.SetCell(kDirectory, 0, "\"/data/Мои документы\" \"/a b/ c \" \"/x\"");
+         s.TaskGrid.SetCell(kDirectory, 0, Native("\"/data/Мои документы\" \"/a b/ c \" \"/x\""));
        },
-       concat({kHead, kMiddle, {"-m3", kIlog, "/data/Мои документы", "/a b/ c ", "/x"}})},
-      {"a single folder", [](ProgramState& s) { s.TaskGrid.SetCell(kDirectory, 0, "\"/x\""); },
-       concat({kHead, kMiddle, {"-m3", kIlog, "/x"}})},
+       concat({kHead,
+               kMiddle,
+               {"-m3", kIlog, Native("/data/Мои документы"), Native("/a b/ c "), Native("/x")}})},
+      {"a single folder",
+       [](ProgramState& s) { s.TaskGrid.SetCell(kDirectory, 0, Native("\"/x\"")); },
+       concat({kHead, kMiddle, {"-m3", kIlog, Native("/x")}})},
   };
   for (const Case& c : cases) {
     TestSystem system;
     ProgramState state(system);
-    state.context.ProgramDir = "/opt/rezerv/";
-    AddTask(state, "Docs", "\"/data/Docs\" \"/data/Mail\"");
+    state.context.ProgramDir = Native("/opt/rezerv/");
+    AddTask(state, "Docs", Native("\"/data/Docs\" \"/data/Mail\""));
     c.setup(state);
-    EXPECT_EQ(ArchiverArguments(state, 0, "/backup/Daily/Docs/", "20240304"), c.expected) << c.name;
+    EXPECT_EQ(ArchiverArguments(state, 0, Native("/backup/Daily/Docs/"), "20240304"), c.expected)
+        << c.name;
   }
 }
 
@@ -114,12 +132,13 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
 TEST(ArchiverArguments, APathThatWouldBeASwitchGoesBehindDotSlash) {
   TestSystem system;
   ProgramState state(system);
-  state.context.ProgramDir = "/opt/rezerv/";
-  AddTask(state, "Docs", "\"-df\" \"/data\" \"--\" \"a-b\" \"@list\" \"a@b\"");
-  EXPECT_EQ(ArchiverArguments(state, 0, "-inul/Daily/Docs/", "20240304"),
-            (Args{"a", "./-inul/Daily/Docs/20240304_Docs.rar", "-y", "-r", "-dh", "-idp", "-ri15",
-                  "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab", "-x@/opt/rezerv/Docs.tmp", "-m3",
-                  kIlog, "./-df", "/data", "./--", "a-b", "./@list", "a@b"}));
+  state.context.ProgramDir = Native("/opt/rezerv/");
+  AddTask(state, "Docs", Native("\"-df\" \"/data\" \"--\" \"a-b\" \"@list\" \"a@b\""));
+  EXPECT_EQ(ArchiverArguments(state, 0, Native("-inul/Daily/Docs/"), "20240304"),
+            (Args{"a", Native("./-inul/Daily/Docs/20240304_Docs.rar"), "-y", "-r", "-dh", "-idp",
+                  "-ri15", "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab",
+                  "-x@" + Native("/opt/rezerv/Docs.tmp"), "-m3", kIlog, Native("./-df"),
+                  Native("/data"), Native("./--"), "a-b", Native("./@list"), "a@b"}));
 }
 
 TEST(LoadExclusionMasks, OneMaskPerEntry) {
@@ -161,23 +180,24 @@ TEST(SizeText, ScalesUntilBelowTenThousand) {
 class ArchiverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(STAND_IN_RAR, program_ / "rar");
+    std::filesystem::copy_file(STAND_IN_RAR,
+                               testing::PathOf(program_ / std::string(platform::kArchiverName)));
     system_.SetProgramDir(program_.path());
     state_.context.ProgramDir = program_.path();
     state_.settings.RAR_ShowMessage = false;
     saved_directory_ = testing::RealSystem().CurrentDirectory();
     ASSERT_TRUE(testing::RealSystem().SetCurrentDirectory(program_.path()));
     testing::MakeDirs(target_);
-    testing::WriteFile(data_ / "Docs/a.txt", "alpha");
-    testing::WriteFile(data_ / "Docs/skip.bak", "old");
-    testing::WriteFile(data_ / "Docs/sub/photo.jpg", "jpeg");
-    testing::WriteFile(data_ / "Мои письма/b.txt", "beta");
+    testing::WriteFile(Folder("Docs/a.txt"), "alpha");
+    testing::WriteFile(Folder("Docs/skip.bak"), "old");
+    testing::WriteFile(Folder("Docs/sub/photo.jpg"), "jpeg");
+    testing::WriteFile(Folder("Мои письма/b.txt"), "beta");
   }
   void TearDown() override { testing::RealSystem().SetCurrentDirectory(saved_directory_); }
 
-  std::string Folder(const std::string& relative) { return data_ / relative; }
+  std::string Folder(const std::string& relative) { return data_ / Native(relative); }
   std::string Stored(const std::string& relative) {
-    return testing::StandInStoredPath(data_ / relative);
+    return testing::StandInStoredPath(data_ / Native(relative));
   }
 
   // WriteExclusionList, ArchiveTask and DeleteExclusionList, as a run does them.
@@ -192,7 +212,7 @@ class ArchiverTest : public ::testing::Test {
   TempDir program_;
   TempDir data_;
   TempDir backup_;
-  const std::string target_ = backup_ / "Daily/Docs/";
+  const std::string target_ = backup_ / Native("Daily/Docs/");
   const std::string archive_ = target_ + "20240304_Docs.rar";
   RecordingSystem system_;
   ProgramState state_{system_};
@@ -201,8 +221,9 @@ class ArchiverTest : public ::testing::Test {
 
 TEST_F(ArchiverTest, ExclusionListFileSortedWithCaseIgnored) {
   WriteExclusionList(state_, "Docs", "tmp; Bak; ab; BAK; bak; архив; ");
+  // In the system's own encoding, which the archiver reads.
   EXPECT_EQ(testing::ReadFile(program_ / "Docs.tmp"),
-            "*.ab\r\n*.Bak\r\n*.BAK\r\n*.bak\r\n*.tmp\r\n*.архив\r\n");
+            platform::EncodeLocalText("*.ab\r\n*.Bak\r\n*.BAK\r\n*.bak\r\n*.tmp\r\n*.архив\r\n"));
 
   // An empty value replaces the older list with an empty file.
   WriteExclusionList(state_, "Docs", "");
@@ -213,7 +234,7 @@ TEST_F(ArchiverTest, ExclusionListFileSortedWithCaseIgnored) {
   EXPECT_FALSE(std::filesystem::exists(program_ / "Docs.tmp"));
   DeleteExclusionList(state_, "Docs");  // nothing to delete: no complaint
 
-  state_.context.ProgramDir = program_ / "missing/";
+  state_.context.ProgramDir = program_ / Native("missing/");
   EXPECT_THROW(WriteExclusionList(state_, "Docs", "bak"), Error);
 }
 
@@ -357,7 +378,7 @@ TEST_F(ArchiverTest, ArchiverErrorsWithAnArchiveCountAsDone) {
 // stays in place.
 TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
   using platform::ProcessEnd;
-  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  const std::string archive = Native("/backup/Daily/Docs/20240304_Docs.rar");
   const std::string kNotWritten = ", файл " + archive + " не записан!";
   const std::string kDamaged = "! Файл " + archive + " поврежден и оставлен для проверки!";
   const std::string kPagerNotMade = "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Файл не создан!";
@@ -469,7 +490,7 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        true,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор /opt/rezerv/rar: No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
         "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kNotWritten},
        kPagerNotMade},
       {"not started",
@@ -477,7 +498,7 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        false,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор /opt/rezerv/rar: No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
         "ОШИБКА! При выполнении задачи: Docs файл " + archive + " не создан!"},
        kPagerNotMade},
       {"a failed test",
@@ -504,7 +525,7 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::MemSystem system;
-    system.AddFolder("/data/Docs");
+    system.AddFolder(Native("/data/Docs"));
     if (c.earlier) system.AddFile(archive, "an earlier run's archive");
     system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
       if (call.args.at(0) == "t") return std::optional<ProcessEnd>(c.test);
@@ -512,9 +533,10 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
       return c.end;
     });
     ProgramState state(system);
-    state.context.ProgramDir = "/opt/rezerv/";
-    AddTask(state, "Docs", "\"/data/Docs\"");
-    const bool done = ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now());
+    state.context.ProgramDir = Native("/opt/rezerv/");
+    AddTask(state, "Docs", Native("\"/data/Docs\""));
+    const bool done =
+        ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now());
     EXPECT_EQ(done, c.log.empty());
     EXPECT_EQ(system.HasFile(archive), c.earlier || c.writes);
     if (c.log.empty()) {
@@ -542,19 +564,19 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
 
 // With the test switched off the archive is not tested, and no line says it was.
 TEST(ArchiverEndTest, NoTestWhenItIsSwitchedOff) {
-  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  const std::string archive = Native("/backup/Daily/Docs/20240304_Docs.rar");
   testing::MemSystem system;
-  system.AddFolder("/data/Docs");
+  system.AddFolder(Native("/data/Docs"));
   system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
     EXPECT_EQ(call.args.at(0), "a");
     system.AddFile(archive, "an archive");
     return std::optional<platform::ProcessEnd>(platform::ProcessEnd::Exited(0));
   });
   ProgramState state(system);
-  state.context.ProgramDir = "/opt/rezerv/";
+  state.context.ProgramDir = Native("/opt/rezerv/");
   state.settings.VerifyArchives = false;
-  AddTask(state, "Docs", "\"/data/Docs\"");
-  EXPECT_TRUE(ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now()));
+  AddTask(state, "Docs", Native("\"/data/Docs\""));
+  EXPECT_TRUE(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()));
   EXPECT_EQ(system.processes().size(), 1u);
   EXPECT_THAT(state.log.MemoLog,
               ElementsAre(LogLine("Задача: Docs завершена успешно!"), LogLine("  Файл: " + archive),
@@ -566,8 +588,13 @@ TEST(ArchiverEndTest, NoTestWhenItIsSwitchedOff) {
 // password "-p-" keeps the archiver from asking for one.
 TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
   using platform::ProcessEnd;
-  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  const std::string archive = Native("/backup/Daily/Docs/20240304_Docs.rar");
+  // The UTF-8 locale a child gets on POSIX; Windows passes names in UTF-16 and sets nothing.
+#ifdef _WIN32
+  const std::vector<platform::EnvironmentVariable> kUtf8 = {};
+#else
   const std::vector<platform::EnvironmentVariable> kUtf8 = {{"LC_ALL", "C.UTF-8"}};
+#endif
   struct Case {
     const char* name;
     std::string lang;  // empty: unset
@@ -584,42 +611,43 @@ TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::MemSystem system;
-    system.AddFolder("/data/Docs");
+    system.AddFolder(Native("/data/Docs"));
     if (!c.lang.empty()) system.SetVariable("LANG", c.lang);
     system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
       if (call.args.at(0) == "a") system.AddFile(archive, "an archive");
       return std::optional<ProcessEnd>(ProcessEnd::Exited(0));
     });
     ProgramState state(system);
-    state.context.ProgramDir = "/opt/rezerv/";
+    state.context.ProgramDir = Native("/opt/rezerv/");
     state.settings.RAR_ShowMessage = !c.quiet;
-    AddTask(state, "Docs", "\"/data/Docs\"", "", c.password);
-    EXPECT_TRUE(ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now()));
+    AddTask(state, "Docs", Native("\"/data/Docs\""), "", c.password);
+    EXPECT_TRUE(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()));
     ASSERT_EQ(system.processes().size(), 2u);
     EXPECT_EQ(system.processes()[0].environment, c.environment);
     EXPECT_EQ(system.processes()[1],
-              (testing::MemSystem::ProcessCall{"/opt/rezerv/rar", c.test, c.environment}));
+              (testing::MemSystem::ProcessCall{kArchiver, c.test, c.environment}));
   }
 }
 
 // The Linux archiver passes over a missing source folder without a word when it finds another:
 // the program names it, and the task is done with errors.
 TEST(ArchiverEndTest, AMissingSourceFolderIsNamedAndTheTaskDoneWithErrors) {
-  const std::string archive = "/backup/Daily/Docs/20240304_Docs.rar";
+  const std::string archive = Native("/backup/Daily/Docs/20240304_Docs.rar");
   testing::MemSystem system;
-  system.AddFolder("/data/Docs");
-  system.AddFile("/data/file.txt");
+  system.AddFolder(Native("/data/Docs"));
+  system.AddFile(Native("/data/file.txt"));
   system.SetProcessHandler([&](const testing::MemSystem::ProcessCall& call) {
     if (call.args.at(0) == "a") system.AddFile(archive, "an archive");
     return std::optional<platform::ProcessEnd>(platform::ProcessEnd::Exited(0));
   });
   ProgramState state(system);
-  state.context.ProgramDir = "/opt/rezerv/";
-  AddTask(state, "Docs", "\"/data/Docs\" \"/data/gone\" \"/data/file.txt\"");
-  EXPECT_TRUE(ArchiveTask(state, 0, "/backup/Daily/Docs/", "20240304", system.Now()));
+  state.context.ProgramDir = Native("/opt/rezerv/");
+  AddTask(state, "Docs", Native("\"/data/Docs\" \"/data/gone\" \"/data/file.txt\""));
+  EXPECT_TRUE(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()));
   ASSERT_THAT(state.log.MemoLog, SizeIs(5));
-  EXPECT_EQ(state.log.MemoLog[0],
-            LogLine("ОШИБКА! При выполнении задачи Docs. Не найден каталог: /data/gone"));
+  EXPECT_EQ(
+      state.log.MemoLog[0],
+      LogLine("ОШИБКА! При выполнении задачи Docs. Не найден каталог: " + Native("/data/gone")));
   EXPECT_EQ(state.log.MemoLog[1], LogLine("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
   EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
 }

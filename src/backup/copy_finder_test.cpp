@@ -3,21 +3,24 @@
 #include <gtest/gtest.h>
 
 #include "support/mem_system.h"
+#include "support/native_path.h"
 
 namespace rezerv {
 namespace {
+
+using testing::Native;
 
 using testing::MemSystem;
 
 class CopyFinderTest : public ::testing::Test {
  protected:
   CopyFinderTest() {
-    settings.BackupPath = "/backup/";
-    settings.ReservedPath = "/reserve/";
+    settings.BackupPath = Native("/backup/");
+    settings.ReservedPath = Native("/reserve/");
   }
 
   std::vector<FoundCopy> Find(const std::string& task = "Docs") {
-    return FindCopies(system, settings, "/prog/", task);
+    return FindCopies(system, settings, Native("/prog/"), task);
   }
 
   MemSystem system;
@@ -25,29 +28,30 @@ class CopyFinderTest : public ::testing::Test {
 };
 
 TEST_F(CopyFinderTest, FindsEveryCopyOfTheTaskInEveryFolderOfBothRootsNewestFirst) {
-  system.AddFile("/backup/Daily/Docs/20240304_Docs.rar", "1234");
-  system.AddFile("/backup/Weekly/Docs/20240226_Docs.rar", "12");
-  system.AddFile("/backup/Monthly/Docs/20240205_Docs.rar");
-  system.AddFile("/backup/Yearly/Docs/20230306_Docs.rar");
-  system.AddFile("/reserve/Periodicaly/Docs/20240301_Docs.rar", "123");
-  system.AddFile("/reserve/Daily/Docs/20240304_Docs.rar", "1");  // same date, other root
+  system.AddFile(Native("/backup/Daily/Docs/20240304_Docs.rar"), "1234");
+  system.AddFile(Native("/backup/Weekly/Docs/20240226_Docs.rar"), "12");
+  system.AddFile(Native("/backup/Monthly/Docs/20240205_Docs.rar"));
+  system.AddFile(Native("/backup/Yearly/Docs/20230306_Docs.rar"));
+  system.AddFile(Native("/reserve/Periodicaly/Docs/20240301_Docs.rar"), "123");
+  system.AddFile(Native("/reserve/Daily/Docs/20240304_Docs.rar"), "1");  // same date, other root
 
   const std::vector<FoundCopy> copies = Find();
   std::vector<std::string> paths;
   for (const FoundCopy& copy : copies) paths.push_back(copy.path);
   EXPECT_EQ(paths, (std::vector<std::string>{
-                       "/backup/Daily/Docs/20240304_Docs.rar",
-                       "/reserve/Daily/Docs/20240304_Docs.rar",
-                       "/reserve/Periodicaly/Docs/20240301_Docs.rar",
-                       "/backup/Weekly/Docs/20240226_Docs.rar",
-                       "/backup/Monthly/Docs/20240205_Docs.rar",
-                       "/backup/Yearly/Docs/20230306_Docs.rar",
+                       Native("/backup/Daily/Docs/20240304_Docs.rar"),
+                       Native("/reserve/Daily/Docs/20240304_Docs.rar"),
+                       Native("/reserve/Periodicaly/Docs/20240301_Docs.rar"),
+                       Native("/backup/Weekly/Docs/20240226_Docs.rar"),
+                       Native("/backup/Monthly/Docs/20240205_Docs.rar"),
+                       Native("/backup/Yearly/Docs/20230306_Docs.rar"),
                    }));
-  EXPECT_EQ(copies[0], (FoundCopy{"20240304", CopyFolder::kDaily, CopyRoot::kMain, "/backup/",
-                                  "/backup/Daily/Docs/20240304_Docs.rar", 4}));
+  EXPECT_EQ(copies[0],
+            (FoundCopy{"20240304", CopyFolder::kDaily, CopyRoot::kMain, Native("/backup/"),
+                       Native("/backup/Daily/Docs/20240304_Docs.rar"), 4}));
   EXPECT_EQ(copies[2].folder, CopyFolder::kPeriodicaly);
   EXPECT_EQ(copies[2].root, CopyRoot::kReserve);
-  EXPECT_EQ(copies[2].root_path, "/reserve/");
+  EXPECT_EQ(copies[2].root_path, Native("/reserve/"));
   EXPECT_EQ(copies[2].size, 3u);
 }
 
@@ -63,32 +67,32 @@ TEST_F(CopyFinderTest, OnlyArchivesNamedByDateAndTaskCount) {
            "20240304_Docs2.rar",     // another task's name
            "20240304_Docs.RAR",
        }) {
-    system.AddFile(std::string("/backup/Daily/Docs/") + name);
+    system.AddFile(std::string(Native("/backup/Daily/Docs/")) + name);
   }
-  system.AddFolder("/backup/Daily/Docs/20240305_Docs.rar");  // a folder of that name
-  system.AddFile("/backup/Daily/Other/20240304_Docs.rar");   // another task's folder
+  system.AddFolder(Native("/backup/Daily/Docs/20240305_Docs.rar"));  // a folder of that name
+  system.AddFile(Native("/backup/Daily/Other/20240304_Docs.rar"));   // another task's folder
   const std::vector<FoundCopy> copies = Find();
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(copies[0].path, "/backup/Daily/Docs/20240304_Docs.rar");
+  EXPECT_EQ(copies[0].path, Native("/backup/Daily/Docs/20240304_Docs.rar"));
 }
 
 TEST_F(CopyFinderTest, ARelativeRootCountsFromTheProgramFolderAndOneFolderIsSearchedOnce) {
-  settings.BackupPath = "./";
-  settings.ReservedPath = "/prog/";
-  settings.WeeklyPath = "Неделя/";
-  system.AddFile("/prog/Неделя/Документы/20240226_Документы.rar", "x");
+  settings.BackupPath = Native("./");
+  settings.ReservedPath = Native("/prog/");
+  settings.WeeklyPath = Native("Неделя/");
+  system.AddFile(Native("/prog/Неделя/Документы/20240226_Документы.rar"), "x");
   const std::vector<FoundCopy> copies = Find("Документы");
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(copies[0].path, "/prog/Неделя/Документы/20240226_Документы.rar");
+  EXPECT_EQ(copies[0].path, Native("/prog/Неделя/Документы/20240226_Документы.rar"));
   EXPECT_EQ(copies[0].root, CopyRoot::kMain);
-  EXPECT_EQ(copies[0].root_path, "./");
+  EXPECT_EQ(copies[0].root_path, Native("./"));
 }
 
 TEST_F(CopyFinderTest, ANameThatIsNoSinglePartOfAPathFindsNothing) {
-  system.AddFile("/backup/Daily/Docs/20240304_Docs.rar");
-  system.AddFile("/backup/Daily/../20240304_...rar");
+  system.AddFile(Native("/backup/Daily/Docs/20240304_Docs.rar"));
+  system.AddFile(Native("/backup/Daily/../20240304_...rar"));
   EXPECT_TRUE(Find("..").empty());
-  EXPECT_TRUE(Find("Daily/Docs").empty());
+  EXPECT_TRUE(Find(Native("Daily/Docs")).empty());
   EXPECT_TRUE(Find("").empty());
   EXPECT_TRUE(Find("Missing").empty());
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/mem_system.h"
+#include "support/native_path.h"
 
 namespace rezerv {
 namespace {
 
 using Args = std::vector<std::string>;
+using testing::Native;
 
 TEST(RestoreArguments, ExtractKeepsPathsAndReplacesOnlyWhenAsked) {
   EXPECT_EQ(ExtractArguments("/b/Daily/Docs/20240304_Docs.rar", "s3 cr\"et", false, "/home/u/to/",
@@ -24,10 +26,11 @@ TEST(RestoreArguments, ExtractKeepsPathsAndReplacesOnlyWhenAsked) {
 }
 
 TEST(RestoreArguments, PathsThatWouldBeSwitchesOrListFilesGoBehindDotSlash) {
-  EXPECT_EQ(ExtractArguments("-df.rar", "", false, "@list/", "-l"),
-            (Args{"x", "-y", "-p-", "-o-", "-idp", "-ilog./-l", "./-df.rar", "./@list/"}));
+  EXPECT_EQ(ExtractArguments("-df.rar", "", false, Native("@list/"), "-l"),
+            (Args{"x", "-y", "-p-", "-o-", "-idp", Native("-ilog./-l"), Native("./-df.rar"),
+                  Native("./@list/")}));
   EXPECT_EQ(TestArguments("@a.rar", "", "@l"),
-            (Args{"t", "-y", "-p-", "-idp", "-ilog./@l", "./@a.rar"}));
+            (Args{"t", "-y", "-p-", "-idp", Native("-ilog./@l"), Native("./@a.rar")}));
 }
 
 TEST(RestoreOutcome, CountsTheFilesTheArchiverReportsExtracted) {

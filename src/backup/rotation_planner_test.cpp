@@ -7,12 +7,14 @@
 
 #include "platform/error.h"
 #include "support/mem_system.h"
+#include "support/native_path.h"
 #include "support/task_builder.h"
 
 namespace rezerv {
 namespace {
 
 using platform::DateTime;
+using testing::Native;
 
 struct Task {
   std::string daily = "31";
@@ -85,13 +87,15 @@ TEST_F(RotationPlannerTest, WorkedExampleMonday4March2024) {
   ASSERT_EQ(state.log.MemoLog.size(), 7u);
   EXPECT_EQ(state.log.MemoLog[0],
             "2024-03-04 10:00:00     Создано задание. 04.04.2024 удаление файла "
-            "20240304_Docs.rar из каталога Daily/");
+            "20240304_Docs.rar из каталога " +
+                Native("Daily/"));
   EXPECT_EQ(state.log.MemoLog[1],
             "2024-03-04 10:00:00     Создано задание. 11.03.2024 перемещение файла "
-            "20240304_Docs.rar из каталога Daily/ в каталог Weekly/");
+            "20240304_Docs.rar из каталога " +
+                Native("Daily/ в каталог Weekly/"));
   EXPECT_EQ(LogTexts()[5],
-            "Создано задание. 04.03.2025 перемещение файла 20240304_Docs.rar из каталога "
-            "Monthly/ в каталог Yearly/");
+            "Создано задание. 04.03.2025 перемещение файла 20240304_Docs.rar из каталога " +
+                Native("Monthly/ в каталог Yearly/"));
 }
 
 TEST_F(RotationPlannerTest, SameDayRerunAddsNothing) {
@@ -370,8 +374,8 @@ TEST_F(RotationPlannerTest, AddScheduleRecordFillsTheEmptyRowAndNamesUnknownFold
   EXPECT_EQ(state.RenameGrid.Record(0), (ScheduleRecord{"7", "0", "x.rar", "20240304"}));
   EXPECT_EQ(LogTexts(), (std::vector<std::string>{
                             "Создано задание. 04.03.2024 удаление файла x.rar из каталога ",
-                            "Создано задание. 05.03.2024 перемещение файла x.rar из каталога "
-                            "Weekly/ в каталог "}));
+                            "Создано задание. 05.03.2024 перемещение файла x.rar из каталога " +
+                                Native("Weekly/ в каталог ")}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "support/faulty_system.h"
 #include "support/mem_system.h"
+#include "support/native_path.h"
 #include "support/reference_schedule_executor.h"
 #include "support/task_builder.h"
 
@@ -22,6 +23,7 @@ namespace rezerv {
 namespace {
 
 using platform::DateTime;
+using testing::Native;
 
 std::string Describe(const std::vector<ScheduleRecord>& rows) {
   std::ostringstream out;
@@ -62,7 +64,7 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   for (const std::string& file : scenario.files) system.AddFile(file);
   system.KeepJournal();
   ProgramState state(system);
-  state.settings.BackupPath = "/main/";
+  state.settings.BackupPath = Native("/main/");
   state.settings.ReservedPath = scenario.reserved_path;
   for (const std::string& task : scenario.tasks) testing::TaskBuilder(task).AddTo(state.TaskGrid);
   state.RenameGrid.Assign(scenario.rows);
@@ -121,29 +123,30 @@ Scenario RandomScenario(std::mt19937& random, int max_rows, size_t max_calls = 1
   const std::vector<std::string> bad_names = {"../Docs/a.rar", "20240304_...rar"};
   auto name = [&] { return chance(0.08) ? pick(bad_names) : pick(good_names); };
   const std::vector<std::string> tasks = {"Docs", "Фото", ""};
-  const std::vector<std::string> sub_paths = {"Daily/", "Periodicaly/", "Weekly/", "Monthly/",
-                                              "Yearly/"};
+  const std::vector<std::string> sub_paths = {"Daily", "Periodicaly", "Weekly", "Monthly",
+                                              "Yearly"};
+  const std::string sep(1, platform::kPathSeparator);
 
   Scenario s;
-  s.reserved_path = pick({"", "/reserve/", "/reserve/", "/main/"});
-  for (const std::string root : {"/main", "/reserve"}) {
+  s.reserved_path = pick({"", Native("/reserve/"), Native("/reserve/"), Native("/main/")});
+  for (const std::string& root : {Native("/main"), Native("/reserve")}) {
     s.folders.insert(root);
     for (const std::string& sub : sub_paths) {
       if (!chance(0.85)) continue;
-      std::string folder = root + "/" + sub.substr(0, sub.size() - 1);
+      std::string folder = root + sep + sub;
       s.folders.insert(folder);
       for (const std::string& task : tasks) {
-        if (!task.empty() && chance(0.5)) s.folders.insert(folder + "/" + task);
+        if (!task.empty() && chance(0.5)) s.folders.insert(folder + sep + task);
       }
     }
     for (const std::string& task : tasks) {
-      if (!task.empty() && chance(0.2)) s.folders.insert(root + "/" + task);
+      if (!task.empty() && chance(0.2)) s.folders.insert(root + sep + task);
     }
   }
   // Files wherever their folder exists: sources, targets already taken.
   for (const std::string& folder : std::set<std::string>(s.folders)) {
     for (const std::string& file : good_names) {
-      if (chance(0.35)) s.files.insert(folder + "/" + file);
+      if (chance(0.35)) s.files.insert(folder + sep + file);
     }
   }
 
@@ -299,8 +302,8 @@ class ScheduleExecutorFilesTest : public ::testing::Test {
   testing::MemSystem system;
   testing::FaultySystem faulty{system};  // passes every call on until a test names a fault
   ProgramState state{faulty};
-  std::string main_root = "/b/main/";
-  std::string reserve_root = "/b/reserve/";
+  std::string main_root = Native("/b/main/");
+  std::string reserve_root = Native("/b/reserve/");
 
   void SetUp() override {
     state.settings.BackupPath = main_root;
@@ -321,9 +324,9 @@ class ScheduleExecutorFilesTest : public ::testing::Test {
 };
 
 TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterRecords) {
-  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
-  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
-  std::string old_weekly = main_root + "Weekly/Docs/20240101_Docs.rar";
+  std::string daily = main_root + Native("Daily/Docs/20240226_Docs.rar");
+  std::string weekly = main_root + Native("Weekly/Docs/20240226_Docs.rar");
+  std::string old_weekly = main_root + Native("Weekly/Docs/20240101_Docs.rar");
   system.AddFile(daily, "archive of 26 February");
   system.AddFile(old_weekly, "archive of 1 January");
   state.RenameGrid.Assign({
@@ -339,7 +342,8 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
   EXPECT_FALSE(Exists(daily));
   EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
   EXPECT_FALSE(Exists(old_weekly));
-  std::vector<platform::DirEntry> entries = system.ListDirectory(main_root + "Weekly/Docs/");
+  std::vector<platform::DirEntry> entries =
+      system.ListDirectory(main_root + Native("Weekly/Docs/"));
   ASSERT_EQ(entries.size(), 1u);  // nothing else left beside the moved file
   EXPECT_EQ(entries[0].name, "20240226_Docs.rar");
   EXPECT_EQ(LogTexts(), (std::vector<std::string>{
@@ -362,9 +366,9 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
 // is done with (a second attempt could only fail on the existing copy); the next record is
 // carried out.
 TEST_F(ScheduleExecutorFilesTest, AMoveWhoseSourceCannotBeDeletedKeepsBothAndGoesOn) {
-  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
-  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
-  std::string old_weekly = main_root + "Weekly/Docs/20240101_Docs.rar";
+  std::string daily = main_root + Native("Daily/Docs/20240226_Docs.rar");
+  std::string weekly = main_root + Native("Weekly/Docs/20240226_Docs.rar");
+  std::string old_weekly = main_root + Native("Weekly/Docs/20240101_Docs.rar");
   system.AddFile(daily, "archive of 26 February");
   system.AddFile(old_weekly, "archive of 1 January");
   // On one file system a move is a rename, which takes the source with it; a move to another
@@ -394,9 +398,9 @@ TEST_F(ScheduleExecutorFilesTest, AMoveWhoseSourceCannotBeDeletedKeepsBothAndGoe
 // A copy that fails for want of space leaves the source as it was and nothing under the target
 // name; a deletion refused by the system is an error of the log and leaves the file.
 TEST_F(ScheduleExecutorFilesTest, AFailedCopyOrDeletionLeavesTheFileAsItWas) {
-  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
-  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
-  std::string monthly = main_root + "Monthly/Docs/20240101_Docs.rar";
+  std::string daily = main_root + Native("Daily/Docs/20240226_Docs.rar");
+  std::string weekly = main_root + Native("Weekly/Docs/20240226_Docs.rar");
+  std::string monthly = main_root + Native("Monthly/Docs/20240101_Docs.rar");
   system.AddFile(daily, "archive of 26 February");
   system.AddFile(monthly, "archive of 1 January");
   system.SetDrive(main_root + "Weekly", uint64_t{1} << 30);  // the move copies across drives
@@ -421,10 +425,10 @@ TEST_F(ScheduleExecutorFilesTest, AFailedCopyOrDeletionLeavesTheFileAsItWas) {
 TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
   state.settings.ReservedPath = reserve_root;
   for (const char* sub : {"Daily", "Weekly"}) system.AddFolder(reserve_root + sub);
-  std::string reserve_daily = reserve_root + "Daily/Docs/20240226_Docs.rar";
-  std::string reserve_old = reserve_root + "Daily/Docs/20240201_Docs.rar";
-  std::string main_both = main_root + "Daily/Docs/20240202_Docs.rar";
-  std::string reserve_both = reserve_root + "Daily/Docs/20240202_Docs.rar";
+  std::string reserve_daily = reserve_root + Native("Daily/Docs/20240226_Docs.rar");
+  std::string reserve_old = reserve_root + Native("Daily/Docs/20240201_Docs.rar");
+  std::string main_both = main_root + Native("Daily/Docs/20240202_Docs.rar");
+  std::string reserve_both = reserve_root + Native("Daily/Docs/20240202_Docs.rar");
   for (const std::string& file : {reserve_daily, reserve_old, main_both, reserve_both}) {
     system.AddFile(file, file);
   }
@@ -435,22 +439,23 @@ TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
 
   ExecuteSchedules(state);
 
-  std::string reserve_weekly = reserve_root + "Weekly/Docs/20240226_Docs.rar";
+  std::string reserve_weekly = reserve_root + Native("Weekly/Docs/20240226_Docs.rar");
   EXPECT_EQ(ReadFile(reserve_weekly), reserve_daily);
   EXPECT_FALSE(Exists(reserve_daily));
-  EXPECT_FALSE(system.DirectoryExists(main_root + "Weekly/Docs/"));
+  EXPECT_FALSE(system.DirectoryExists(main_root + Native("Weekly/Docs/")));
   EXPECT_FALSE(Exists(reserve_old));
   EXPECT_FALSE(Exists(main_both));  // found under the main root first
   EXPECT_TRUE(Exists(reserve_both));
   // A file in neither root is reported under the main root.
-  EXPECT_THAT(LogTexts(), ::testing::Contains("ОШИБКА! Не удаление Файла " + main_root +
-                                              "Daily/Docs/20240203_Docs.rar НЕ выполнено!!!"));
+  EXPECT_THAT(LogTexts(),
+              ::testing::Contains("ОШИБКА! Не удаление Файла " + main_root +
+                                  Native("Daily/Docs/20240203_Docs.rar") + " НЕ выполнено!!!"));
   EXPECT_TRUE(state.RenameGrid.IsEmpty());
 }
 
 TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
-  std::string daily = main_root + "Daily/Docs/20240226_Docs.rar";
-  std::string weekly = main_root + "Weekly/Docs/20240226_Docs.rar";
+  std::string daily = main_root + Native("Daily/Docs/20240226_Docs.rar");
+  std::string weekly = main_root + Native("Weekly/Docs/20240226_Docs.rar");
   system.AddFile(daily, "new");
   system.AddFile(weekly, "old");
   state.RenameGrid.Assign({{"1", "3", "20240226_Docs.rar", "20240304"}});
@@ -477,7 +482,7 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
     }
   };
   system.SetDrive(main_root + "Weekly", 1 << 30);
-  const std::string daily = main_root + "Daily/Docs/";
+  const std::string daily = main_root + Native("Daily/Docs/");
   system.AddFile(daily + "20240226_Docs.rar", "a");
   system.AddFile(daily + "20240227_Docs.rar", "b");
   system.AddFile(daily + "20240228_Docs.rar", "c");
@@ -485,8 +490,8 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
       {{"1", "4", "20240226_Docs.rar", "20240304"}, {"1", "3", "20240227_Docs.rar", "20240304"}});
   system.KeepJournal();
   ExecuteSchedules(state);
-  EXPECT_EQ(ReadFile(main_root + "Monthly/Docs/20240226_Docs.rar"), "a");
-  EXPECT_EQ(ReadFile(main_root + "Weekly/Docs/20240227_Docs.rar"), "b");
+  EXPECT_EQ(ReadFile(main_root + Native("Monthly/Docs/20240226_Docs.rar")), "a");
+  EXPECT_EQ(ReadFile(main_root + Native("Weekly/Docs/20240227_Docs.rar")), "b");
   EXPECT_FALSE(Exists(daily + "20240226_Docs.rar"));
   EXPECT_FALSE(Exists(daily + "20240227_Docs.rar"));
   auto has = [&](const std::string& line) {
@@ -494,9 +499,9 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
            system.journal().end();
   };
   EXPECT_TRUE(has("MoveFileNoReplace " + daily + "20240226_Docs.rar -> " + main_root +
-                  "Monthly/Docs/20240226_Docs.rar = yes"));
+                  Native("Monthly/Docs/20240226_Docs.rar") + " = yes"));
   EXPECT_TRUE(has("CopyFileNoReplace " + daily + "20240227_Docs.rar -> " + main_root +
-                  "Weekly/Docs/20240227_Docs.rar = yes"));
+                  Native("Weekly/Docs/20240227_Docs.rar") + " = yes"));
   EXPECT_TRUE(has("DeleteFile " + daily + "20240227_Docs.rar = yes"));
 
   SourceStays failing(system);
@@ -504,7 +509,7 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
   other.settings.BackupPath = main_root;
   other.RenameGrid.Assign({{"1", "3", "20240228_Docs.rar", "20240304"}});
   ExecuteSchedules(other);
-  EXPECT_EQ(ReadFile(main_root + "Weekly/Docs/20240228_Docs.rar"), "c");
+  EXPECT_EQ(ReadFile(main_root + Native("Weekly/Docs/20240228_Docs.rar")), "c");
   EXPECT_EQ(ReadFile(daily + "20240228_Docs.rar"), "c");
   ASSERT_FALSE(other.log.MemoLog.empty());
   EXPECT_EQ(other.log.MemoLog.back().substr(24),
@@ -515,8 +520,8 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
 // kept for a later run; everything else due is carried out, the deletion that sorts after it
 // included.
 TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
-  std::string monthly = main_root + "Monthly/Docs/20230304_Docs.rar";
-  std::string daily = main_root + "Daily/Docs/20240201_Docs.rar";
+  std::string monthly = main_root + Native("Monthly/Docs/20230304_Docs.rar");
+  std::string daily = main_root + Native("Daily/Docs/20240201_Docs.rar");
   system.AddFile(monthly, "x");
   system.AddFile(daily, "y");
   state.RenameGrid.Assign({{"1", "0", "20240201_Docs.rar", "20240304"},
@@ -528,15 +533,15 @@ TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
   EXPECT_TRUE(Exists(monthly));
   EXPECT_FALSE(Exists(daily));
   EXPECT_EQ(LogTexts().front(),
-            "ОШИБКА! Не могу создать директорию: " + main_root + "Yearly/Docs/");
+            "ОШИБКА! Не могу создать директорию: " + main_root + Native("Yearly/Docs/"));
   EXPECT_EQ(state.RenameGrid.Records(),
             (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240303"},
                                          {"1", "0", "20240301_Docs.rar", "20240401"}}));
   // The next call tries it again, once.
   state.log.MemoLog.clear();
   ExecuteSchedules(state);
-  EXPECT_EQ(LogTexts(), std::vector<std::string>{
-                            "ОШИБКА! Не могу создать директорию: " + main_root + "Yearly/Docs/"});
+  EXPECT_EQ(LogTexts(), std::vector<std::string>{"ОШИБКА! Не могу создать директорию: " +
+                                                 main_root + Native("Yearly/Docs/")});
 }
 
 }  // namespace

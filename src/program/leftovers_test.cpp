@@ -15,48 +15,52 @@
 
 #include "platform/paths.h"
 #include "support/mem_system.h"
+#include "support/native_path.h"
 #include "support/test_system.h"
 
 namespace rezerv {
 namespace {
 
 using testing::MemSystem;
+using testing::Native;
 
-// The mark of "/opt/rezerv/" in temporary names; a name made by another program folder.
-constexpr const char* kOwn = ".tmp-01a44691-";
-constexpr const char* kOther = ".tmp-2f763923-";
+// The mark of the program folder /opt/rezerv/ in temporary names, and that of another one.
+const std::string kOwn = ".tmp-" + platform::ProgramFolderMark(Native("/opt/rezerv/")) + "-";
+const std::string kOther = ".tmp-" + platform::ProgramFolderMark(Native("/opt/other/")) + "-";
 
 TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
   MemSystem system;
   ProgramState state(system);
-  state.context.ProgramDir = "/opt/rezerv/";
-  state.settings.BackupPath = "./";
-  state.settings.ReservedPath = "/mnt/reserve/";
+  state.context.ProgramDir = Native("/opt/rezerv/");
+  state.settings.BackupPath = Native("./");
+  state.settings.ReservedPath = Native("/mnt/reserve/");
   const std::string own = kOwn, other = kOther;
+  ASSERT_NE(own, other);
   const std::vector<std::string> removed = {
-      "/opt/rezerv/Backup.cfg" + own + "0123456789abcdef",
-      "/opt/rezerv/Docs.tmp" + own + "00000000000000ff",
-      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar" + own + "fedcba9876543210",
-      "/opt/rezerv/Daily/20240101_.rar" + own + "0123456789abcdef",
-      "/mnt/reserve/Yearly/Docs/20230101_Docs.rar" + own + "0123456789abcdef",
+      Native("/opt/rezerv/Backup.cfg") + own + "0123456789abcdef",
+      Native("/opt/rezerv/Docs.tmp") + own + "00000000000000ff",
+      Native("/opt/rezerv/Weekly/Docs/20240101_Docs.rar") + own + "fedcba9876543210",
+      Native("/opt/rezerv/Daily/20240101_.rar") + own + "0123456789abcdef",
+      Native("/mnt/reserve/Yearly/Docs/20230101_Docs.rar") + own + "0123456789abcdef",
       // The earlier form without a mark, in the program folder, which is this one's alone.
-      "/opt/rezerv/Backup.log.tmp-0123456789abcdef",
+      Native("/opt/rezerv/Backup.log.tmp-0123456789abcdef"),
   };
   const std::vector<std::string> kept = {
-      "/opt/rezerv/Backup.cfg",
-      "/opt/rezerv/Docs.tmp",
-      "/opt/rezerv/notes.tmp-draft",
-      "/opt/rezerv/x" + own + "0123456789ABCDEF",
-      "/opt/rezerv/" + own + "0123456789abcdef",
-      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar",
-      "/opt/rezerv/Weekly/Docs/deeper/a.rar" + own + "0123456789abcdef",
-      "/mnt/other/Daily/Docs/a.rar" + own + "0123456789abcdef",
+      Native("/opt/rezerv/Backup.cfg"),
+      Native("/opt/rezerv/Docs.tmp"),
+      Native("/opt/rezerv/notes.tmp-draft"),
+      Native("/opt/rezerv/x") + own + "0123456789ABCDEF",
+      Native("/opt/rezerv/") + own + "0123456789abcdef",
+      Native("/opt/rezerv/Weekly/Docs/20240101_Docs.rar"),
+      Native("/opt/rezerv/Weekly/Docs/deeper/a.rar") + own + "0123456789abcdef",
+      Native("/mnt/other/Daily/Docs/a.rar") + own + "0123456789abcdef",
       // Another program folder's copy in flight, in the shared roots.
-      "/opt/rezerv/Weekly/Docs/20240101_Docs.rar" + other + "fedcba9876543210",
-      "/mnt/reserve/Daily/Docs/20240304_Docs.rar" + other + "0123456789abcdef",
+      Native("/opt/rezerv/Weekly/Docs/20240101_Docs.rar") + other + "fedcba9876543210",
+      Native("/mnt/reserve/Daily/Docs/20240304_Docs.rar") + other + "0123456789abcdef",
   };
   // The earlier form in a shared copy folder: whose it is cannot be told.
-  const std::string unmarked = "/mnt/reserve/Monthly/Docs/20240101_Docs.rar.tmp-0123456789abcdef";
+  const std::string unmarked =
+      Native("/mnt/reserve/Monthly/Docs/20240101_Docs.rar.tmp-0123456789abcdef");
   for (const std::string& file : removed) system.AddFile(file, "x");
   for (const std::string& file : kept) system.AddFile(file, "x");
   system.AddFile(unmarked, "x");
@@ -73,8 +77,9 @@ TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
                 std::string::npos)
           << line;
     } else {
-      EXPECT_NE(line.find("ВНИМАНИЕ! Удален временный файл прерванной работы программы: /"),
-                std::string::npos)
+      EXPECT_NE(
+          line.find("ВНИМАНИЕ! Удален временный файл прерванной работы программы: " + Native("/")),
+          std::string::npos)
           << line;
     }
   }

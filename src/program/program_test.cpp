@@ -8,19 +8,33 @@
 #include "program/window_session.h"
 #include "support/faulty_system.h"
 #include "support/mem_system.h"
+#include "support/native_path.h"
 
 namespace rezerv {
 namespace {
 
 using testing::FaultySystem;
 using testing::MemSystem;
+using testing::Native;
+
+// The drives the start-up check measures: on POSIX mount points, on Windows lettered drives (the
+// program folder on D:, the working directory on C:).
+#ifdef _WIN32
+constexpr const char* kProgramDir = "D:\\rezerv\\";
+constexpr const char* kProgramDrive = "D:\\";
+constexpr const char* kBackupDrive = "E:\\";
+#else
+constexpr const char* kProgramDir = "/opt/rezerv/";
+constexpr const char* kProgramDrive = "/opt/";
+constexpr const char* kBackupDrive = "/mnt/backup/";
+#endif
 
 class StartupFreeSpaceTest : public ::testing::Test {
  protected:
   StartupFreeSpaceTest() {
-    state_.context.ProgramDir = "/opt/rezerv/";
-    system_.SetDrive("/opt/", uint64_t{3} * 1048576 + 5);  // 3 MB and 5 bytes
-    system_.SetDrive("/mnt/backup/", std::nullopt);
+    state_.context.ProgramDir = kProgramDir;
+    system_.SetDrive(kProgramDrive, uint64_t{3} * 1048576 + 5);  // 3 MB and 5 bytes
+    system_.SetDrive(kBackupDrive, std::nullopt);
   }
   // The message texts recorded, without their time stamps.
   std::vector<std::string> Check() {
@@ -43,15 +57,15 @@ TEST_F(StartupFreeSpaceTest, ComparesTheFreeMegabytesWithTheQuota) {
   const Case cases[] = {
       {4,
        false,
-       {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
-        "квоты 4 Мбайт!"}},
+       {"ВНИМАНИЕ! На диске " + std::string(kProgramDrive) +
+        " свободно: 3145733 байт (3 Мбайт). Это меньше установленной квоты 4 Мбайт!"}},
       {3, false, {}},  // equal is enough
       {0, false, {}},
-      {3, true, {"На диске /opt/ свободно: 3145733 байт (3 Мбайт)"}},
+      {3, true, {"На диске " + std::string(kProgramDrive) + " свободно: 3145733 байт (3 Мбайт)"}},
       {4,
        true,
-       {"ВНИМАНИЕ! На диске /opt/ свободно: 3145733 байт (3 Мбайт). Это меньше установленной "
-        "квоты 4 Мбайт!"}},
+       {"ВНИМАНИЕ! На диске " + std::string(kProgramDrive) +
+        " свободно: 3145733 байт (3 Мбайт). Это меньше установленной квоты 4 Мбайт!"}},
   };
   for (const Case& c : cases) {
     state_.settings.DiskQuota = c.quota;
@@ -61,43 +75,52 @@ TEST_F(StartupFreeSpaceTest, ComparesTheFreeMegabytesWithTheQuota) {
 }
 
 TEST_F(StartupFreeSpaceTest, DotMeansTheProgramFolderAndAnUnknownSpaceIsSaidOnce) {
-  state_.settings.BackupPath = "./";
+  state_.settings.BackupPath = Native("./");
   state_.settings.DiskQuota = 0;
   state_.settings.ShowFreeSpaceOnStartup = true;
-  EXPECT_EQ(Check(), std::vector<std::string>{"На диске /opt/ свободно: 3145733 байт (3 Мбайт)"});
-  state_.settings.BackupPath = "/mnt/backup/";
-  EXPECT_EQ(Check(), std::vector<std::string>{
-                         "ВНИМАНИЕ! Не удалось определить свободное место на диске /mnt/backup/"});
+  EXPECT_EQ(Check(), std::vector<std::string>{"На диске " + std::string(kProgramDrive) +
+                                              " свободно: 3145733 байт (3 Мбайт)"});
+  state_.settings.BackupPath = kBackupDrive;
+  EXPECT_EQ(Check(),
+            std::vector<std::string>{"ВНИМАНИЕ! Не удалось определить свободное место на диске " +
+                                     std::string(kBackupDrive)});
 }
 
 // A relative root lies below ProgramDir during a run, and is measured there, not below the
 // folder the program was started from.
 TEST_F(StartupFreeSpaceTest, ARelativeRootIsMeasuredBelowTheProgramFolder) {
+#ifdef _WIN32
+  // The working directory is on C:, the program folder on D:.
+  const std::string drive = kProgramDrive, space = "3145733 байт (3 Мбайт)";
+#else
   system_.SetDrive("/opt/rezerv/Копии/", uint64_t{7} * 1048576);
+  const std::string drive = "/opt/rezerv/Копии/", space = "7340032 байт (7 Мбайт)";
+#endif
   state_.settings.DiskQuota = 0;
   state_.settings.ShowFreeSpaceOnStartup = true;
-  state_.settings.BackupPath = "Копии/";
-  EXPECT_EQ(Check(), std::vector<std::string>{
-                         "На диске /opt/rezerv/Копии/ свободно: 7340032 байт (7 Мбайт)"});
-  state_.settings.BackupPath = "Копии/Ежедневные/";
-  EXPECT_EQ(Check(), std::vector<std::string>{
-                         "На диске /opt/rezerv/Копии/ свободно: 7340032 байт (7 Мбайт)"});
+  state_.settings.BackupPath = Native("Копии/");
+  EXPECT_EQ(Check(), std::vector<std::string>{"На диске " + drive + " свободно: " + space});
+  state_.settings.BackupPath = Native("Копии/Ежедневные/");
+  EXPECT_EQ(Check(), std::vector<std::string>{"На диске " + drive + " свободно: " + space});
 }
+
+// The executable the tests start: argv[0] and ExecutablePath() (MemSystem's program folder).
+const std::string kExecutable = Native("/opt/rezerv/rezerv");
 
 // The windows are made for any argument, an empty one included, and are given the program's name
 // and nothing of the arguments.
 TEST(ModeChoiceTest, AnyArgumentMakesTheWindowsWhichNeverSeeTheArguments) {
   MemSystem system;
-  system.SetProgramDir("/opt/rezerv/");
-  system.AddFile("/opt/rezerv/Backup.cfg");
+  system.SetProgramDir(Native("/opt/rezerv/"));
+  system.AddFile(Native("/opt/rezerv/Backup.cfg"));
   struct Case {
     std::vector<std::string> argv;
     bool interactive;
   };
   const Case cases[] = {
-      {{"/opt/rezerv/rezerv"}, false},
-      {{"/opt/rezerv/rezerv", ""}, true},
-      {{"/opt/rezerv/rezerv", "-platform", "offscreen", "-style", "x"}, true},
+      {{kExecutable}, false},
+      {{kExecutable, ""}, true},
+      {{kExecutable, "-platform", "offscreen", "-style", "x"}, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> names;
@@ -106,7 +129,7 @@ TEST(ModeChoiceTest, AnyArgumentMakesTheWindowsWhichNeverSeeTheArguments) {
       return std::unique_ptr<Frontend>();
     });
     if (c.interactive) {
-      EXPECT_EQ(names, std::vector<std::string>{"/opt/rezerv/rezerv"}) << c.argv.size();
+      EXPECT_EQ(names, std::vector<std::string>{kExecutable}) << c.argv.size();
     } else {
       EXPECT_TRUE(names.empty());
     }
@@ -117,11 +140,11 @@ TEST(ModeChoiceTest, AnyArgumentMakesTheWindowsWhichNeverSeeTheArguments) {
 // error and the system log through the system, and no window is made.
 TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLog) {
   MemSystem system;
-  system.SetProgramDir("/opt/rezerv/");
-  system.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\nDiskQuota=lots\n");
+  system.SetProgramDir(Native("/opt/rezerv/"));
+  system.AddFile(Native("/opt/rezerv/Backup.cfg"), "[Settings]\nDiskQuota=lots\n");
   bool window_made = false;
   int exit_code =
-      RunProgram(system, {"/opt/rezerv/rezerv"}, [&window_made](ProgramState&, const std::string&) {
+      RunProgram(system, {kExecutable}, [&window_made](ProgramState&, const std::string&) {
         window_made = true;
         return std::unique_ptr<Frontend>();
       });
@@ -131,8 +154,8 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   ASSERT_EQ(system.system_log().size(), 1u);
   EXPECT_NE(system.system_log()[0].find("lots"), std::string::npos) << system.system_log()[0];
   EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");
-  EXPECT_EQ(system.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nDiskQuota=lots\n");
-  EXPECT_FALSE(system.HasFile("/opt/rezerv/Backup.log"));
+  EXPECT_EQ(system.Contents(Native("/opt/rezerv/Backup.cfg")), "[Settings]\nDiskQuota=lots\n");
+  EXPECT_FALSE(system.HasFile(Native("/opt/rezerv/Backup.log")));
 }
 
 // A configuration file that is there but cannot be read ends the start like a damaged one: the
@@ -142,29 +165,29 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
 TEST(RunProgramTest, AnUnreadableConfigurationOrLockEndsTheStartAndReplacesNothing) {
   struct Case {
     FaultySystem::Call call;
-    const char* path;
-    const char* message;
+    std::string path;
+    std::string message;
   };
-  for (const Case& c :
-       {Case{FaultySystem::Call::kReadFile, "/opt/rezerv/Backup.cfg",
-             "Не удалось прочитать файл /opt/rezerv/Backup.cfg: Input/output error"},
-        Case{FaultySystem::Call::kLockFile, "/opt/rezerv/Backup.lock",
-             "ОШИБКА! Не удалось заблокировать каталог программы /opt/rezerv/: Input/output "
-             "error"}}) {
+  for (const Case& c : {Case{FaultySystem::Call::kReadFile, Native("/opt/rezerv/Backup.cfg"),
+                             "Не удалось прочитать файл " + Native("/opt/rezerv/Backup.cfg") +
+                                 ": Input/output error"},
+                        Case{FaultySystem::Call::kLockFile, Native("/opt/rezerv/Backup.lock"),
+                             "ОШИБКА! Не удалось заблокировать каталог программы " +
+                                 Native("/opt/rezerv/") + ": Input/output error"}}) {
     SCOPED_TRACE(c.path);
     MemSystem mem;
-    mem.SetProgramDir("/opt/rezerv/");
-    mem.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\nNumberOfTasks=0\n");
-    mem.AddFile("/opt/rezerv/Backup.log", "old\r\n");
+    mem.SetProgramDir(Native("/opt/rezerv/"));
+    mem.AddFile(Native("/opt/rezerv/Backup.cfg"), "[Settings]\nNumberOfTasks=0\n");
+    mem.AddFile(Native("/opt/rezerv/Backup.log"), "old\r\n");
     FaultySystem system(mem);
     system.Fail(c.call, c.path, "Input/output error");
-    const int exit_code = RunProgram(system, {"/opt/rezerv/rezerv"},
+    const int exit_code = RunProgram(system, {kExecutable},
                                      [](ProgramState&, const std::string&) { return nullptr; });
     EXPECT_EQ(exit_code, 1);
-    EXPECT_EQ(mem.standard_error(), "rezerv: " + std::string(c.message) + "\n");
+    EXPECT_EQ(mem.standard_error(), "rezerv: " + c.message + "\n");
     EXPECT_EQ(mem.system_log(), std::vector<std::string>{c.message});
-    EXPECT_EQ(mem.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\nNumberOfTasks=0\n");
-    EXPECT_EQ(mem.Contents("/opt/rezerv/Backup.log"), "old\r\n");
+    EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.cfg")), "[Settings]\nNumberOfTasks=0\n");
+    EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.log")), "old\r\n");
   }
 }
 
@@ -188,27 +211,27 @@ class RecordingFrontend final : public Frontend {
 // standard error and in the system log, interactive mode in an error box; both end with 1.
 TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
   const std::string kBusy =
-      "Программа резервного копирования уже работает с каталогом /opt/rezerv/";
+      "Программа резервного копирования уже работает с каталогом " + Native("/opt/rezerv/");
   for (bool interactive : {false, true}) {
     SCOPED_TRACE(interactive);
     MemSystem system;
-    system.SetProgramDir("/opt/rezerv/");
-    system.AddFile("/opt/rezerv/Backup.cfg", "[Settings]\n");
-    system.AddFile("/opt/rezerv/Backup.log", "old\r\n");
-    system.AddFile("/opt/rezerv/Backup.cfg.tmp-0123456789abcdef", "of the running process");
-    system.AddFile("/opt/rezerv/Backup.lock");
-    system.SetLockedElsewhere("/opt/rezerv/Backup.lock", true);
+    system.SetProgramDir(Native("/opt/rezerv/"));
+    system.AddFile(Native("/opt/rezerv/Backup.cfg"), "[Settings]\n");
+    system.AddFile(Native("/opt/rezerv/Backup.log"), "old\r\n");
+    system.AddFile(Native("/opt/rezerv/Backup.cfg.tmp-0123456789abcdef"), "of the running process");
+    system.AddFile(Native("/opt/rezerv/Backup.lock"));
+    system.SetLockedElsewhere(Native("/opt/rezerv/Backup.lock"), true);
     const std::vector<std::string> before = system.Files();
     std::vector<std::string> shown;
-    std::vector<std::string> argv = {"/opt/rezerv/rezerv"};
+    std::vector<std::string> argv = {kExecutable};
     if (interactive) argv.push_back("x");
     const int exit_code = RunProgram(system, argv, [&](ProgramState&, const std::string&) {
       return std::make_unique<RecordingFrontend>(shown);
     });
     EXPECT_EQ(exit_code, 1);
     EXPECT_EQ(system.Files(), before);
-    EXPECT_EQ(system.Contents("/opt/rezerv/Backup.cfg"), "[Settings]\n");
-    EXPECT_EQ(system.Contents("/opt/rezerv/Backup.log"), "old\r\n");
+    EXPECT_EQ(system.Contents(Native("/opt/rezerv/Backup.cfg")), "[Settings]\n");
+    EXPECT_EQ(system.Contents(Native("/opt/rezerv/Backup.log")), "old\r\n");
     if (interactive) {
       EXPECT_EQ(shown, std::vector<std::string>{kBusy});
       EXPECT_TRUE(system.standard_error().empty());
@@ -223,20 +246,20 @@ TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
 // open; the next start gets it again.
 TEST(RunProgramTest, TheWindowLetsTheLockGoWhileItIsOpen) {
   MemSystem system;
-  system.SetProgramDir("/opt/rezerv/");
-  system.AddFile("/opt/rezerv/Backup.cfg", "");
+  system.SetProgramDir(Native("/opt/rezerv/"));
+  system.AddFile(Native("/opt/rezerv/Backup.cfg"), "");
   std::vector<std::string> shown;
   std::vector<bool> locked_while_running;
   for (int start = 0; start < 2; ++start) {
-    EXPECT_EQ(
-        RunProgram(system, {"/opt/rezerv/rezerv", ""},
-                   [&](ProgramState&, const std::string&) {
-                     return std::make_unique<RecordingFrontend>(shown, [&](WindowSession&) {
-                       locked_while_running.push_back(system.IsLocked("/opt/rezerv/Backup.lock"));
-                     });
-                   }),
-        0);
-    EXPECT_FALSE(system.IsLocked("/opt/rezerv/Backup.lock"));
+    EXPECT_EQ(RunProgram(system, {kExecutable, ""},
+                         [&](ProgramState&, const std::string&) {
+                           return std::make_unique<RecordingFrontend>(shown, [&](WindowSession&) {
+                             locked_while_running.push_back(
+                                 system.IsLocked(Native("/opt/rezerv/Backup.lock")));
+                           });
+                         }),
+              0);
+    EXPECT_FALSE(system.IsLocked(Native("/opt/rezerv/Backup.lock")));
   }
   EXPECT_EQ(locked_while_running, (std::vector<bool>{false, false}));
   EXPECT_TRUE(shown.empty());
@@ -254,10 +277,10 @@ std::string DocsConfiguration(const std::string& last_run, const std::string& sc
 // the window's changes: nothing of either is lost.
 TEST(RunProgramTest, TheSaveAtExitWaitsForARunningBatchRunAndMergesWithIt) {
   MemSystem system;
-  system.SetProgramDir("/opt/rezerv/");
-  system.AddFile("/opt/rezerv/Backup.cfg", DocsConfiguration(""));
-  system.AddFile("/opt/rezerv/Backup.log", "2024-03-03 10:00:00     older\r\n");
-  const std::string lock = "/opt/rezerv/Backup.lock";
+  system.SetProgramDir(Native("/opt/rezerv/"));
+  system.AddFile(Native("/opt/rezerv/Backup.cfg"), DocsConfiguration(""));
+  system.AddFile(Native("/opt/rezerv/Backup.log"), "2024-03-03 10:00:00     older\r\n");
+  const std::string lock = Native("/opt/rezerv/Backup.lock");
   ProgramState* window = nullptr;
   std::vector<std::string> shown;
   std::vector<WindowSession::Sync> checks;
@@ -270,16 +293,16 @@ TEST(RunProgramTest, TheSaveAtExitWaitsForARunningBatchRunAndMergesWithIt) {
     system.SetLockedElsewhere(lock, true);
     checks.push_back(session.CheckFiles());
     system.SetLockWait([&](const std::string&) {
-      system.AddFile("/opt/rezerv/Backup.cfg",
+      system.AddFile(Native("/opt/rezerv/Backup.cfg"),
                      DocsConfiguration("04.03.2024",
                                        "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=20240304_"
                                        "Docs.rar\nDate=20240311\n"));
-      system.AddFile("/opt/rezerv/Backup.log",
+      system.AddFile(Native("/opt/rezerv/Backup.log"),
                      "2024-03-03 10:00:00     older\r\n2024-03-04 10:00:00     batch\r\n");
       system.SetLockedElsewhere(lock, false);
     });
   };
-  EXPECT_EQ(RunProgram(system, {"/opt/rezerv/rezerv", "x"},
+  EXPECT_EQ(RunProgram(system, {kExecutable, "x"},
                        [&](ProgramState& state, const std::string&) {
                          window = &state;
                          return std::make_unique<RecordingFrontend>(shown, on_run);
@@ -289,13 +312,13 @@ TEST(RunProgramTest, TheSaveAtExitWaitsForARunningBatchRunAndMergesWithIt) {
   EXPECT_EQ(system.lock_waits(), 1);
   EXPECT_FALSE(system.IsLocked(lock));
   const std::string config =
-      platform::DecodeTextFile(system.Contents("/opt/rezerv/Backup.cfg").value_or(""));
+      platform::DecodeTextFile(system.Contents(Native("/opt/rezerv/Backup.cfg")).value_or(""));
   for (const char* line : {"MailTo=admin@example.org", "TaskName=Документы",
                            "TaskLastRun=04.03.2024", "FileName=20240304_Docs.rar"}) {
     EXPECT_NE(config.find(line), std::string::npos) << line << "\n" << config;
   }
   const std::string log =
-      platform::DecodeTextFile(system.Contents("/opt/rezerv/Backup.log").value_or(""));
+      platform::DecodeTextFile(system.Contents(Native("/opt/rezerv/Backup.log")).value_or(""));
   EXPECT_EQ(log.find("older\r\n2024-03-04 10:00:00     batch\r\n"), log.find("older"));
   EXPECT_LT(log.find("batch"), log.find("--- Начало работы программы"));
   EXPECT_NE(log.find("Завершение работы программы ---"), std::string::npos);

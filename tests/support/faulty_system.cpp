@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "support/mem_path.h"
+#include "support/mem_system.h"
 
 namespace rezerv::testing {
 
@@ -18,7 +20,7 @@ constexpr std::string_view kCallNames[] = {
     "SetCurrentDirectory", "LockFile"};
 
 std::string_view WithoutTrailingSeparators(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  while (path.size() > 1 && mem_path::IsSeparator(path.back())) path.remove_suffix(1);
   return path;
 }
 
@@ -91,10 +93,17 @@ platform::MoveOutcome FaultySystem::MoveFileNoReplace(const std::string& from,
   if (const std::string* reason = Hit(Call::kMoveFileNoReplace, from, &to)) {
     return {Status::Error(*reason)};
   }
-  if (DriveOf(from) == DriveOf(to)) return SystemWrapper::MoveFileNoReplace(from, to);
+  if (OnOneVolume(from, to)) return SystemWrapper::MoveFileNoReplace(from, to);
   Status copied = CopyFileNoReplace(from, to);
   if (!copied) return {copied};
   return {Status::OK(), DeleteFile(from)};
+}
+
+bool FaultySystem::OnOneVolume(const std::string& from, const std::string& to) {
+  if (const auto* mem = dynamic_cast<const MemSystem*>(&target())) {
+    return mem->OnOneVolume(from, to);
+  }
+  return DriveOf(from) == DriveOf(to);
 }
 
 std::optional<uint64_t> FaultySystem::FileSize(const std::string& path) {

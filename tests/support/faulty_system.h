@@ -61,9 +61,10 @@ class FaultySystem : public platform::SystemWrapper {
   platform::Status CopyFileNoReplace(const std::string& from, const std::string& to) override;
   platform::Status DeleteFile(const std::string& path) override;
   platform::Status RenameFile(const std::string& from, const std::string& to) override;
-  // A fault named for it fails the move as a whole. Otherwise a move between drives (DriveOf) is
-  // made of this system's CopyFileNoReplace and DeleteFile, so that their faults reach its two
-  // steps; a move on one drive goes to the target.
+  // A fault named for it fails the move as a whole. Otherwise a move between volumes (a
+  // MemSystem's volumes, else the drives of DriveOf) is made of this system's CopyFileNoReplace
+  // and DeleteFile, so that their faults reach its two steps; a move on one volume goes to the
+  // target.
   platform::MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
   std::optional<platform::FileVersion> FileVersionOf(const std::string& path) override;
@@ -76,6 +77,7 @@ class FaultySystem : public platform::SystemWrapper {
   platform::LockAttempt LockFile(const std::string& path) override;
 
  private:
+  bool OnOneVolume(const std::string& from, const std::string& to);
   struct Fault {
     Call call;
     std::string path;

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/error.h"
+#include "support/mem_path.h"
 
 namespace rezerv::testing {
 
@@ -30,61 +31,45 @@ const char* const kNotPermitted = "Operation not permitted";
   std::abort();
 }
 
-// The folder that holds a resolved path ("/" for "/a").
-std::string ParentOf(const std::string& resolved) {
-  size_t slash = resolved.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : resolved.substr(0, slash);
+bool IsRoot(const std::string& resolved) {
+  return resolved.size() == mem_path::RootLength(resolved);
 }
 
-// "/a/b" -> "/a/b/", "/" -> "/": the prefix of everything inside a folder.
-std::string InsidePrefix(const std::string& resolved) {
-  return resolved == "/" ? resolved : resolved + "/";
+// The name of the last level of a resolved path.
+std::string LastName(const std::string& resolved) {
+  return resolved.substr(resolved.rfind(mem_path::kSeparator) + 1);
 }
+
+#ifdef _WIN32
+constexpr const char* kRoot = "C:\\";
+constexpr const char* kExecutableName = "rezerv.exe";
+#else
+constexpr const char* kRoot = "/";
+constexpr const char* kExecutableName = "rezerv";
+#endif
 
 }  // namespace
 
-MemSystem::MemSystem() {
-  folders_.insert("/");
-  drives_["/"] = uint64_t{100} << 30;
+MemSystem::MemSystem() : current_(kRoot) {
+  folders_.emplace(mem_path::KeyOf(kRoot), kRoot);
+  drives_[mem_path::KeyOf(kRoot)] = {kRoot, uint64_t{100} << 30};
 }
 
-std::string MemSystem::Resolve(const std::string& path) const {
-  if (path.empty()) return std::string();
-  // Most paths are absolute and plain but for trailing separators: cut those, build nothing.
-  if (path.front() == '/') {
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    bool plain = true;
-    for (size_t start = 1; plain && start < end;) {
-      size_t slash = std::min(path.find('/', start), end);
-      std::string_view part(path.data() + start, slash - start);
-      plain = !part.empty() && part != "." && part != "..";
-      start = slash + 1;
-    }
-    if (plain) return path.substr(0, end);
-  }
-  const std::string full = path.front() == '/' ? path : current_ + path;
-  std::string out;
-  out.reserve(full.size());
-  size_t start = 0;
-  while (start <= full.size()) {
-    size_t end = full.find('/', start);
-    if (end == std::string::npos) end = full.size();
-    std::string_view part(full.data() + start, end - start);
-    if (part == "..") {
-      size_t slash = out.rfind('/');
-      out.resize(slash == std::string::npos ? 0 : slash);
-    } else if (!part.empty() && part != ".") {
-      out += '/';
-      out += part;
-    }
-    start = end + 1;
-  }
-  return out.empty() ? "/" : out;
+MemSystem::Place MemSystem::At(const std::string& path) const {
+  std::string resolved = mem_path::Resolve(path, current_);
+  std::string key = mem_path::KeyOf(resolved);
+  return {std::move(resolved), std::move(key)};
 }
 
-std::string MemSystem::ResolveFile(const std::string& path) const {
-  return !path.empty() && path.back() == '/' ? std::string() : Resolve(path);
+MemSystem::Place MemSystem::FileAt(const std::string& path) const {
+  if (!path.empty() && mem_path::IsSeparator(path.back())) return {};
+  return At(path);
+}
+
+MemSystem::Place MemSystem::ParentOf(const Place& place) {
+  std::string parent = mem_path::ParentOf(place.path);
+  std::string key = mem_path::KeyOf(parent);
+  return {std::move(parent), std::move(key)};
 }
 
 void MemSystem::Note(std::string_view call, const std::string& path, bool ok) {
@@ -101,53 +86,77 @@ void MemSystem::Note(std::string_view call, const std::string& from, const std::
 // --- Set-up and inspection ------------------------------------------------------------------
 
 void MemSystem::AddFolder(const std::string& path) {
-  std::string resolved = Resolve(path);
-  if (resolved.empty()) Unprepared("AddFolder", "the path is empty");
-  if (files_.contains(resolved)) Unprepared("AddFolder(" + path + ")", "a file has that name");
-  for (std::string folder = resolved; !folders_.contains(folder); folder = ParentOf(folder)) {
-    if (files_.contains(folder)) Unprepared("AddFolder(" + path + ")", folder + " is a file");
-    folders_.insert(folder);
+  const Place place = At(path);
+  if (place.path.empty()) Unprepared("AddFolder(" + path + ")", "the path is empty");
+  if (files_.contains(place.key)) Unprepared("AddFolder(" + path + ")", "a file has that name");
+  std::vector<Place> missing;
+  for (Place folder = place; !folders_.contains(folder.key); folder = ParentOf(folder)) {
+    if (files_.contains(folder.key)) {
+      Unprepared("AddFolder(" + path + ")", folder.path + " is a file");
+    }
+    if (IsRoot(folder.path)) Unprepared("AddFolder(" + path + ")", "no drive " + folder.path);
+    missing.push_back(folder);
   }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    folders_.emplace(it->key, MadePath(*it));
+  }
+}
+
+std::string MemSystem::MadePath(const Place& place) const {
+  return mem_path::InsidePrefix(folders_.at(ParentOf(place).key)) + LastName(place.path);
 }
 
 void MemSystem::AddFile(const std::string& path, std::string_view bytes) {
-  std::string resolved = Resolve(path);
-  if (resolved.empty() || folders_.contains(resolved)) {
+  const Place place = At(path);
+  if (place.path.empty() || folders_.contains(place.key)) {
     Unprepared("AddFile(" + path + ")", "the path is empty or a folder");
   }
-  AddFolder(ParentOf(resolved));
-  files_[resolved] = std::string(bytes);
-  modified_[resolved] = ++writes_;
+  AddFolder(ParentOf(place).path);
+  PutFile(place, bytes);
 }
 
-bool MemSystem::HasFile(const std::string& path) const { return files_.contains(Resolve(path)); }
-
-bool MemSystem::HasFolder(const std::string& path) const {
-  return folders_.contains(Resolve(path));
+void MemSystem::PutFile(const Place& place, std::string_view bytes) {
+  File& file = files_[place.key];
+  if (file.path.empty()) file.path = MadePath(place);  // a file keeps the name it was made with
+  file.bytes = std::string(bytes);
+  file.modified = ++writes_;
 }
+
+bool MemSystem::HasFile(const std::string& path) const { return files_.contains(At(path).key); }
+
+bool MemSystem::HasFolder(const std::string& path) const { return folders_.contains(At(path).key); }
 
 std::optional<std::string> MemSystem::Contents(const std::string& path) const {
-  auto it = files_.find(Resolve(path));
+  auto it = files_.find(At(path).key);
   if (it == files_.end()) return std::nullopt;
-  return it->second;
+  return it->second.bytes;
 }
 
 std::vector<std::string> MemSystem::Files() const {
   std::vector<std::string> paths;
-  for (const auto& [path, bytes] : files_) paths.push_back(path);
+  for (const auto& [key, file] : files_) paths.push_back(file.path);
   std::sort(paths.begin(), paths.end());
   return paths;
 }
 
 std::vector<std::string> MemSystem::Folders() const {
-  std::vector<std::string> paths(folders_.begin(), folders_.end());
+  std::vector<std::string> paths;
+  for (const auto& [key, path] : folders_) paths.push_back(path);
   std::sort(paths.begin(), paths.end());
   return paths;
 }
 
 void MemSystem::SetDrive(const std::string& mount, std::optional<uint64_t> free_bytes) {
-  AddFolder(mount);
-  drives_[InsidePrefix(Resolve(mount))] = free_bytes;
+  const Place place = At(mount);
+  if (place.path.empty()) Unprepared("SetDrive", "the path is empty");
+  if (IsRoot(place.path)) {
+    folders_.emplace(place.key, place.path);  // a drive of its own (Windows)
+  } else {
+    AddFolder(mount);
+  }
+  const std::string inside = mem_path::InsidePrefix(place.path);
+  drives_.try_emplace(mem_path::KeyOf(inside), Drive{inside, {}}).first->second.free_bytes =
+      free_bytes;
 }
 
 void MemSystem::SetProcessResult(std::optional<platform::ProcessEnd> end) { process_result_ = end; }
@@ -155,25 +164,25 @@ void MemSystem::SetProcessResult(std::optional<platform::ProcessEnd> end) { proc
 // --- Files and folders ----------------------------------------------------------------------
 
 bool MemSystem::FileExists(const std::string& path) {
-  bool ok = files_.contains(ResolveFile(path));
+  bool ok = files_.contains(FileAt(path).key);
   Note("FileExists", path, ok);
   return ok;
 }
 
 bool MemSystem::DirectoryExists(const std::string& path) {
-  bool ok = folders_.contains(Resolve(path));
+  bool ok = folders_.contains(At(path).key);
   Note("DirectoryExists", path, ok);
   return ok;
 }
 
 Status MemSystem::MakeFolder(const std::string& path) {
-  std::string resolved = Resolve(path);
-  if (resolved.empty()) return Status::Error(kNoSuchFile);
-  if (folders_.contains(resolved) || files_.contains(resolved)) return Status::Error(kExists);
-  std::string parent = ParentOf(resolved);
-  if (files_.contains(parent)) return Status::Error(kNotFolder);
-  if (!folders_.contains(parent)) return Status::Error(kNoSuchFile);
-  folders_.insert(resolved);
+  const Place place = At(path);
+  if (place.path.empty()) return Status::Error(kNoSuchFile);
+  if (folders_.contains(place.key) || files_.contains(place.key)) return Status::Error(kExists);
+  const Place parent = ParentOf(place);
+  if (files_.contains(parent.key)) return Status::Error(kNotFolder);
+  if (!folders_.contains(parent.key)) return Status::Error(kNoSuchFile);
+  folders_.emplace(place.key, MadePath(place));
   return Status::OK();
 }
 
@@ -189,83 +198,99 @@ Status MemSystem::CreatePrivateDirectory(const std::string& path) {
   return status;
 }
 
-bool MemSystem::IsEmptyFolder(const std::string& resolved) const {
-  const std::string prefix = InsidePrefix(resolved);
+bool MemSystem::IsEmptyFolder(const Place& folder) const {
+  const std::string prefix = mem_path::KeyOf(mem_path::InsidePrefix(folder.path));
   return std::none_of(folders_.begin(), folders_.end(),
-                      [&](const std::string& f) { return f.starts_with(prefix); }) &&
+                      [&](const auto& f) { return f.first.starts_with(prefix); }) &&
          std::none_of(files_.begin(), files_.end(),
                       [&](const auto& file) { return file.first.starts_with(prefix); });
 }
 
 Status MemSystem::RemoveDirectory(const std::string& path) {
-  std::string resolved = Resolve(path);
+  const Place place = At(path);
   Status status = Status::OK();
-  if (files_.contains(resolved)) {
+  if (files_.contains(place.key)) {
     status = Status::Error(kNotFolder);
-  } else if (!folders_.contains(resolved)) {
+  } else if (!folders_.contains(place.key)) {
     status = Status::Error(kNoSuchFile);
-  } else if (resolved == "/") {
+  } else if (IsRoot(place.path)) {
     status = Status::Error(kBusy);
-  } else if (!IsEmptyFolder(resolved)) {
+  } else if (!IsEmptyFolder(place)) {
     status = Status::Error(kNotEmpty);
   } else {
-    folders_.erase(resolved);
+    folders_.erase(place.key);
   }
   Note("RemoveDirectory", path, status.ok());
   return status;
 }
 
 Status MemSystem::CopyFileNoReplace(const std::string& from, const std::string& to) {
-  std::string source = Resolve(from), target = Resolve(to);
-  auto it = files_.find(source);
+  const Place source = At(from), target = At(to);
+  auto it = files_.find(source.key);
   Status status = Status::OK();
   if (it == files_.end()) {
-    status = Status::Error(folders_.contains(source) ? kIsFolder : kNoSuchFile);
-  } else if (target.empty() || !folders_.contains(ParentOf(target))) {
+    status = Status::Error(folders_.contains(source.key) ? kIsFolder : kNoSuchFile);
+  } else if (target.path.empty() || !folders_.contains(ParentOf(target).key)) {
     status = Status::Error(kNoSuchFile);
-  } else if (files_.contains(target) || folders_.contains(target)) {
+  } else if (files_.contains(target.key) || folders_.contains(target.key)) {
     status = Status::Error(kExists);
   } else {
-    files_.emplace(target, it->second);
-    modified_[target] = modified_[source];  // a copy keeps the source's modification time
+    // A copy keeps the source's modification time.
+    files_.emplace(target.key, File{MadePath(target), it->second.bytes, it->second.modified});
   }
   Note("CopyFileNoReplace", from, to, status.ok());
   return status;
 }
 
 Status MemSystem::DeleteFile(const std::string& path) {
-  std::string resolved = Resolve(path);
+  const Place place = At(path);
   Status status = Status::OK();
-  if (files_.erase(resolved) == 0) {
-    status = Status::Error(folders_.contains(resolved) ? kIsFolder : kNoSuchFile);
+  if (files_.erase(place.key) == 0) {
+    status = Status::Error(folders_.contains(place.key) ? kIsFolder : kNoSuchFile);
   }
   Note("DeleteFile", path, status.ok());
   return status;
 }
 
 Status MemSystem::RenameFile(const std::string& from, const std::string& to) {
-  std::string source = Resolve(from), target = Resolve(to);
-  auto it = files_.find(source);
+  const Place source = At(from), target = At(to);
+  auto it = files_.find(source.key);
   Status status = Status::OK();
   if (it == files_.end()) {
     // A folder cannot be renamed: the rename that never replaces works on files only.
-    status = Status::Error(folders_.contains(source) ? kNotPermitted : kNoSuchFile);
-  } else if (target.empty() || !folders_.contains(ParentOf(target))) {
+    status = Status::Error(folders_.contains(source.key) ? kNotPermitted : kNoSuchFile);
+  } else if (target.path.empty() || !folders_.contains(ParentOf(target).key)) {
     status = Status::Error(kNoSuchFile);
-  } else if (files_.contains(target) || folders_.contains(target)) {
+  } else if ((source.key != target.key || source.path == target.path) &&
+             (files_.contains(target.key) || folders_.contains(target.key))) {
     status = Status::Error(kExists);
-  } else if (source != target) {
-    files_.emplace(target, std::move(it->second));
+  } else {
+    // The file keeps its time; where names ignore letter case a rename may change it alone.
+    File file = std::move(it->second);
     files_.erase(it);
-    modified_[target] = modified_[source];
+    file.path = MadePath(target);
+    files_.emplace(target.key, std::move(file));
   }
   Note("RenameFile", from, to, status.ok());
   return status;
 }
 
+const MemSystem::Drive* MemSystem::VolumeOf(const std::string& path) const {
+  const std::string resolved = At(path).path;
+  if (resolved.empty()) return nullptr;
+  const std::string inside = mem_path::KeyOf(mem_path::InsidePrefix(resolved));
+  // The longest mount point that holds the path.
+  const Drive* best = nullptr;
+  for (const auto& [key, drive] : drives_) {
+    if (inside.starts_with(key) && (best == nullptr || drive.mount.size() > best->mount.size())) {
+      best = &drive;
+    }
+  }
+  return best;
+}
+
 platform::MoveOutcome MemSystem::MoveFileNoReplace(const std::string& from, const std::string& to) {
-  const std::optional<std::string> from_drive = DriveOf(from), to_drive = DriveOf(to);
-  if (from_drive && to_drive && *from_drive != *to_drive) {
+  if (!OnOneVolume(from, to) && VolumeOf(from) != nullptr && VolumeOf(to) != nullptr) {
     Status copied = CopyFileNoReplace(from, to);
     if (!copied) return {copied};
     return {Status::OK(), DeleteFile(from)};
@@ -279,61 +304,58 @@ platform::MoveOutcome MemSystem::MoveFileNoReplace(const std::string& from, cons
 }
 
 std::optional<uint64_t> MemSystem::FileSize(const std::string& path) {
-  auto it = files_.find(ResolveFile(path));
+  auto it = files_.find(FileAt(path).key);
   Note("FileSize", path, it != files_.end());
   if (it == files_.end()) return std::nullopt;
-  return it->second.size();
+  return it->second.bytes.size();
 }
 
 std::optional<platform::FileVersion> MemSystem::FileVersionOf(const std::string& path) {
-  const std::string resolved = ResolveFile(path);
-  auto it = files_.find(resolved);
+  auto it = files_.find(FileAt(path).key);
   Note("FileVersionOf", path, it != files_.end());
   if (it == files_.end()) return std::nullopt;
-  return platform::FileVersion{it->second.size(), modified_[resolved]};
+  return platform::FileVersion{it->second.bytes.size(), it->second.modified};
 }
 
 std::vector<platform::DirEntry> MemSystem::ListDirectory(const std::string& path) {
   std::vector<platform::DirEntry> entries;
-  std::string resolved = Resolve(path);
-  bool ok = folders_.contains(resolved);
+  const Place place = At(path);
+  bool ok = folders_.contains(place.key);
   Note("ListDirectory", path, ok);
   if (!ok) return entries;
-  const std::string prefix = InsidePrefix(resolved);
-  auto child = [&prefix](const std::string& key) -> std::optional<std::string> {
-    std::string_view rest = std::string_view(key).substr(prefix.size());
-    if (rest.empty() || rest.find('/') != std::string_view::npos) return std::nullopt;
-    return std::string(rest);
+  const std::string prefix = mem_path::KeyOf(mem_path::InsidePrefix(place.path));
+  auto is_child = [&prefix](const std::string& key) {
+    return key.size() > prefix.size() && key.starts_with(prefix) &&
+           key.find(mem_path::kSeparator, prefix.size()) == std::string::npos;
   };
-  // Every path is looked at: listings are rare and the trees of tests small.
-  for (const std::string& folder : folders_) {
-    if (!folder.starts_with(prefix)) continue;
-    if (auto name = child(folder)) entries.push_back({*name, true});
+  // Every path is looked at: listings are rare and the trees of tests small. Names are listed
+  // as they were made.
+  for (const auto& [key, folder] : folders_) {
+    if (is_child(key)) entries.push_back({LastName(folder), true});
   }
-  for (const auto& [file, bytes] : files_) {
-    if (!file.starts_with(prefix)) continue;
-    if (auto name = child(file)) entries.push_back({*name, false});
+  for (const auto& [key, file] : files_) {
+    if (is_child(key)) entries.push_back({LastName(file.path), false});
   }
   return entries;
 }
 
 std::optional<platform::FolderId> MemSystem::FolderIdentity(const std::string& path) {
-  std::string resolved = Resolve(path);
-  bool ok = folders_.contains(resolved);
+  const Place place = At(path);
+  bool ok = folders_.contains(place.key);
   Note("FolderIdentity", path, ok);
   if (!ok) return std::nullopt;
-  auto it = folder_ids_.try_emplace(resolved, folder_ids_.size() + 1).first;
+  auto it = folder_ids_.try_emplace(place.key, folder_ids_.size() + 1).first;
   return platform::FolderId{1, it->second};
 }
 
 std::optional<std::string> MemSystem::ReadFile(const std::string& path) {
-  std::string resolved = Resolve(path);
-  auto it = files_.find(resolved);
-  bool folder = folders_.contains(resolved);
+  const Place place = At(path);
+  auto it = files_.find(place.key);
+  bool folder = folders_.contains(place.key);
   Note("ReadFile", path, it != files_.end());
   if (folder) throw Error("Не удалось прочитать файл " + path + ": " + kIsFolder);
   if (it == files_.end()) return std::nullopt;
-  return it->second;
+  return it->second.bytes;
 }
 
 void MemSystem::WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned) {
@@ -346,32 +368,31 @@ void MemSystem::WriteFile(const std::string& path, std::string_view bytes, unsig
 }
 
 void MemSystem::Store(std::string_view call, const std::string& path, std::string_view bytes) {
-  std::string resolved = Resolve(path);
+  const Place place = At(path);
   const char* reason = nullptr;
-  if (resolved.empty() || !folders_.contains(ParentOf(resolved))) {
+  if (place.path.empty() || !folders_.contains(ParentOf(place).key)) {
     reason = kNoSuchFile;
-  } else if (folders_.contains(resolved)) {
+  } else if (folders_.contains(place.key)) {
     reason = kIsFolder;
   }
   Note(call, path, reason == nullptr);
   if (reason != nullptr) throw Error("Не удалось записать файл " + path + ": " + reason);
-  files_[resolved] = std::string(bytes);
-  modified_[resolved] = ++writes_;
+  PutFile(place, bytes);
 }
 
 // --- Working directory, program, environment ------------------------------------------------
 
 Status MemSystem::SetCurrentDirectory(const std::string& path) {
-  std::string resolved = Resolve(path);
-  if (files_.contains(resolved)) return Status::Error(kNotFolder);
-  if (!folders_.contains(resolved)) return Status::Error(kNoSuchFile);
-  current_ = InsidePrefix(resolved);
+  const Place place = At(path);
+  if (files_.contains(place.key)) return Status::Error(kNotFolder);
+  if (!folders_.contains(place.key)) return Status::Error(kNoSuchFile);
+  current_ = mem_path::InsidePrefix(place.path);
   return Status::OK();
 }
 
 std::string MemSystem::ExecutablePath() {
   if (program_dir_.empty()) Unprepared("ExecutablePath()", "no program folder was set");
-  return program_dir_ + "rezerv";
+  return program_dir_ + kExecutableName;
 }
 
 std::optional<std::string> MemSystem::Environment(const std::string& name) {
@@ -383,28 +404,37 @@ std::optional<std::string> MemSystem::Environment(const std::string& name) {
 // --- Disks ----------------------------------------------------------------------------------
 
 std::optional<std::string> MemSystem::DriveOf(const std::string& path) {
-  std::string resolved = Resolve(path);
+#ifdef _WIN32
+  // The root, whether or not it is a drive and whether or not a volume is mounted in a folder
+  // below it, as the Win32 system takes a path's first characters.
+  const std::string resolved = At(path).path;
   if (resolved.empty()) return std::nullopt;
-  const std::string inside = InsidePrefix(resolved);
-  // The longest mount point that holds the path; "/" holds every path.
-  const std::string* best = nullptr;
-  for (const auto& [mount, free_bytes] : drives_) {
-    if (inside.starts_with(mount) && (best == nullptr || mount.size() > best->size())) {
-      best = &mount;
-    }
-  }
-  return *best;
+  return resolved.substr(0, mem_path::RootLength(resolved));
+#else
+  // The mount point: "/" holds every path.
+  const Drive* volume = VolumeOf(path);
+  if (volume == nullptr) return std::nullopt;
+  return volume->mount;
+#endif
 }
 
 std::optional<uint64_t> MemSystem::FreeSpace(const std::string& drive) {
-  auto it = drives_.find(InsidePrefix(Resolve(drive)));
+  const std::string resolved = At(drive).path;
+  if (resolved.empty()) return std::nullopt;
+  auto it = drives_.find(mem_path::KeyOf(mem_path::InsidePrefix(resolved)));
   if (it == drives_.end()) return std::nullopt;
-  return it->second;
+  return it->second.free_bytes;
 }
 
 std::vector<std::string> MemSystem::MountedDrives() {
   std::vector<std::string> drives;
-  for (const auto& [mount, free_bytes] : drives_) drives.push_back(mount);  // "/" sorts first
+  for (const auto& [key, drive] : drives_) {
+    // Windows lists its lettered drives only: not the shares or the volumes mounted in folders.
+    if (mem_path::kSeparator == '\\' && (!IsRoot(drive.mount) || drive.mount[0] == '\\')) {
+      continue;
+    }
+    drives.push_back(drive.mount);  // "/" and "A:\" sort first
+  }
   return drives;
 }
 
@@ -484,36 +514,36 @@ class MemFileLock final : public platform::FileLock {
 
 void MemSystem::SetLockedElsewhere(const std::string& path, bool locked) {
   if (locked) {
-    locked_.insert(Resolve(path));
+    locked_.insert(At(path).key);
   } else {
-    locked_.erase(Resolve(path));
+    locked_.erase(At(path).key);
   }
 }
 
-bool MemSystem::IsLocked(const std::string& path) const { return locked_.contains(Resolve(path)); }
+bool MemSystem::IsLocked(const std::string& path) const { return locked_.contains(At(path).key); }
 
 platform::LockAttempt MemSystem::LockFile(const std::string& path) {
   platform::LockAttempt attempt;
-  const std::string resolved = Resolve(path);
-  if (!files_.contains(resolved)) {
-    if (!folders_.contains(ParentOf(resolved))) {
+  const Place place = At(path);
+  if (!files_.contains(place.key)) {
+    if (place.path.empty() || !folders_.contains(ParentOf(place).key)) {
       attempt.status = Status::Error(kNoSuchFile);
       return attempt;
     }
-    files_[resolved];
+    PutFile(place, {});
   }
-  if (locked_.contains(resolved)) {
+  if (locked_.contains(place.key)) {
     attempt.busy = true;
     attempt.status = Status::Error(kWouldBlock);
     return attempt;
   }
-  locked_.insert(resolved);
-  attempt.lock = std::make_unique<MemFileLock>(locked_, resolved);
+  locked_.insert(place.key);
+  attempt.lock = std::make_unique<MemFileLock>(locked_, place.key);
   return attempt;
 }
 
 platform::LockAttempt MemSystem::WaitForLock(const std::string& path) {
-  if (locked_.contains(Resolve(path))) {
+  if (locked_.contains(At(path).key)) {
     ++lock_waits_;
     if (lock_wait_) {
       lock_wait_(path);

@@ -7,9 +7,12 @@
 // Files and folders keep the contracts of System: a folder is created one level at a time under
 // an existing parent, a copy or rename refuses an existing target and needs the target's folder,
 // a deletion fails on a missing file. Failures carry the reason texts of POSIX ("File exists").
-// Paths are POSIX paths; a relative path counts from CurrentDirectory(), repeated separators count
-// as one, "." and ".." are resolved, a trailing separator is ignored, except that a path with one
-// names no file to FileExists, FileSize and FileVersionOf (as on POSIX).
+// Paths are those of the system it is built for (support/mem_path.h): POSIX paths, or on Windows
+// paths on drives ("C:\...", "\\server\share\...") with "\" or "/" between names, whose names
+// ignore letter case and keep the case they were made with. A relative path counts from
+// CurrentDirectory(), repeated separators count as one, "." and ".." are resolved, a trailing
+// separator is ignored, except that a path with one names no file to FileExists, FileSize and
+// FileVersionOf (as on POSIX and Windows).
 //
 // A call the test has not prepared (ExecutablePath without a program folder, RunProcess without a
 // result) prints the call to standard error and aborts the process: no catch in the code under
@@ -33,8 +36,9 @@ namespace rezerv::testing {
 
 class MemSystem : public platform::System {
  public:
-  // An empty tree with the root folder, current directory "/", one drive "/" with 100 GiB free,
-  // an empty environment and the clock at Monday 4 March 2024, 10:00:00.
+  // An empty tree with the root folder, current directory "/", one drive "/" with 100 GiB free
+  // (on Windows "C:\" for all three), an empty environment and the clock at Monday 4 March 2024,
+  // 10:00:00.
   MemSystem();
 
   // --- Set-up and inspection (not journalled) -------------------------------------------------
@@ -46,13 +50,20 @@ class MemSystem : public platform::System {
   bool HasFolder(const std::string& path) const;
   // A file's bytes; std::nullopt when there is no such file.
   std::optional<std::string> Contents(const std::string& path) const;
-  // Every file and every folder, as resolved paths ("/a/b"), sorted.
+  // Every file and every folder, as resolved paths ("/a/b", "C:\a\b"), sorted.
   std::vector<std::string> Files() const;
   std::vector<std::string> Folders() const;
+  // Whether two paths lie on one volume (SetDrive), where a move is a rename. On Windows a
+  // volume mounted in a folder is one of its own, though DriveOf names the root's drive there.
+  bool OnOneVolume(const std::string& a, const std::string& b) const {
+    return VolumeOf(a) == VolumeOf(b);
+  }
 
   void SetNow(const platform::DateTime& now) { now_ = now; }
   // Makes paths below mount (created as a folder) live on their own drive with this free space;
-  // std::nullopt makes the space unknown. SetDrive("/", ...) sets the root drive's space.
+  // std::nullopt makes the space unknown. SetDrive("/", ...) sets the root drive's space. On
+  // Windows mount is a drive ("D:\", "\\server\share\") or a folder where a volume is mounted,
+  // whose paths DriveOf gives the drive of their root, as the Win32 system does.
   void SetDrive(const std::string& mount, std::optional<uint64_t> free_bytes);
   // The home folder the user database names; none until set.
   void SetUserHome(std::optional<std::string> home) { user_home_ = std::move(home); }
@@ -60,7 +71,7 @@ class MemSystem : public platform::System {
     environment_[name] = value;
   }
   // The folder (with trailing separator) of the executable that ExecutablePath() names,
-  // "<dir>rezerv".
+  // "<dir>rezerv" ("<dir>rezerv.exe" on Windows).
   void SetProgramDir(const std::string& dir) { program_dir_ = dir; }
 
   // Child processes: each call is recorded; the handler, when set, decides the result (and may
@@ -114,7 +125,7 @@ class MemSystem : public platform::System {
   platform::Status CopyFileNoReplace(const std::string& from, const std::string& to) override;
   platform::Status DeleteFile(const std::string& path) override;
   platform::Status RenameFile(const std::string& from, const std::string& to) override;
-  // Within one drive (SetDrive) a rename, journalled as "MoveFileNoReplace <from> -> <to>";
+  // Within one volume (SetDrive) a rename, journalled as "MoveFileNoReplace <from> -> <to>";
   // between drives CopyFileNoReplace and DeleteFile, each journalled as such.
   platform::MoveOutcome MoveFileNoReplace(const std::string& from, const std::string& to) override;
   std::optional<uint64_t> FileSize(const std::string& path) override;
@@ -149,29 +160,50 @@ class MemSystem : public platform::System {
   void MakeNewFilesPrivate() override { new_files_private_ = true; }
 
  private:
-  // The absolute form of a path: "/" or "/a/b"; empty for an empty path.
-  std::string Resolve(const std::string& path) const;
-  // As Resolve, but empty (no file) for a path with a trailing separator, which names a folder
-  // only, as stat() takes it.
-  std::string ResolveFile(const std::string& path) const;
-  platform::Status MakeFolder(const std::string& path);
-  bool IsEmptyFolder(const std::string& resolved) const;
+  // A path in its resolved form (support/mem_path.h) and its key, under which the maps hold it;
+  // both empty for an empty path.
+  struct Place {
+    std::string path;
+    std::string key;
+  };
+  struct File {
+    std::string path;  // as it was made
+    std::string bytes;
+    int64_t modified = 0;  // the count of writes at the last one
+  };
+  struct Drive {
+    std::string mount;  // with its separator
+    std::optional<uint64_t> free_bytes;
+  };
+  Place At(const std::string& path) const;
+  // As At, but empty (no file) for a path with a trailing separator, which names a folder only,
+  // as stat() takes it.
+  Place FileAt(const std::string& path) const;
+  static Place ParentOf(const Place& place);
+  // The volume (the longest mount point of SetDrive) that holds a path; none for an empty path.
+  const Drive* VolumeOf(const std::string& path) const;
+  // The path of a new file or folder: its folder's path as it was made, and its own name.
+  std::string MadePath(const Place& place) const;
+  // Puts a whole file in place, made with its name when new, as a later write than every earlier
+  // one.
+  void PutFile(const Place& place, std::string_view bytes);
   // The whole-file write of WriteFileAtomic and WriteFile, journalled as call.
   void Store(std::string_view call, const std::string& path, std::string_view bytes);
+  platform::Status MakeFolder(const std::string& path);
+  bool IsEmptyFolder(const Place& folder) const;
   // Writes "<call> <path> = yes" (or "= no"; "<call> <from> -> <to> = ..." for two paths) to
   // the journal when it is kept.
   void Note(std::string_view call, const std::string& path, bool ok);
   void Note(std::string_view call, const std::string& from, const std::string& to, bool ok);
 
   bool new_files_private_ = false;
-  std::unordered_set<std::string> folders_;
-  std::unordered_map<std::string, std::string> files_;
-  std::unordered_map<std::string, int64_t> modified_;  // the count of writes at the last one
+  std::unordered_map<std::string, std::string> folders_;  // key -> path
+  std::unordered_map<std::string, File> files_;           // key -> file
   int64_t writes_ = 0;
-  std::unordered_map<std::string, uint64_t> folder_ids_;
-  std::map<std::string, std::optional<uint64_t>> drives_;  // mount point with separator
+  std::unordered_map<std::string, uint64_t> folder_ids_;  // by key
+  std::map<std::string, Drive> drives_;                   // by the key of the mount point
   std::map<std::string, std::string> environment_;
-  std::string current_ = "/";
+  std::string current_;
   std::string program_dir_;
   std::optional<std::string> user_home_;
   platform::DateTime now_{2024, 3, 4, 10, 0, 0};
@@ -180,7 +212,7 @@ class MemSystem : public platform::System {
   std::vector<ProcessCall> processes_;
   bool runs_until_terminated_ = false;
   std::vector<std::string> output_files_;
-  std::unordered_set<std::string> locked_;  // resolved paths
+  std::unordered_set<std::string> locked_;  // keys
   std::function<void(const std::string&)> lock_wait_;
   int lock_waits_ = 0;
   std::vector<std::string> system_log_;

@@ -1,7 +1,7 @@
 #pragma once
 // Tests write paths in the POSIX form; Native() gives the form of the system the test runs on
 // (each "/" becomes the separator, so "/data/x" is "\data\x" on Windows, a path on the working
-// directory's drive).
+// directory's drive). NativeAbsolute() gives the resolved form MemSystem names files by.
 
 #include <string>
 #include <string_view>
@@ -16,6 +16,16 @@ inline std::string Native(std::string_view posix_path) {
     if (c == '/') c = platform::kPathSeparator;
   }
   return path;
+}
+
+// Native(posix_path) of an absolute path, on the drive of MemSystem's working directory on
+// Windows: "/data/x" is "C:\data\x" there, the path itself on POSIX.
+inline std::string NativeAbsolute(std::string_view posix_path) {
+#ifdef _WIN32
+  return "C:" + Native(posix_path);
+#else
+  return Native(posix_path);
+#endif
 }
 
 }  // namespace rezerv::testing

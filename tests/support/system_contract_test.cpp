@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "support/mem_system.h"
+#include "support/native_path.h"
 #include "support/test_system.h"
 
 namespace rezerv::testing {
@@ -30,17 +31,17 @@ class RealPlace {
   TempDir dir_;
 };
 
-// The in-memory system in a folder of its own.
+// The in-memory system in a folder of its own, with the paths of the system it is built for.
 class MemPlace {
  public:
-  static constexpr char kSeparator = '/';  // MemSystem's paths are POSIX paths everywhere
+  static constexpr char kSeparator = platform::kPathSeparator;
   MemPlace() { system_.AddFolder(root_); }
   platform::System& system() { return system_; }
   const std::string& root() const { return root_; }
 
  private:
   MemSystem system_;
-  std::string root_ = "/tmp/place/";
+  std::string root_ = Native("/tmp/place/");
 };
 
 template <class Place>
@@ -203,6 +204,29 @@ TYPED_TEST(SystemContractTest, WholeFilesAreReadAndReplaced) {
   EXPECT_FALSE(this->os().DirectoryExists(this->Dir(a)));
   EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(this->At("sub"), this->At("c"))),
             this->Posix("Is a directory"));
+}
+
+// Windows compares names without regard to letter case, for every letter that has an upper case
+// (not only those of the Russian code page); POSIX tells them apart.
+TYPED_TEST(SystemContractTest, LetterCaseTellsNamesApartOnlyWhereTheSystemDoes) {
+  const bool one_name = !platform::kCaseSensitiveNames;
+  this->Put(this->At("Фото.rar"), "A");
+  this->Put(this->At("äpfel"), "B");
+  ASSERT_TRUE(this->os().CreateDirectory(this->At("Docs")));
+
+  EXPECT_EQ(this->os().FileExists(this->At("фОТО.RAR")), one_name);
+  EXPECT_EQ(this->os().FileExists(this->At("ÄPFEL")), one_name);
+  EXPECT_EQ(this->os().DirectoryExists(this->At("DOCS")), one_name);
+  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(this->At("docs"))),
+            one_name ? this->Posix("File exists") : "OK");
+  EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(this->At("Фото.rar"), this->At("ФОТО.rar"))),
+            one_name ? this->Posix("File exists") : "OK");
+  this->Put(this->At({"docs", "1.rar"}), "C");
+  EXPECT_EQ(this->Bytes(this->At({"Docs", "1.RAR"})), one_name ? "C" : "(missing)");
+  EXPECT_EQ(this->os().ListDirectory(this->At("Docs")).size(), one_name ? 1u : 0u);
+  EXPECT_EQ(this->Outcome(this->os().DeleteFile(this->At("ÄPFEL"))),
+            one_name ? "OK" : this->Posix("No such file or directory"));
+  EXPECT_EQ(this->os().FileExists(this->At("äpfel")), !one_name);
 }
 
 // The plain write, for scratch files: creates or empties the file in place, fails where the
