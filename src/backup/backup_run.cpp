@@ -7,6 +7,7 @@
 #include "backup/archiver.h"
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
+#include "core/copy_folder.h"
 #include "core/free_space.h"
 #include "core/path_part.h"
 #include "core/task_checks.h"
@@ -85,28 +86,21 @@ void MakeCopyFolders(ProgramState& state, const std::string& root) {
 // Moves between them would fail, and a deletion from one would take the copy the other holds.
 std::optional<std::string> SharedCopyFolder(ProgramState& state) {
   const ProgramSettings& s = state.settings;
-  struct Setting {
-    std::string_view key;
-    const std::string* path;
+  const auto setting = [&](CopyFolder folder) {
+    return "[Settings] " + std::string(SubPathKey(folder)) + "=" + SubPath(s, folder);
   };
-  const Setting settings[] = {{"DailyPath", &s.DailyPath},
-                              {"PeriodicalyPath", &s.PeriodicalyPath},
-                              {"WeeklyPath", &s.WeeklyPath},
-                              {"MonthlyPath", &s.MonthlyPath},
-                              {"YearlyPath", &s.YearlyPath}};
-  for (size_t i = 0; i < std::size(settings); ++i) {
+  for (size_t i = 0; i < std::size(kCopyFolders); ++i) {
+    const std::string& later = SubPath(s, kCopyFolders[i]);
     for (size_t j = 0; j < i; ++j) {
-      bool same = platform::SameSubPath(*settings[i].path, *settings[j].path);
+      const std::string& earlier = SubPath(s, kCopyFolders[j]);
+      bool same = platform::SameSubPath(later, earlier);
       for (const std::string* root : {&s.BackupPath, &s.ReservedPath}) {
         if (same || root->empty()) continue;
-        const auto a = state.system.FolderIdentity(*root + *settings[j].path);
-        const auto b = state.system.FolderIdentity(*root + *settings[i].path);
+        const auto a = state.system.FolderIdentity(*root + earlier);
+        const auto b = state.system.FolderIdentity(*root + later);
         same = a && b && *a == *b;
       }
-      if (same) {
-        return "[Settings] " + std::string(settings[j].key) + "=" + *settings[j].path +
-               " и [Settings] " + std::string(settings[i].key) + "=" + *settings[i].path;
-      }
+      if (same) return setting(kCopyFolders[j]) + " и " + setting(kCopyFolders[i]);
     }
   }
   return std::nullopt;

@@ -11,10 +11,6 @@ namespace rezerv {
 
 namespace {
 
-constexpr CopyFolder kCopyFolders[] = {CopyFolder::kDaily, CopyFolder::kPeriodicaly,
-                                       CopyFolder::kWeekly, CopyFolder::kMonthly,
-                                       CopyFolder::kYearly};
-
 // The eight digits of a calendar date ("20240229" yes, "20230229" no).
 bool IsDateStamp(std::string_view text) {
   if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string_view::npos) {

@@ -76,8 +76,7 @@ std::optional<std::string> PostponedDeletionDate(ProgramState& state, const Sche
   std::vector<platform::FolderId> seen;
   for (const std::string* root : {&s.BackupPath, &s.ReservedPath}) {
     if (root->empty()) continue;
-    for (CopyFolder folder : {CopyFolder::kDaily, CopyFolder::kPeriodicaly, CopyFolder::kWeekly,
-                              CopyFolder::kMonthly, CopyFolder::kYearly}) {
+    for (CopyFolder folder : kCopyFolders) {
       const std::string path = *root + SubPath(s, folder) + task + platform::kPathSeparator;
       const std::optional<platform::FolderId> id = system.FolderIdentity(path);
       if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) continue;

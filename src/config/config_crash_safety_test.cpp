@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <exception>
 #include <random>
 #include <string>
 
@@ -46,10 +48,16 @@ TEST(ConfigCrashSafety, AKilledSaveLeavesTheOldOrTheNewFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(saved[0]);
-      for (bool a = true;; a = !a) {
-        state.settings.MailTo = a ? "a@example.org" : "b@example.org";
-        SaveConfiguration(state);
-        if (::write(saved[1], "s", 1) != 1) ::_exit(1);
+      try {
+        for (bool a = true;; a = !a) {
+          state.settings.MailTo = a ? "a@example.org" : "b@example.org";
+          SaveConfiguration(state);
+          if (::write(saved[1], "s", 1) != 1) ::_exit(1);
+        }
+      } catch (const std::exception& error) {
+        // A save that fails ends the child, which the parent sees as a missing save.
+        ::write(STDERR_FILENO, error.what(), std::strlen(error.what()));
+        ::_exit(2);
       }
     }
     ::close(saved[1]);

@@ -30,6 +30,24 @@ const std::string& SubPath(const ProgramSettings& settings, CopyFolder folder) {
   return kNone;
 }
 
+std::string_view SubPathKey(CopyFolder folder) {
+  switch (folder) {
+    case CopyFolder::kDaily:
+      return "DailyPath";
+    case CopyFolder::kPeriodicaly:
+      return "PeriodicalyPath";
+    case CopyFolder::kWeekly:
+      return "WeeklyPath";
+    case CopyFolder::kMonthly:
+      return "MonthlyPath";
+    case CopyFolder::kYearly:
+      return "YearlyPath";
+    case CopyFolder::kDelete:
+      break;
+  }
+  return {};
+}
+
 const std::string& SubPathOfCode(const ProgramSettings& settings, std::string_view code) {
   return SubPath(settings, ParseCopyFolder(code).value_or(CopyFolder::kDelete));
 }

@@ -19,6 +19,11 @@ enum class CopyFolder : int {
   kYearly = 5,
 };
 
+// The five copy folders (everything but kDelete) in the order of their codes.
+inline constexpr CopyFolder kCopyFolders[] = {CopyFolder::kDaily, CopyFolder::kPeriodicaly,
+                                              CopyFolder::kWeekly, CopyFolder::kMonthly,
+                                              CopyFolder::kYearly};
+
 // The code text of a folder: "0" .. "5" (the decimal value, also for a value outside the list).
 std::string CodeText(CopyFolder folder);
 
@@ -27,6 +32,9 @@ std::optional<CopyFolder> ParseCopyFolder(std::string_view code);
 
 // The sub-path setting of a folder (DailyPath ... YearlyPath) as it stands; empty for kDelete.
 const std::string& SubPath(const ProgramSettings& settings, CopyFolder folder);
+
+// The [Settings] key of a folder's sub-path ("DailyPath" ... "YearlyPath"); empty for kDelete.
+std::string_view SubPathKey(CopyFolder folder);
 
 // The folder text of a code: the sub-path setting that "1" .. "5" names; empty text for "0" and
 // for any other text.

@@ -95,9 +95,16 @@ std::string ProcessExecutablePath() {
 }
 
 // A unique temporary name beside target, marked with this program folder (the executable's).
+// The generator is seeded again in a forked child, which would otherwise draw the parent's names,
+// the very ones a killed child of the same parent may have left behind.
 std::string UniqueNameBeside(const std::string& target) {
-  static std::mt19937_64 random{std::random_device{}()};
+  static std::mt19937_64 random;
+  static pid_t seeded_for = 0;
   static const std::string mark = ProgramFolderMark(FolderOf(ProcessExecutablePath()));
+  if (seeded_for != ::getpid()) {
+    random.seed(std::random_device{}());
+    seeded_for = ::getpid();
+  }
   return TemporaryNameBeside(target, mark, random());
 }
 

@@ -114,35 +114,6 @@ const Codec& Koi8r() {
   return codec;
 }
 
-// Reads one UTF-8 character at text[pos], advancing pos; returns false on a malformed sequence
-// (pos then advances by one byte).
-bool NextChar(std::string_view text, size_t& pos, char32_t& c) {
-  unsigned char lead = static_cast<unsigned char>(text[pos]);
-  int length = lead < 0x80           ? 1
-               : (lead >> 5) == 0x6  ? 2
-               : (lead >> 4) == 0xE  ? 3
-               : (lead >> 3) == 0x1E ? 4
-                                     : 0;
-  if (length == 0 || pos + length > text.size()) {
-    ++pos;
-    return false;
-  }
-  c = length == 1   ? lead
-      : length == 2 ? (lead & 0x1F)
-      : length == 3 ? (lead & 0x0F)
-                    : (lead & 0x07);
-  for (int i = 1; i < length; ++i) {
-    unsigned char next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return false;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  pos += length;
-  return true;
-}
-
 // Both directions write into a buffer sized for the worst case and cut it to size at the end;
 // runs of ASCII, most of every text, are copied eight bytes at a time.
 //
@@ -172,8 +143,7 @@ bool EncodeInto(const Codec& codec, std::string_view utf8, char*& to, bool lossy
       byte = codec.ByteOfCyrillicPair(lead, static_cast<unsigned char>(from[pos + 1]));
       pos += 2;
     } else {
-      char32_t c = 0;
-      if (NextChar(utf8, pos, c)) byte = codec.ByteOf(c);
+      byte = codec.ByteOf(NextUtf8(utf8, pos));  // none for kReplacementCharacter
     }
     if (byte < 0) {
       if (!lossy) return false;
@@ -391,9 +361,9 @@ std::string AnsiLowerCase(std::string_view utf8) {
   out.reserve(utf8.size());
   size_t pos = 0;
   while (pos < utf8.size()) {
-    size_t start = pos;
-    char32_t c = 0;
-    if (!NextChar(utf8, pos, c)) {
+    const size_t start = pos;
+    char32_t c = NextUtf8(utf8, pos);
+    if (c == kReplacementCharacter && pos == start + 1) {  // a malformed byte stays as it is
       out += utf8[start];
       continue;
     }

@@ -48,6 +48,11 @@ TEST(TextCodec, CharactersWithoutAByte) {
   EXPECT_EQ(EncodeKoi8r("Ђ"), std::nullopt);
   EXPECT_EQ(EncodeWindows1251Lossy("a日b"), "a?b");
   EXPECT_EQ(EncodeWindows1251("\xff"), std::nullopt);  // not UTF-8
+  // An overlong form of "/" is no character at all, so it cannot become one in the code page.
+  EXPECT_EQ(EncodeWindows1251("\xC0\xAF"), std::nullopt);
+  EXPECT_EQ(EncodeWindows1251Lossy("a\xC0\xAF"
+                                   "b\xE0\x80"),
+            "a??b??");
 }
 
 TEST(TextCodec, TextFilesFallBackToUtf8WithBom) {
@@ -157,6 +162,8 @@ TEST(TextCodec, AnsiLowerCase) {
   EXPECT_EQ(AnsiLowerCase("ABC xyz ЁЛКА Ёж ЯЩИК Ґ І Ї Є Ў"), "abc xyz ёлка ёж ящик ґ і ї є ў");
   EXPECT_EQ(AnsiLowerCase("\\\\SERVER\\Папка 1"), "\\\\server\\папка 1");
   EXPECT_EQ(AnsiLowerCase("ÄÖ"), "ÄÖ");  // not letters of the code page's alphabets
+  // Malformed bytes stay as they are; a real U+FFFD is a character like any other.
+  EXPECT_EQ(AnsiLowerCase("A\xC1\x81\xD0Б\uFFFD"), "a\xC1\x81\xD0б\uFFFD");
 }
 
 }  // namespace

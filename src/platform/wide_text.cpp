@@ -6,54 +6,12 @@ namespace rezerv::platform {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The character that starts at pos (advanced past it), U+FFFD for a malformed sequence (which
-// then covers one byte).
-char32_t NextCharacter(std::string_view s, size_t& pos) {
-  const unsigned char lead = static_cast<unsigned char>(s[pos]);
-  size_t length = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  if (pos + length > s.size()) {
-    ++pos;
-    return kReplacement;
-  }
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char next = static_cast<unsigned char>(s[pos + i]);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += length;
-  return c;
-}
-
 template <typename Wide>
 Wide ToUtf16(std::string_view utf8) {
   Wide out;
   out.reserve(utf8.size());
   for (size_t pos = 0; pos < utf8.size();) {
-    const char32_t c = NextCharacter(utf8, pos);
+    const char32_t c = NextUtf8(utf8, pos);
     if (c < 0x10000) {
       out += static_cast<typename Wide::value_type>(c);
     } else {
@@ -78,7 +36,7 @@ std::string FromUtf16(WideView utf16) {
         continue;
       }
     }
-    AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+    AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacementCharacter : unit);
   }
   return out;
 }
