@@ -215,6 +215,14 @@ void ProgramFolder::Kill(const StartedProgram& started) {
   ASSERT_TRUE(::TerminateProcess(started.process, static_cast<UINT>(-1)));
 }
 
+OpenForReadingOnly::OpenForReadingOnly(const std::string& path)
+    : file_(::CreateFileW(platform::Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (file_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+}
+
+OpenForReadingOnly::~OpenForReadingOnly() { ::CloseHandle(file_); }
+
 std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path) {
   platform::LockAttempt attempt = RealSystem().WaitForLock(path);
   if (!attempt.lock)

@@ -43,6 +43,21 @@ struct StartedProgram {
 // every taker must share.
 std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path);
 
+#ifdef _WIN32
+// Holds an existing file open as another program might, sharing it for reading only: meanwhile
+// it can be read but not written, replaced or deleted.
+class OpenForReadingOnly {
+ public:
+  explicit OpenForReadingOnly(const std::string& path);
+  ~OpenForReadingOnly();
+  OpenForReadingOnly(const OpenForReadingOnly&) = delete;
+  OpenForReadingOnly& operator=(const OpenForReadingOnly&) = delete;
+
+ private:
+  void* file_;  // the HANDLE
+};
+#endif
+
 class ProgramFolder : public ::testing::Test {
  protected:
   ProgramFolder();

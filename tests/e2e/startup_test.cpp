@@ -122,8 +122,10 @@ TEST_F(StartupTest, ABadNumberEndsTheStartAndLeavesBothFilesAlone) {
   EXPECT_EQ(RawFile("Backup.log"), "old log\r\n");
 }
 
-// A file size limit makes one of the two files too large to write: that is a write error on
-// standard error and exit code 1, not the end of the process, and the other file is still saved.
+// One of the two files cannot be written: too large for a file size limit on POSIX; on Windows,
+// which has no such limit, held open by another process that shares it for reading only, so it
+// cannot be replaced. That is a write error on standard error and exit code 1, not the end of the
+// process, and the other file is still saved.
 TEST_F(StartupTest, AFileThatCannotBeWrittenStillLetsTheOtherBeSaved) {
   struct Case {
     const char* name;
@@ -143,8 +145,16 @@ TEST_F(StartupTest, AFileThatCannotBeWrittenStillLetsTheOtherBeSaved) {
     WriteConfig(Settings() + task);
     WriteFile(program_dir() + "Backup.log", c.old_log);
     const std::string config_before = RawFile("Backup.cfg");
+    ProgramRun run;
+#ifdef _WIN32
+    {
+      const OpenForReadingOnly held(program_dir() + c.failed_file);
+      run = Run();
+    }
+#else
     file_size_limit_ = 4096;
-    const ProgramRun run = Run();
+    run = Run();
+#endif
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_THAT(run.standard_error, HasSubstr(program_dir() + c.failed_file));
     if (c.failed_file == "Backup.log") {
