@@ -87,7 +87,8 @@ class ProgramFolder : public ::testing::Test {
   StartedProgram StartUnder(const std::vector<std::string>& launcher,
                             const std::vector<std::string>& args = {});
   ProgramRun Wait(StartedProgram started);
-  // Ends a started program at once, as a power cut would (SIGKILL; TerminateProcess on Windows).
+  // Ends a started program at once, without its closing steps (SIGKILL; TerminateProcess on
+  // Windows); its children live on.
   static void Kill(const StartedProgram& started);
   // Sets a variable in the environment of the next runs (the archiver inherits it).
   void SetEnvironment(const std::string& name, const std::string& value) {
