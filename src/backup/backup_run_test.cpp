@@ -10,6 +10,7 @@
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/faulty_system.h"
+#include "support/native_path.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
 
@@ -19,6 +20,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::Native;
 using ::testing::Not;
 using testing::TempDir;
 using testing::TestSystem;
@@ -30,13 +32,13 @@ constexpr uint64_t kMB = 1048576;
 class BackupRunTest : public ::testing::Test {
  protected:
   BackupRunTest() {
-    system_.SetProgramDir(dir_ / "program/");
-    state_.context.ProgramDir = dir_ / "program/";
+    system_.SetProgramDir(dir_ / Native("program/"));
+    state_.context.ProgramDir = dir_ / Native("program/");
     testing::MakeDirs(state_.context.ProgramDir);
-    testing::MakeDirs(dir_ / "data/Docs");
-    testing::WriteFile(dir_ / "data/Docs/a.txt", "a");
-    testing::WriteFile(dir_ / "data/Docs/b.bak", "b");
-    state_.settings.BackupPath = dir_ / "main/";
+    testing::MakeDirs(dir_ / Native("data/Docs"));
+    testing::WriteFile(dir_ / Native("data/Docs/a.txt"), "a");
+    testing::WriteFile(dir_ / Native("data/Docs/b.bak"), "b");
+    state_.settings.BackupPath = dir_ / Native("main/");
     state_.settings.ReservedPath = "";
     state_.settings.DiskQuota = 100;
     previous_dir_ = std::filesystem::current_path();
@@ -45,7 +47,7 @@ class BackupRunTest : public ::testing::Test {
   ~BackupRunTest() override { std::filesystem::current_path(previous_dir_); }
 
   void InstallArchiver(bool real = true) {
-    const std::string target = state_.context.ProgramDir + "rar";
+    const std::string target = state_.context.ProgramDir + std::string(platform::kArchiverName);
     if (real) {
       std::filesystem::copy_file(STAND_IN_RAR, target);
     } else {
@@ -58,7 +60,7 @@ class BackupRunTest : public ::testing::Test {
                const std::string& on = "1") {
     testing::TaskBuilder(name)
         .EditorDefaults()
-        .Directory("\"" + dir_ / "data/Docs" + "\"")
+        .Directory("\"" + dir_ / Native("data/Docs") + "\"")
         .Exceptions("bak; ")
         .YearlyMounth("2")
         .Days(days)
@@ -74,7 +76,7 @@ class BackupRunTest : public ::testing::Test {
   }
 
   bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(dir_ / relative);
+    return std::filesystem::exists(dir_ / Native(relative));
   }
 
   TempDir dir_;
@@ -133,17 +135,17 @@ TEST_F(BackupRunTest, ChoosesTheRootByFreeSpace) {
   InstallArchiver(false);
   AddTask("NotToday", "0111111");
   for (const Case& c : cases) {
-    std::filesystem::remove_all(dir_ / "main");
-    std::filesystem::remove_all(dir_ / "reserve");
+    std::filesystem::remove_all(dir_ / Native("main"));
+    std::filesystem::remove_all(dir_ / Native("reserve"));
     state_.log.MemoLog.clear();
     state_.settings.DiskQuota = c.quota;
-    state_.settings.ReservedPath = c.reserve ? dir_ / "reserve/" : "";
-    system_.SetDrive(dir_ / "main/",
+    state_.settings.ReservedPath = c.reserve ? dir_ / Native("reserve/") : "";
+    system_.SetDrive(dir_ / Native("main/"),
                      c.main_mb ? std::optional<uint64_t>(*c.main_mb * kMB) : std::nullopt);
-    system_.SetDrive(dir_ / "reserve/",
+    system_.SetDrive(dir_ / Native("reserve/"),
                      c.reserve_mb ? std::optional<uint64_t>(*c.reserve_mb * kMB) : std::nullopt);
     RunTasks(state_);
-    const std::string root = dir_ / (std::string(c.root) + "/");
+    const std::string root = dir_ / Native(std::string(c.root) + "/");
     EXPECT_TRUE(Exists(std::string(c.root) + "/Yearly")) << c.name;
     const std::vector<std::string> messages = Messages();
     ASSERT_FALSE(messages.empty()) << c.name;
@@ -164,23 +166,24 @@ TEST_F(BackupRunTest, ChoosesTheRootByFreeSpace) {
 TEST_F(BackupRunTest, FallsBackToTheOtherRootAndStopsWhenNeitherCanBeMade) {
   InstallArchiver(false);
   AddTask("NotToday", "0111111");
-  state_.settings.BackupPath = dir_ / "missing/main/";
-  state_.settings.ReservedPath = dir_ / "reserve/";
+  state_.settings.BackupPath = dir_ / Native("missing/main/");
+  state_.settings.ReservedPath = dir_ / Native("reserve/");
   RunTasks(state_);
-  EXPECT_EQ(Messages()[0], "ОШИБКА! Невозможно создать первичный каталог " +
-                               dir_ / "missing/main/" +
-                               "! Пытаемся сделать копию в резервный каталог " + dir_ / "reserve/");
+  EXPECT_EQ(Messages()[0],
+            "ОШИБКА! Невозможно создать первичный каталог " + dir_ / Native("missing/main/") +
+                "! Пытаемся сделать копию в резервный каталог " + dir_ / Native("reserve/"));
   EXPECT_TRUE(Exists("reserve/Daily"));
 
   state_.log.MemoLog.clear();
   state_.PagerMemo.clear();
   state_.settings.ReservedPath = "";
   RunTasks(state_);
-  EXPECT_THAT(Messages(),
-              ElementsAre("ОШИБКА! Невозможно создать первичный каталог " + dir_ / "missing/main/" +
-                              "! Пытаемся сделать копию в резервный каталог ",
-                          "ОШИБКА! Невозможно создать резервный каталог  выполнения заданий не "
-                          "возможно!"));
+  EXPECT_THAT(
+      Messages(),
+      ElementsAre("ОШИБКА! Невозможно создать первичный каталог " + dir_ / Native("missing/main/") +
+                      "! Пытаемся сделать копию в резервный каталог ",
+                  "ОШИБКА! Невозможно создать резервный каталог  выполнения заданий не "
+                  "возможно!"));
   EXPECT_THAT(state_.PagerMemo, IsEmpty());
 }
 
@@ -192,18 +195,18 @@ TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations
   AddTask("Off", "1111111", "0");
   state_.settings.ActivateSort = true;
   // A due move of an older archive, done after the first row.
-  testing::WriteFile(dir_ / "main/Daily/Docs/20240226_Docs.rar", "old");
-  testing::MakeDirs(dir_ / "main/Weekly");
+  testing::WriteFile(dir_ / Native("main/Daily/Docs/20240226_Docs.rar"), "old");
+  testing::MakeDirs(dir_ / Native("main/Weekly"));
   state_.RenameGrid.Add({"1", "3", "20240226_Docs.rar", "20240304"});
 
   RunTasks(state_);
 
-  auto docs = testing::ReadStandInArchive(dir_ / "main/Daily/Docs/20240304_Docs.rar");
+  auto docs = testing::ReadStandInArchive(dir_ / Native("main/Daily/Docs/20240304_Docs.rar"));
   ASSERT_TRUE(docs.has_value());
   std::vector<std::string> paths;
   for (const auto& entry : docs->Entries()) paths.push_back(entry.path);
-  EXPECT_THAT(paths, Contains(testing::StandInStoredPath(dir_ / "data/Docs/a.txt")));
-  EXPECT_THAT(paths, Not(Contains(testing::StandInStoredPath(dir_ / "data/Docs/b.bak"))));
+  EXPECT_THAT(paths, Contains(testing::StandInStoredPath(dir_ / Native("data/Docs/a.txt"))));
+  EXPECT_THAT(paths, Not(Contains(testing::StandInStoredPath(dir_ / Native("data/Docs/b.bak")))));
   EXPECT_TRUE(Exists("main/Periodicaly/Mondays/20240304_Mondays.rar"));
   EXPECT_FALSE(Exists("main/Periodicaly/NotMonday"));
   EXPECT_FALSE(Exists("main/Daily/Off"));
@@ -221,8 +224,8 @@ TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations
   EXPECT_FALSE(state_.RenameGrid.Contains({"1", "3", "20240226_Docs.rar", "20240304"}));
 
   const std::vector<std::string> messages = Messages();
-  EXPECT_THAT(messages,
-              Contains("Запуск резервного копирования в каталог: " + dir_ / "main/Daily/Docs/"));
+  EXPECT_THAT(messages, Contains("Запуск резервного копирования в каталог: " +
+                                 dir_ / Native("main/Daily/Docs/")));
   EXPECT_THAT(messages, Contains("Задача: Docs завершена успешно!"));
   EXPECT_THAT(messages, Contains("Задача: Mondays завершена успешно!"));
   EXPECT_THAT(messages, Not(Contains(::testing::HasSubstr("NotMonday"))));
@@ -233,22 +236,24 @@ TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations
 // the next task is archived, the due operations are carried out, and no success line is paged.
 TEST_F(BackupRunTest, ATaskWhoseFilesCannotBeMadeFailsAloneAndTheRunGoesOn) {
   InstallArchiver();
-  testing::WriteFile(dir_ / "main/Daily", "a file where the daily folder should be");
-  testing::MakeDirs(dir_ / "program/List.tmp");  // a folder where the list file should be
+  testing::WriteFile(dir_ / Native("main/Daily"), "a file where the daily folder should be");
+  testing::MakeDirs(dir_ / Native("program/List.tmp"));  // a folder where the list file should be
   AddTask("Docs");
   AddTask("List", "1000000");
   AddTask("Mondays", "1000000");
-  testing::WriteFile(dir_ / "main/Periodicaly/Old/20240201_Old.rar", "old copy");
+  testing::WriteFile(dir_ / Native("main/Periodicaly/Old/20240201_Old.rar"), "old copy");
   state_.RenameGrid.Add({"2", "0", "20240201_Old.rar", "20240304"});
   EXPECT_FALSE(RunTasks(state_));
 
   const std::vector<std::string> messages = Messages();
-  EXPECT_THAT(messages, Contains("ОШИБКА! Не могу создать директорию: " + dir_ / "main/Daily/"));
-  EXPECT_THAT(messages, Contains("ОШИБКА! Не могу создать директорию: " +
-                                 dir_ / "main/Daily/Docs/" + " выполнения задания НЕ возможно!"));
+  EXPECT_THAT(messages,
+              Contains("ОШИБКА! Не могу создать директорию: " + dir_ / Native("main/Daily/")));
+  EXPECT_THAT(messages,
+              Contains("ОШИБКА! Не могу создать директорию: " + dir_ / Native("main/Daily/Docs/") +
+                       " выполнения задания НЕ возможно!"));
   EXPECT_THAT(messages, Contains("ОШИБКА! При выполнении задачи: Docs файл не создан!"));
   EXPECT_THAT(messages, Contains(::testing::StartsWith("ОШИБКА! Не удалось записать файл " +
-                                                       dir_ / "program/List.tmp")));
+                                                       dir_ / Native("program/List.tmp"))));
   EXPECT_THAT(messages, Contains("ОШИБКА! При выполнении задачи: List файл не создан!"));
   EXPECT_TRUE(Exists("main/Periodicaly/Mondays/20240304_Mondays.rar"));
   EXPECT_FALSE(Exists("main/Periodicaly/Old/20240201_Old.rar"));  // the due deletion
@@ -269,22 +274,34 @@ TEST_F(BackupRunTest, TwoSettingsNamingOneCopyFolderStopTheRotationNotTheArchive
     std::string keys;
   };
   const Case cases[] = {
-      {"./Daily/", "./Daily/", false,
-       "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=./Daily/"},
-      {"Daily//", "Daily//", false, "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Daily//"},
-      {"Daily/.", "Daily/.", false, "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Daily/."},
+      {"./Daily/", Native("./Daily/"), false,
+       Native("[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=./Daily/")},
+      {"Daily//", Native("Daily//"), false,
+       Native("[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Daily//")},
+      {"Daily/.", Native("Daily/."), false,
+       Native("[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Daily/.")},
+#ifdef _WIN32
+      // Names that differ only in letter case name one folder on Windows.
+      {"another case", "DAILY\\", false,
+       "[Settings] DailyPath=Daily\\ и [Settings] WeeklyPath=DAILY\\"},
+      // And "/" names the folder that "\\" does.
+      {"a slash", "Daily/", false, "[Settings] DailyPath=Daily\\ и [Settings] WeeklyPath=Daily/"},
+#else
+      // (The C++ library of the Windows build makes no symbolic links.)
       {"a link", "Weekly/", true, "[Settings] DailyPath=Daily/ и [Settings] WeeklyPath=Weekly/"},
+#endif
   };
   InstallArchiver();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(dir_ / "main");
+    std::filesystem::remove_all(dir_ / Native("main"));
     state_.TaskGrid.Clear();
     state_.log.MemoLog.clear();
     state_.PagerMemo.clear();
-    testing::WriteFile(dir_ / "main/Daily/Docs/20240201_Docs.rar", "the only older copy");
+    testing::WriteFile(dir_ / Native("main/Daily/Docs/20240201_Docs.rar"), "the only older copy");
     if (c.link)
-      std::filesystem::create_directory_symlink(dir_ / "main/Daily", dir_ / "main/Weekly");
+      std::filesystem::create_directory_symlink(dir_ / Native("main/Daily"),
+                                                dir_ / Native("main/Weekly"));
     state_.settings.WeeklyPath = c.weekly_path;
     state_.settings.ActivateSort = true;
     state_.RenameGrid.Assign({{"1", "0", "20240201_Docs.rar", "20240304"}});
@@ -300,7 +317,7 @@ TEST_F(BackupRunTest, TwoSettingsNamingOneCopyFolderStopTheRotationNotTheArchive
     EXPECT_THAT(state_.RenameGrid.Records(),
                 ElementsAre(ScheduleRecord{"1", "0", "20240201_Docs.rar", "20240304"}));
   }
-  state_.settings.WeeklyPath = "Weekly/";
+  state_.settings.WeeklyPath = Native("Weekly/");
 }
 
 // An archiver error log that cannot be read is logged as an error of its task, as its messages
@@ -309,14 +326,17 @@ TEST_F(BackupRunTest, AnUnreadableArchiverLogIsLoggedAndKeptAndTheRunGoesOn) {
   InstallArchiver();
   AddTask("Docs");
   AddTask("Second");
-  const std::string log = dir_ / "program/Docs.rarlog";
+  const std::string log = dir_ / Native("program/Docs.rarlog");
   testing::WriteFile(log, "problem\n");
-  faulty_.Fail(testing::FaultySystem::Call::kReadFile, log, "Input/output error");
+  // The run names the log as the archiver was told it: by its full path, or (rar.exe) by its
+  // bare name in the working directory, the program folder.
+  const std::string named = platform::kArchiverLogByFullPath ? log : "Docs.rarlog";
+  faulty_.Fail(testing::FaultySystem::Call::kReadFile, named, "Input/output error");
 
   EXPECT_TRUE(RunTasks(state_)) << "both archives are made";
 
   EXPECT_THAT(Messages(),
-              Contains("ОШИБКА! При выполнении задачи Docs. Не удалось прочитать файл " + log +
+              Contains("ОШИБКА! При выполнении задачи Docs. Не удалось прочитать файл " + named +
                        ": Input/output error"));
   EXPECT_THAT(Messages(), Contains("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
   EXPECT_EQ(testing::ReadFile(log), "problem\n");
@@ -329,16 +349,16 @@ TEST_F(BackupRunTest, AnUnreadableArchiverLogIsLoggedAndKeptAndTheRunGoesOn) {
 // not end the run: the tasks after it are archived and the deletions are carried out.
 TEST_F(BackupRunTest, AMoveWhoseFolderCannotBeMadeIsKeptAndTheRunGoesOn) {
   InstallArchiver();
-  testing::WriteFile(dir_ / "main/Yearly", "a file where the yearly folder should be");
-  testing::WriteFile(dir_ / "main/Monthly/Docs/20230304_Docs.rar", "monthly copy");
-  testing::WriteFile(dir_ / "main/Daily/Docs/20240201_Docs.rar", "old daily copy");
+  testing::WriteFile(dir_ / Native("main/Yearly"), "a file where the yearly folder should be");
+  testing::WriteFile(dir_ / Native("main/Monthly/Docs/20230304_Docs.rar"), "monthly copy");
+  testing::WriteFile(dir_ / Native("main/Daily/Docs/20240201_Docs.rar"), "old daily copy");
   state_.RenameGrid.Assign(
       {{"4", "5", "20230304_Docs.rar", "20240304"}, {"1", "0", "20240201_Docs.rar", "20240302"}});
   AddTask("Docs");
   AddTask("Second");
   RunTasks(state_);
-  EXPECT_THAT(Messages(),
-              Contains("ОШИБКА! Не могу создать директорию: " + dir_ / "main/Yearly/Docs/"));
+  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " +
+                                   dir_ / Native("main/Yearly/Docs/")));
   EXPECT_TRUE(Exists("main/Daily/Second/20240304_Second.rar"));
   EXPECT_FALSE(Exists("main/Daily/Docs/20240201_Docs.rar"));
   EXPECT_TRUE(Exists("main/Monthly/Docs/20230304_Docs.rar"));
@@ -349,7 +369,8 @@ TEST_F(BackupRunTest, FailedTasksLeavePagerLinesAndNoSuccessLine) {
   InstallArchiver();
   AddTask("Gone1");
   AddTask("Gone2");
-  for (int row = 0; row < 2; ++row) state_.TaskGrid.SetCell(kDirectory, row, "\"/no/such/folder\"");
+  for (int row = 0; row < 2; ++row)
+    state_.TaskGrid.SetCell(kDirectory, row, "\"" + Native("/no/such/folder") + "\"");
   EXPECT_FALSE(RunTasks(state_));
   ASSERT_EQ(state_.PagerMemo.size(), 2u);
   EXPECT_EQ(state_.PagerMemo[1],
@@ -368,11 +389,20 @@ TEST_F(BackupRunTest, ACountThatIsNotANumberEndsTheRunEvenWhenTheTaskIsNotDue) {
   }
 }
 
+#ifdef _WIN32
+// 213 Cyrillic letters: 213 UTF-16 units, one more than the archive's temporary name leaves room
+// for within 255.
+constexpr int kLongNameLetters = 213;
+const std::string kLongNameLimit = "212 символов";
+#else
 // 116 Cyrillic letters: 232 bytes, the list file's temporary name and the archive's would pass
 // 255.
+constexpr int kLongNameLetters = 116;
+const std::string kLongNameLimit = "212 символов латиницей или 106 кириллицей";
+#endif
 const std::string kLongName = [] {
   std::string name;
-  for (int i = 0; i < 116; ++i) name += "Я";
+  for (int i = 0; i < kLongNameLetters; ++i) name += "Я";
   return name;
 }();
 
@@ -405,9 +435,11 @@ TEST_F(BackupRunTest, ATaskWithABadNameOrANegativeCountIsRefused) {
        "[Task1] TaskName: Наименование задачи 'Docs ' не может заканчиваться пробелом или точкой",
        "Docs "},
       {kLongName, -1,
-       "[Task1] TaskName: Наименование задачи слишком длинное (116 символов): имена файлов задачи "
-       "превысили бы предел файловой системы. Допустимо не более 212 символов латиницей или 106 "
-       "кириллицей",
+       "[Task1] TaskName: Наименование задачи слишком длинное (" +
+           std::to_string(kLongNameLetters) +
+           " символов): имена файлов задачи превысили бы предел файловой системы. Допустимо не "
+           "более " +
+           kLongNameLimit,
        kLongName},
       {"Docs", kDaily, "[Task1] Daily: отрицательное число хранимых копий -1, задача не выполнена",
        "Docs"},
@@ -452,7 +484,7 @@ TEST_F(BackupRunTest, ATaskWithABadNameOrANegativeCountIsRefused) {
   EXPECT_FALSE(Exists("notes"));
   EXPECT_FALSE(Exists("main/notes"));
   std::vector<std::string> main_entries;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "main")) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / Native("main"))) {
     main_entries.push_back(entry.path().filename().string());
   }
   std::sort(main_entries.begin(), main_entries.end());

@@ -20,12 +20,14 @@
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "support/config_layout.h"
+#include "support/native_path.h"
 #include "support/task_builder.h"
 #include "support/test_system.h"
 
 namespace rezerv {
 namespace {
 
+using testing::Native;
 using testing::TempDir;
 
 // The real system with an environment of the test's own, counting the files it reads.
@@ -106,7 +108,7 @@ std::vector<std::vector<std::string>> Rows(const StringTable& table) {
 
 class ConfigFileTest : public ::testing::Test {
  protected:
-  ConfigFileTest() { system_.SetVariable("XDG_CONFIG_HOME", dir_ / "xdg"); }
+  ConfigFileTest() { system_.SetVariable(testing::kConfigFolderVariable, dir_ / "xdg"); }
 
   std::string Path() const { return dir_ / "Backup.cfg"; }
   // The file as the program keeps it on disk: Windows-1251.
@@ -558,8 +560,11 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
   SaveConfiguration(*state);
 
   const std::string expected =
-      "[Settings]\r\nBackupPath=/srv/Копии/\r\nReservedPath=./\r\nDailyPath=Daily/\r\n"
-      "PeriodicalyPath=Periodicaly/\r\nWeeklyPath=Weekly/\r\nMonthlyPath=Monthly/\r\n"
+      "[Settings]\r\nBackupPath=/srv/Копии/\r\n" +
+      // The defaults in the platform's form ("Daily\\" on Windows).
+      Native(
+          "ReservedPath=./\r\nDailyPath=Daily/\r\nPeriodicalyPath=Periodicaly/\r\n"
+          "WeeklyPath=Weekly/\r\nMonthlyPath=Monthly/\r\n") +
       "YearlyPath=Годовые/\r\nDiskQuota=4000000000\r\nLogFileRowCount=300\r\nReportType=1\r\n"
       "NumberOfTasks=1\r\nNumberOfSchedules=2\r\nRAR_CompressMetod=0\r\nRAR_ShowMessage=1\r\n"
       "RAR_UseNTFSstream=0\r\nActivateSort=1\r\nShowFreeSpaceOnStartup=0\r\n"
@@ -694,7 +699,7 @@ TEST_F(ConfigFileTest, PasswordsFromTheFile) {
   const std::string foreign = [] {
     ConfigSystem other_user;
     TempDir other_dir;
-    other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "xdg");
+    other_user.SetVariable(testing::kConfigFolderVariable, other_dir / "xdg");
     return PasswordVault(other_user).Seal("чужой");
   }();
   WriteConfig(Settings({{"NumberOfTasks", "3"}}) +
@@ -762,7 +767,7 @@ TEST_F(ConfigFileTest, MailSecurityKeysAreReadLeniently) {
   const std::string foreign = [] {
     ConfigSystem other_user;
     TempDir other_dir;
-    other_user.SetVariable("XDG_CONFIG_HOME", other_dir / "xdg");
+    other_user.SetVariable(testing::kConfigFolderVariable, other_dir / "xdg");
     return PasswordVault(other_user).Seal("чужой");
   }();
   const std::string sealed = PasswordVault(system_).Seal("Почта-1");

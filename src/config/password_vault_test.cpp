@@ -17,12 +17,9 @@ namespace {
 
 using testing::TempDir;
 
-#ifdef _WIN32
-// The variable that names the user's configuration folder.
-constexpr char kConfigVariable[] = "APPDATA";
-#else
-constexpr char kConfigVariable[] = "XDG_CONFIG_HOME";
+using testing::kConfigFolderVariable;
 
+#ifndef _WIN32
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
@@ -32,7 +29,7 @@ unsigned ModeOf(const std::string& path) {
 
 class PasswordVaultTest : public ::testing::Test {
  protected:
-  PasswordVaultTest() { system_.SetVariable(kConfigVariable, dir_ / "config"); }
+  PasswordVaultTest() { system_.SetVariable(kConfigFolderVariable, dir_ / "config"); }
 
   testing::TestSystem system_;
   TempDir dir_;
@@ -71,7 +68,7 @@ TEST_F(PasswordVaultTest, ValuesThatCannotBeOpened) {
 
   testing::TestSystem other_user;
   TempDir other_dir;
-  other_user.SetVariable(kConfigVariable, other_dir / "config");
+  other_user.SetVariable(kConfigFolderVariable, other_dir / "config");
   const std::string foreign = PasswordVault(other_user).Seal("secret");
 
   const std::string marked(kSealedPasswordMark);
@@ -82,7 +79,7 @@ TEST_F(PasswordVaultTest, ValuesThatCannotBeOpened) {
   // Without a key file nothing opens, and no key is made by reading.
   testing::TestSystem no_key;
   TempDir empty_dir;
-  no_key.SetVariable(kConfigVariable, empty_dir / "none");
+  no_key.SetVariable(kConfigFolderVariable, empty_dir / "none");
   EXPECT_EQ(PasswordVault(no_key).Open(sealed), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(empty_dir / "none"));
 }
@@ -91,7 +88,7 @@ TEST_F(PasswordVaultTest, SealKeepsSealedValuesAndSealsMarkedTypedText) {
   const std::string foreign = [] {
     testing::TestSystem other_user;
     TempDir other_dir;
-    other_user.SetVariable(kConfigVariable, other_dir / "config");
+    other_user.SetVariable(kConfigFolderVariable, other_dir / "config");
     return PasswordVault(other_user).Seal("secret");
   }();
   PasswordVault vault(system_);
@@ -110,7 +107,7 @@ TEST_F(PasswordVaultTest, KeyFolderFromTheProfileWhenAppDataIsUnusable) {
   for (const char* appdata : {"", "relative\\config", "C:"}) {
     TempDir profile;
     testing::TestSystem system;
-    system.SetVariable(kConfigVariable, appdata);
+    system.SetVariable(kConfigFolderVariable, appdata);
     system.SetUserHome(profile.path());
     PasswordVault(system).Seal("x");
     EXPECT_TRUE(system.FileExists(profile / "rezerv\\password.key")) << appdata;
@@ -125,7 +122,7 @@ TEST_F(PasswordVaultTest, KeyFolderFromHomeWhenXdgIsUnusable) {
   for (const char* xdg : {"", "relative/config"}) {
     TempDir home;
     testing::TestSystem system;
-    system.SetVariable(kConfigVariable, xdg);
+    system.SetVariable(kConfigFolderVariable, xdg);
     system.SetVariable("HOME", home.path());
     PasswordVault(system).Seal("x");
     EXPECT_TRUE(std::filesystem::exists(home / ".config/rezerv/password.key")) << xdg;

@@ -12,8 +12,6 @@ namespace rezerv {
 
 namespace {
 
-using platform::kPathSeparator;
-
 // C0 controls, DEL and the C1 controls (U+0080 to U+009F, "\xc2\x80" to "\xc2\x9f" in UTF-8).
 bool HasControlCharacter(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -47,7 +45,7 @@ bool IsNumberIn(std::string_view text, uint64_t low, uint64_t high) {
 bool LeavesRoot(std::string_view path) {
   if (platform::IsAbsolutePath(path)) return true;
   while (true) {
-    const size_t end = path.find(kPathSeparator);
+    const size_t end = platform::FindPathSeparator(path);
     if (path.substr(0, end) == "..") return true;
     if (end == std::string_view::npos) return false;
     path.remove_prefix(end + 1);

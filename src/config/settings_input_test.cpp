@@ -6,17 +6,21 @@
 
 #include <functional>
 
+#include "support/native_path.h"
+
 namespace rezerv {
 namespace {
 
+using testing::Native;
+
 SettingsInput Valid() {
   SettingsInput in;
-  in.fields["BackupPath"] = "/srv/backup";
+  in.fields["BackupPath"] = Native("/srv/backup");
   in.reserve_on = true;
-  in.fields["ReservedPath"] = "/mnt/reserve";
+  in.fields["ReservedPath"] = Native("/mnt/reserve");
   in.fields["DailyPath"] = "Daily";
-  in.fields["WeeklyPath"] = "Weekly/";
-  in.fields["MonthlyPath"] = "Copies/Monthly";
+  in.fields["WeeklyPath"] = Native("Weekly/");
+  in.fields["MonthlyPath"] = Native("Copies/Monthly");
   in.fields["YearlyPath"] = "Yearly";
   in.fields["PeriodicalyPath"] = "Periodicaly";
   in.fields["DiskQuota"] = "4294967295";
@@ -43,28 +47,31 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
        "ОШИБКА! Поле \"Путь для архивирования\" не заполнено: укажите каталог!"},
       {"blank sub-path", [](auto& in) { in.fields["MonthlyPath"] = "  "; }, "MonthlyPath",
        "ОШИБКА! Поле \"Ежемесячно\" не заполнено: укажите каталог!"},
-      {"sub-path going up", [](auto& in) { in.fields["DailyPath"] = "../Daily"; }, "DailyPath",
+      {"sub-path going up", [](auto& in) { in.fields["DailyPath"] = Native("../Daily"); },
+       "DailyPath",
        "ОШИБКА! Поле \"Ежедневно\" должно называть подкаталог внутри каталога архивирования (не "
        "полный путь и без \"..\")!"},
-      {"sub-path ending in ..", [](auto& in) { in.fields["YearlyPath"] = "Yearly/.."; },
+      {"sub-path ending in ..", [](auto& in) { in.fields["YearlyPath"] = Native("Yearly/.."); },
        "YearlyPath", ""},
-      {"absolute sub-path", [](auto& in) { in.fields["PeriodicalyPath"] = "/tmp/p"; },
+      {"absolute sub-path", [](auto& in) { in.fields["PeriodicalyPath"] = Native("/tmp/p"); },
        "PeriodicalyPath", ""},
-      {"same sub-path twice", [](auto& in) { in.fields["WeeklyPath"] = "Daily/"; }, "WeeklyPath",
-       "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
-      // Other spellings of one folder.
-      {"same sub-path behind ./", [](auto& in) { in.fields["WeeklyPath"] = "./Daily/"; },
+      {"same sub-path twice", [](auto& in) { in.fields["WeeklyPath"] = Native("Daily/"); },
        "WeeklyPath",
        "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
-      {"same sub-path with //", [](auto& in) { in.fields["YearlyPath"] = "Copies//Monthly"; },
-       "YearlyPath",
+      // Other spellings of one folder.
+      {"same sub-path behind ./", [](auto& in) { in.fields["WeeklyPath"] = Native("./Daily/"); },
+       "WeeklyPath",
+       "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
+      {"same sub-path with //",
+       [](auto& in) { in.fields["YearlyPath"] = Native("Copies//Monthly"); }, "YearlyPath",
        "ОШИБКА! Поле \"Ежегодно\" называет тот же каталог, что и поле \"Ежемесячно\"!"},
-      {"same sub-path with /.", [](auto& in) { in.fields["PeriodicalyPath"] = "Weekly/."; },
+      {"same sub-path with /.", [](auto& in) { in.fields["PeriodicalyPath"] = Native("Weekly/."); },
        "PeriodicalyPath", ""},
       {"the root itself", [](auto& in) { in.fields["DailyPath"] = "."; }, "DailyPath",
        "ОШИБКА! Поле \"Ежедневно\" не может называть сам каталог архивирования (\".\"): "
        "укажите подкаталог!"},
-      {"the root itself, ./", [](auto& in) { in.fields["MonthlyPath"] = "./"; }, "MonthlyPath", ""},
+      {"the root itself, ./", [](auto& in) { in.fields["MonthlyPath"] = Native("./"); },
+       "MonthlyPath", ""},
       {"quota too large", [](auto& in) { in.fields["DiskQuota"] = "99999999999"; }, "DiskQuota",
        "ОШИБКА! Поле \"Лимит свободного пространства на диске (Мб)\" должно содержать целое "
        "число от 0 до 4294967295!"},
@@ -81,7 +88,7 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
        "SMTPServer", "ОШИБКА! Поле \"Имя сервера\" содержит управляющий символ!"},
       {"C1 control in recipients", [](auto& in) { in.fields["MailTo"] = "a@b\xc2\x85"; }, "MailTo",
        ""},
-      {"tab in reserve", [](auto& in) { in.fields["ReservedPath"] = "/mnt\treserve"; },
+      {"tab in reserve", [](auto& in) { in.fields["ReservedPath"] = Native("/mnt\treserve"); },
        "ReservedPath", ""},
       {"security out of range", [](auto& in) { in.fields["SMTPSecurity"] = "3"; }, "SMTPSecurity",
        "ОШИБКА! Поле \"Шифрование\" должно быть \"нет\", \"STARTTLS\" или \"TLS\"!"},
@@ -104,6 +111,20 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
        "SMTPPassword", "ОШИБКА! Поле \"Пароль\" содержит управляющий символ!"},
       {"tab in CA file", [](auto& in) { in.fields["SMTPCAFile"] = "/etc/ca\t.pem"; }, "SMTPCAFile",
        ""},
+#ifdef _WIN32
+      // Windows reads "/" as "\\" and ignores letter case.
+      {"sub-path going up with /", [](auto& in) { in.fields["DailyPath"] = "../Daily"; },
+       "DailyPath", ""},
+      {"sub-path ending in /..", [](auto& in) { in.fields["YearlyPath"] = "Yearly/.."; },
+       "YearlyPath", ""},
+      {"absolute sub-path with /", [](auto& in) { in.fields["PeriodicalyPath"] = "/tmp/p"; },
+       "PeriodicalyPath", ""},
+      {"absolute sub-path with a drive", [](auto& in) { in.fields["DailyPath"] = "C:/Daily"; },
+       "DailyPath", ""},
+      {"same sub-path with / and another case",
+       [](auto& in) { in.fields["WeeklyPath"] = "./DAILY/"; }, "WeeklyPath",
+       "ОШИБКА! Поле \"Еженедельно\" называет тот же каталог, что и поле \"Ежедневно\"!"},
+#endif
       {"first of two",
        [](auto& in) {
          in.fields["DailyPath"] = "";
@@ -133,13 +154,13 @@ TEST(SettingsInput, AcceptsTheLimitsAndWhatTheRunCanUse) {
         in.fields["SMTPPort"] = "1";
       },
       [](auto& in) {
-        in.fields["BackupPath"] = "./";
-        in.fields["DailyPath"] = "./Daily";
+        in.fields["BackupPath"] = Native("./");
+        in.fields["DailyPath"] = Native("./Daily");
       },                                                        // relative root
       [](auto& in) { in.fields["DailyPath"] = "Daily..old"; },  // ".." only as a whole level
       [](auto& in) {
         in.reserve_on = false;
-        in.fields["ReservedPath"] = "/mnt\treserve";
+        in.fields["ReservedPath"] = Native("/mnt\treserve");
       },
       [](auto& in) { in.fields["ReservedPath"] = ""; },
       [](auto& in) {
@@ -176,13 +197,13 @@ TEST(SettingsInput, AppliedSettingsEndPathsWithTheSeparatorAndKeepTheCounts) {
   in.fields["ActivateSort"] = "1";
   in.fields["MailReportDetails"] = "1";
   const ProgramSettings s = AppliedSettings(current, in);
-  EXPECT_EQ(s.BackupPath, "/srv/backup/");
-  EXPECT_EQ(s.ReservedPath, "/mnt/reserve/");
-  EXPECT_EQ(s.DailyPath, "Daily/");
-  EXPECT_EQ(s.WeeklyPath, "Weekly/");
-  EXPECT_EQ(s.MonthlyPath, "Copies/Monthly/");
-  EXPECT_EQ(s.YearlyPath, "Yearly/");
-  EXPECT_EQ(s.PeriodicalyPath, "Periodicaly/");
+  EXPECT_EQ(s.BackupPath, Native("/srv/backup/"));
+  EXPECT_EQ(s.ReservedPath, Native("/mnt/reserve/"));
+  EXPECT_EQ(s.DailyPath, Native("Daily/"));
+  EXPECT_EQ(s.WeeklyPath, Native("Weekly/"));
+  EXPECT_EQ(s.MonthlyPath, Native("Copies/Monthly/"));
+  EXPECT_EQ(s.YearlyPath, Native("Yearly/"));
+  EXPECT_EQ(s.PeriodicalyPath, Native("Periodicaly/"));
   EXPECT_EQ(s.DiskQuota, 4294967295u);
   EXPECT_EQ(s.LogFileRowCount, 9999);
   EXPECT_EQ(s.SMTPPort, 65535);
@@ -210,10 +231,10 @@ TEST(SettingsInput, TheMailCheckLooksAtTheMailFieldsOnly) {
 
   in.fields["SMTPPort"] = "465";
   ProgramSettings current;
-  current.BackupPath = "/srv/backup/";
+  current.BackupPath = Native("/srv/backup/");
   const ProgramSettings s = MailSettings(current, in);
-  EXPECT_EQ(s.BackupPath, "/srv/backup/");
-  EXPECT_EQ(s.DailyPath, "Daily/");  // the paths stay as they are
+  EXPECT_EQ(s.BackupPath, Native("/srv/backup/"));
+  EXPECT_EQ(s.DailyPath, Native("Daily/"));  // the paths stay as they are
   EXPECT_EQ(s.SMTPServer, "mail.example.org");
   EXPECT_EQ(s.SMTPPort, 465);
   EXPECT_EQ(s.SMTPSecurity, 2);
@@ -232,16 +253,16 @@ TEST(SettingsInput, TheMailCheckLooksAtTheMailFieldsOnly) {
 TEST(SettingsInput, ReservePathFollowsTheBox) {
   SettingsInput in = Valid();
   in.fields["ReservedPath"] = "";
-  EXPECT_EQ(AppliedSettings({}, in).ReservedPath, "./");
+  EXPECT_EQ(AppliedSettings({}, in).ReservedPath, Native("./"));
   in.reserve_on = false;
-  in.fields["ReservedPath"] = "/mnt/reserve";
+  in.fields["ReservedPath"] = Native("/mnt/reserve");
   EXPECT_EQ(AppliedSettings({}, in).ReservedPath, "");
 }
 
 TEST(SettingsInput, OnlyTheRootAndTheSubPathsMoveTheCopies) {
   const ProgramSettings before;
   ProgramSettings after = before;
-  after.ReservedPath = "/mnt/other/";
+  after.ReservedPath = Native("/mnt/other/");
   after.DiskQuota = 1;
   EXPECT_FALSE(MovesCopyFolders(before, after));
   for (std::string ProgramSettings::*path :
@@ -249,7 +270,7 @@ TEST(SettingsInput, OnlyTheRootAndTheSubPathsMoveTheCopies) {
         &ProgramSettings::MonthlyPath, &ProgramSettings::YearlyPath,
         &ProgramSettings::PeriodicalyPath}) {
     ProgramSettings moved = before;
-    moved.*path += "x/";
+    moved.*path += Native("x/");
     EXPECT_TRUE(MovesCopyFolders(before, moved));
   }
 }

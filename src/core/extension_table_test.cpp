@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/exception_entries.h"
+#include "platform/paths.h"
 
 namespace rezerv {
 namespace {
@@ -61,8 +62,10 @@ TEST(ExtensionTableTest, TheListShowsEachTypeOnceWithTheStateOfItsFirstRowSorted
   table.AddTyped("");
   table.AddTyped("tmp");
   EXPECT_EQ(table.rows().size(), 5u);
+  // Where file names ignore letter case the type is kept lower-cased ("zip").
+  const std::string zip = platform::kCaseSensitiveNames ? "Zip" : "zip";
   EXPECT_THAT(table.List(),
-              ElementsAre(Ticked("bak"), Unticked("tmp"), Ticked("txt"), Ticked("Zip")));
+              ElementsAre(Ticked("bak"), Unticked("tmp"), Ticked("txt"), Ticked(zip)));
 }
 
 TEST(ExtensionTableTest, ComposedExceptionsAreTheTenCharacterValueTheRunReadsBack) {

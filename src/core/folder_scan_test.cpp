@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "support/native_path.h"
 #include "support/test_system.h"
 
 namespace rezerv {
@@ -14,6 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::MakeDirs;
+using testing::Native;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -43,21 +45,29 @@ std::set<std::string> Extensions(const ExtensionTable& table, const std::string&
 TEST(FolderScanTest, ListsTheTypesOfTheWholeTreeOnce) {
   TempDir dir;
   const std::string root = dir / "docs";
-  for (const char* file :
-       {"a.DOC", "b.doc", "c.txt", "Makefile", ".profile", "archive.tar.gz",
-        "sub/deeper/report.Pdf", "sub/.hidden/secret.key", ".git/config.lock", "sub/semi;colon.a;b",
-        "sub/line\nbreak.x\ny", "sub/odd.\xff", "locked/inside.bin"}) {
+  for (const char* file : {"a.DOC", "b.doc", "c.txt", "Makefile", ".profile", "archive.tar.gz",
+                           "sub/deeper/report.Pdf", "sub/.hidden/secret.key", ".git/config.lock",
+                           "sub/semi;colon.a;b", "locked/inside.bin"}) {
+    WriteFile(dir / Native("docs/" + std::string(file)), "");
+  }
+  MakeDirs(dir / Native("docs/empty"));
+#ifdef _WIN32
+  // Windows names hold no control character and no byte that is not UTF-8, and the C++ library
+  // of the Windows build makes no symbolic links: the link's name is a plain file there.
+  WriteFile(dir / "docs\\link.lnk", "");
+#else
+  for (const char* file : {"sub/line\nbreak.x\ny", "sub/odd.\xff"}) {
     WriteFile(dir / ("docs/" + std::string(file)), "");
   }
-  MakeDirs(dir / "docs/empty");
   // A loop through a symbolic link, and a link to a folder outside the tree.
   std::filesystem::create_directory_symlink(root, dir / "docs/sub/loop");
   WriteFile(dir / "elsewhere/outside.iso", "");
   std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "docs/elsewhere");
   std::filesystem::create_symlink(dir / "docs/c.txt", dir / "docs/link.lnk");
+#endif
 
   UnreadableFolders system;
-  system.unreadable.insert(root + "/locked");
+  system.unreadable.insert(root + Native("/locked"));
   const std::string cwd = system.CurrentDirectory();
   ExtensionTable table;
   std::vector<std::string> entered;
@@ -71,8 +81,9 @@ TEST(FolderScanTest, ListsTheTypesOfTheWholeTreeOnce) {
   EXPECT_EQ(Extensions(table, root), expected);
   EXPECT_EQ(table.rows().size(), expected.size());
   const std::set<std::string> entered_set(entered.begin(), entered.end());
-  EXPECT_EQ(entered_set, (std::set<std::string>{root + "/sub", root + "/sub/deeper",
-                                                root + "/empty", root + "/locked"}));
+  EXPECT_EQ(entered_set,
+            (std::set<std::string>{root + Native("/sub"), root + Native("/sub/deeper"),
+                                   root + Native("/empty"), root + Native("/locked")}));
   EXPECT_EQ(entered.size(), entered_set.size());
   EXPECT_EQ(system.listed.size(), 5u);  // the root and each folder entered, once each
   EXPECT_EQ(system.CurrentDirectory(), cwd);
@@ -85,14 +96,14 @@ TEST(FolderScanTest, AFolderReachedTwiceThroughABindMountIsEnteredOnce) {
    public:
     BoundTwice() : SystemWrapper(testing::RealSystem()) {}
     std::optional<platform::FolderId> FolderIdentity(const std::string& path) override {
-      if (path.ends_with("/mnt")) return target().FolderIdentity(root);
+      if (path.ends_with(Native("/mnt"))) return target().FolderIdentity(root);
       return target().FolderIdentity(path);
     }
     std::string root;
   };
   TempDir dir;
-  WriteFile(dir / "t/a.txt", "");
-  WriteFile(dir / "t/mnt/b.bin", "");
+  WriteFile(dir / Native("t/a.txt"), "");
+  WriteFile(dir / Native("t/mnt/b.bin"), "");
   BoundTwice system;
   system.root = dir / "t";
   ExtensionTable table;
@@ -107,7 +118,7 @@ TEST(FolderScanTest, AMissingOrUnreadableRootAddsNothing) {
   UnreadableFolders system;
   ExtensionTable table;
   ScanFolder(system, dir / "missing", table, {});
-  WriteFile(dir / "locked/a.txt", "");
+  WriteFile(dir / Native("locked/a.txt"), "");
   system.unreadable.insert(dir / "locked");
   ScanFolder(system, dir / "locked", table, {});
   EXPECT_TRUE(table.empty());
@@ -115,7 +126,7 @@ TEST(FolderScanTest, AMissingOrUnreadableRootAddsNothing) {
 
 TEST(FolderScanTest, ARootWithATrailingSeparatorGetsNoDoubleSeparator) {
   TempDir dir;
-  WriteFile(dir / "sub/a.txt", "");
+  WriteFile(dir / Native("sub/a.txt"), "");
   ExtensionTable table;
   std::vector<std::string> entered;
   ScanFolder(testing::RealSystem(), dir.path(), table,

@@ -6,11 +6,9 @@ namespace rezerv {
 
 namespace {
 
-using platform::kPathSeparator;
-
 bool IsPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
-         name.find(kPathSeparator) == std::string_view::npos;
+         platform::FindPathSeparator(name) == std::string_view::npos;
 }
 
 bool HasControlCharacter(std::string_view text) {
@@ -21,7 +19,7 @@ bool HasControlCharacter(std::string_view text) {
 }
 
 std::string_view WithoutTrailingSeparators(std::string_view text) {
-  while (text.size() > 1 && text.back() == kPathSeparator) text.remove_suffix(1);
+  while (text.size() > 1 && platform::IsPathSeparator(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -37,11 +35,15 @@ std::optional<std::string> NewFolderPath(std::string_view selected, std::string_
   if (!typed.starts_with(prefix) || typed.size() == prefix.size()) return std::nullopt;
   std::string_view rest = typed.substr(prefix.size());
   while (!rest.empty()) {
-    const size_t end = rest.find(kPathSeparator);
+    const size_t end = platform::FindPathSeparator(rest);
     if (!IsPlainName(rest.substr(0, end))) return std::nullopt;
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
-  return std::string(typed);
+  std::string folder(typed);
+  for (char& c : folder) {
+    if (platform::IsPathSeparator(c)) c = platform::kPathSeparator;
+  }
+  return folder;
 }
 
 std::string RefusedFolderPath(std::string_view selected, std::string_view typed) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/native_path.h"
+
 namespace rezerv {
 namespace {
+
+using testing::Native;
 
 struct Case {
   const char* selected;
@@ -37,15 +41,40 @@ TEST(NewFolderPath, OnlyFoldersBelowTheSelectedOne) {
       {"/data", "a\nb", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NewFolderPath(c.selected, c.typed), c.folder) << c.selected << " + " << c.typed;
+    const std::optional<std::string> folder =
+        c.folder ? std::optional<std::string>(Native(*c.folder)) : std::nullopt;
+    EXPECT_EQ(NewFolderPath(Native(c.selected), Native(c.typed)), folder)
+        << c.selected << " + " << c.typed;
   }
 }
 
+#ifdef _WIN32
+// Windows reads "/" as "\\": a typed "/" separates levels as "\\" does, so "../x" leaves the
+// selected folder and "a/b" is no plain name.
+TEST(NewFolderPath, TheSlashSeparatesLevelsOnWindows) {
+  const Case cases[] = {
+      {"C:\\data", "Reports", "C:\\data\\Reports"},
+      {"C:\\", "Reports", "C:\\Reports"},
+      {"C:\\data", "Reports/", "C:\\data\\Reports"},
+      {"C:\\data", "C:\\data\\Reports/2024", "C:\\data\\Reports\\2024"},
+      {"C:\\data", "../x", std::nullopt},
+      {"C:\\data", "a/b", std::nullopt},
+      {"C:\\data", "./x", std::nullopt},
+      {"C:\\data", "C:\\data\\x/../../y", std::nullopt},
+      {"C:\\data", "C:\\database", std::nullopt},
+      {"C:\\data", "D:\\data\\x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NewFolderPath(c.selected, c.typed), c.folder) << c.selected << " + " << c.typed;
+  }
+}
+#endif
+
 TEST(NewFolderPath, RefusedTextIsNamedBelowTheSelectedFolder) {
-  EXPECT_EQ(RefusedFolderPath("/data", "../x"), "/data/../x");
-  EXPECT_EQ(RefusedFolderPath("/data", "/other/x"), "/data//other/x");
-  EXPECT_EQ(RefusedFolderPath("/data", "/data/../x"), "/data/../x");
-  EXPECT_EQ(RefusedFolderPath("/", "a/b"), "/a/b");
+  EXPECT_EQ(RefusedFolderPath(Native("/data"), Native("../x")), Native("/data/../x"));
+  EXPECT_EQ(RefusedFolderPath(Native("/data"), Native("/other/x")), Native("/data//other/x"));
+  EXPECT_EQ(RefusedFolderPath(Native("/data"), Native("/data/../x")), Native("/data/../x"));
+  EXPECT_EQ(RefusedFolderPath(Native("/"), Native("a/b")), Native("/a/b"));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace {
 // Length of the root at the start of an absolute path ("/" on POSIX; "C:\" or "\" on Windows).
 size_t RootLength(std::string_view path) {
 #ifdef _WIN32
-  if (path.size() >= 3 && path[1] == ':' && path[2] == kPathSeparator) return 3;
+  if (path.size() >= 3 && path[1] == ':' && IsPathSeparator(path[2])) return 3;
 #endif
-  return !path.empty() && path.front() == kPathSeparator ? 1 : 0;
+  return !path.empty() && IsPathSeparator(path.front()) ? 1 : 0;
 }
 
 bool IsHexDigits(std::string_view text) {
@@ -43,6 +43,13 @@ size_t FileNameLength(std::string_view name) {
 #else
   return name.size();
 #endif
+}
+
+size_t FindPathSeparator(std::string_view path, size_t from) {
+  for (size_t i = from; i < path.size(); ++i) {
+    if (IsPathSeparator(path[i])) return i;
+  }
+  return std::string_view::npos;
 }
 
 std::string WithSeparator(std::string_view name) {
@@ -115,7 +122,7 @@ std::string NormalFolder(std::string_view path) {
   std::vector<std::string_view> levels;
   size_t start = root;
   while (start <= path.size()) {
-    size_t end = path.find(kPathSeparator, start);
+    size_t end = FindPathSeparator(path, start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view level = path.substr(start, end - start);
     if (level == "..") {
@@ -126,6 +133,7 @@ std::string NormalFolder(std::string_view path) {
     start = end + 1;
   }
   std::string folder(path.substr(0, root));
+  if (IsPathSeparator(folder.back())) folder.back() = kPathSeparator;
   for (size_t i = 0; i < levels.size(); ++i) {
     if (i > 0) folder += kPathSeparator;
     folder += levels[i];
@@ -137,7 +145,7 @@ std::string NormalSubPath(std::string_view path) {
   std::string normal;
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = path.find(kPathSeparator, start);
+    size_t end = FindPathSeparator(path, start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view level = path.substr(start, end - start);
     if (!level.empty() && level != ".") {

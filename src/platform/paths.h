@@ -34,6 +34,21 @@ inline constexpr size_t kMaxFileNameLength = 255;
 // The length of a UTF-8 file name in the units of kMaxFileNameLength.
 size_t FileNameLength(std::string_view name);
 
+// Whether a character separates the levels of a path where the system reads it: the separator,
+// and on Windows "/" too, which the Windows API takes for "\". Texts typed or stored with "/"
+// are split by it; the paths this program builds use kPathSeparator alone.
+constexpr bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == kPathSeparator || c == '/';
+#else
+  return c == kPathSeparator;
+#endif
+}
+
+// The position of the first character at or after from for which IsPathSeparator holds, or
+// std::string_view::npos.
+size_t FindPathSeparator(std::string_view path, size_t from = 0);
+
 // "name" + separator: the form of every folder setting ("Daily/").
 std::string WithSeparator(std::string_view name);
 
@@ -71,7 +86,7 @@ std::optional<std::string> TemporaryFileOwner(std::string_view name);
 std::string FolderOf(std::string_view file_path);
 
 // True for a path that does not depend on the working directory: "/..." on POSIX; "X:\...",
-// "\\server\..." or "\..." on Windows.
+// "\\server\..." or "\..." on Windows ("/" counting as "\" there).
 bool IsAbsolutePath(std::string_view path);
 
 // Where a folder setting lies on disk when the working directory is folder (which ends with the

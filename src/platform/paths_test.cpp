@@ -86,7 +86,30 @@ TEST(Paths, SubPathsAreComparedInOneForm) {
   EXPECT_FALSE(SameSubPath(Native("Weekly/"), Native("Weekly2/")));
   // Letter case counts where file names are case-sensitive.
   EXPECT_EQ(SameSubPath(Native("Weekly/"), Native("weekly/")), !kCaseSensitiveNames);
+#ifdef _WIN32
+  // Windows reads "/" as "\": a setting stored with either names one folder.
+  EXPECT_EQ(NormalSubPath("./Copies/Weekly/"), "copies\\weekly\\");
+  EXPECT_TRUE(SameSubPath("Daily/", "Daily\\"));
+  EXPECT_TRUE(SameSubPath("Copies/./Weekly", ".\\Copies\\Weekly\\"));
+#else
+  // "\\" is a letter of a POSIX name.
+  EXPECT_FALSE(SameSubPath("Daily\\", "Daily/"));
+#endif
 }
+
+#ifdef _WIN32
+TEST(Paths, WindowsTakesTheSlashForTheSeparator) {
+  for (const char* absolute : {"C:/Data", "/Data", "//server/share"}) {
+    EXPECT_TRUE(IsAbsolutePath(absolute)) << absolute;
+  }
+  EXPECT_FALSE(IsAbsolutePath("C:Data/x"));
+  EXPECT_EQ(UnderFolder("C:\\rezerv\\", "D:/Backup/"), "D:/Backup/");
+  EXPECT_EQ(NormalFolder("C:/Data/x/../y/"), "C:\\Data\\y");
+  EXPECT_EQ(NormalFolder("C:/"), "C:\\");
+  EXPECT_EQ(FindPathSeparator("a/b\\c"), 1u);
+  EXPECT_EQ(FindPathSeparator("a/b\\c", 2), 3u);
+}
+#endif
 
 // The mark must stay the same from one version to the next: a leftover of the version before an
 // update is still known as this program folder's.

@@ -36,6 +36,13 @@ std::string ReadFile(const std::string& path);
 // Creates a folder with its parents.
 void MakeDirs(const std::string& path);
 
+// The variable that names the user's configuration folder, which holds the password key.
+#ifdef _WIN32
+inline constexpr char kConfigFolderVariable[] = "APPDATA";
+#else
+inline constexpr char kConfigFolderVariable[] = "XDG_CONFIG_HOME";
+#endif
+
 // The system this process runs on, shared by all tests.
 platform::System& RealSystem();
 
