@@ -51,8 +51,10 @@ void AddTask(ProgramState& state, const std::string& name, const std::string& di
 }
 
 // The -ilog switch of a task Docs in the program folder /opt/rezerv/: by full path on POSIX,
-// where the archiver puts a bare name into $HOME.
-const std::string kIlog = platform::kArchiverLogByFullPath ? "-ilog/opt/rezerv/Docs.rarlog" : kIlog;
+// where the archiver puts a bare name into $HOME; a bare name on Windows, where it goes into the
+// archiver's working directory, the program folder.
+const std::string kIlog =
+    platform::kArchiverLogByFullPath ? "-ilog/opt/rezerv/Docs.rarlog" : "-ilogDocs.rarlog";
 
 TEST(ArchiverArguments, OnePiecePerArgument) {
   const Args kHead = {"a", "/backup/Daily/Docs/20240304_Docs.rar", "-y"};
