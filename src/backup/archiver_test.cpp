@@ -54,7 +54,8 @@ void AddTask(ProgramState& state, const std::string& name, const std::string& di
 }
 
 // The -ilog switch of a task Docs in the program folder /opt/rezerv/: by full path on POSIX,
-// where the archiver puts a bare name into $HOME; by its bare name on Windows.
+// where the archiver puts a bare name into $HOME; a bare name on Windows, where it goes into the
+// archiver's working directory, the program folder.
 const std::string kIlog = platform::kArchiverLogByFullPath
                               ? "-ilog" + Native("/opt/rezerv/Docs.rarlog")
                               : std::string("-ilogDocs.rarlog");

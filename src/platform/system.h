@@ -222,10 +222,10 @@ class System {
       const std::vector<EnvironmentVariable>& environment, const std::string& output_file) = 0;
 
   // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
-  // (flock on POSIX; LockFileEx on Windows). While the lock is held, every child that RunProcess
-  // or StartProcess starts inherits it (on POSIX the descriptor is close-on-exec and handed to
-  // those children alone; on Windows the handle is made inheritable for them alone), so releasing
-  // it here ends the lock only when no such child lives any more.
+  // (flock on POSIX; on Windows the file held open without sharing). While the lock is held, every
+  // child that RunProcess or StartProcess starts inherits it (on POSIX the descriptor is
+  // close-on-exec and handed to those children alone; on Windows the handle is made inheritable for
+  // them alone), so releasing it here ends the lock only when no such child lives any more.
   virtual LockAttempt LockFile(const std::string& path) = 0;
   // Takes the lock as LockFile does, but waits for as long as another process holds it.
   virtual LockAttempt WaitForLock(const std::string& path) = 0;

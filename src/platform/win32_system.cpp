@@ -594,10 +594,16 @@ class Win32System final : public System {
     return std::make_unique<Win32ChildProcess>(process);
   }
 
-  LockAttempt LockFile(const std::string& path) override {
-    return Lock(path, LOCKFILE_FAIL_IMMEDIATELY);
+  LockAttempt LockFile(const std::string& path) override { return Lock(path); }
+  // The system has no wait for a file that another handle keeps from being shared: the attempt
+  // is repeated every 100 ms while the lock is busy.
+  LockAttempt WaitForLock(const std::string& path) override {
+    for (;;) {
+      LockAttempt attempt = Lock(path);
+      if (!attempt.busy) return attempt;
+      ::Sleep(100);
+    }
   }
-  LockAttempt WaitForLock(const std::string& path) override { return Lock(path, 0); }
 
   DateTime Now() override {
     SYSTEMTIME local;
@@ -631,21 +637,17 @@ class Win32System final : public System {
   }
 
  private:
-  // LockFileEx on the whole file with the given extra flags (LOCKFILE_FAIL_IMMEDIATELY: do not
-  // wait).
-  LockAttempt Lock(const std::string& path, DWORD flags) {
+  // The lock is the file opened without sharing: every other open of it fails with a sharing
+  // violation for as long as any handle of this open lives, the inherited handle of a child
+  // included, however this process ends. (A byte-range lock, LockFileEx, would not do: the
+  // system releases it when the process that took it ends, while its archiver still runs.)
+  LockAttempt Lock(const std::string& path) {
     LockAttempt attempt;
-    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                               Private().attributes(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-      attempt.status = ReasonOf(::GetLastError());
-      return attempt;
-    }
-    OVERLAPPED whole{};
-    if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | flags, 0, MAXDWORD, MAXDWORD, &whole)) {
       const DWORD error = ::GetLastError();
-      attempt.busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+      attempt.busy = error == ERROR_SHARING_VIOLATION;
       attempt.status = ReasonOf(error);
       return attempt;
     }

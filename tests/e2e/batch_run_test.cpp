@@ -53,14 +53,14 @@ class BatchRunTest : public ProgramFolder {
 
   std::string Settings(int tasks, int schedules) const {
     return "[Settings]\nBackupPath=" + path("backup/") +
-           "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
-           "MonthlyPath=Monthly/\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=" +
+           Native(
+               "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\n"
+               "WeeklyPath=Weekly/\nMonthlyPath=Monthly/\n") +
+           "DiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=" +
            std::to_string(tasks) + "\nNumberOfSchedules=" + std::to_string(schedules) +
            "\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nActivateSort=1\nSMTPPort=25\n"
            "MailReportDetails=0\n";
   }
-
-  bool Exists(const std::string& relative) const { return fs::exists(path(relative)); }
 
   platform::DateTime today_;
   std::string stamp_, yesterday_;
@@ -83,6 +83,7 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
 
   const ProgramRun run = Run();
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+#ifndef _WIN32  // modes are POSIX's
   // Copy folders, archives and state files are this user's alone.
   for (const auto& [relative, mode] : std::vector<std::pair<std::string, fs::perms>>{
            {"backup/Weekly", fs::perms::owner_all},
@@ -92,6 +93,7 @@ TEST_F(BatchRunTest, ArchivesDueTasksRotatesAndCarriesOutDueOperations) {
            {"program/Backup.log", fs::perms::owner_read | fs::perms::owner_write}}) {
     EXPECT_EQ(fs::status(path(relative)).permissions(), mode) << relative;
   }
+#endif
 
   // The archive tree.
   auto docs = ReadStandInArchive(path("backup/Daily/Docs/" + stamp_ + "_Docs.rar"));

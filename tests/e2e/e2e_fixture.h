@@ -1,17 +1,24 @@
 #pragma once
 // A temporary program folder holding the built rezerv (and the stand-in rar), a way to write its
 // configuration file in the on-disk form, to start the program as a scheduler would, and to
-// read back what it left.
+// read back what it left. Paths are given in the POSIX form and come back in the form of the
+// system the test runs on (support/native_path.h); the program is started as a process of its
+// own on both (fork and exec on POSIX, CreateProcessW on Windows).
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/native_path.h"
 #include "support/test_system.h"
 
 namespace rezerv::testing {
@@ -21,14 +28,47 @@ struct ProgramRun {
   std::string standard_error;
 };
 
+// A start of the program that has not been waited for yet.
+struct StartedProgram {
+#ifdef _WIN32
+  void* process = nullptr;  // the process HANDLE
+#else
+  pid_t pid = -1;
+#endif
+};
+
+// Takes an exclusive lock on path as another process would take it, creating the file, and
+// waits while another process holds it; held until the object is destroyed. On POSIX the test's
+// own flock; on Windows the system's lock (System::WaitForLock), a way of opening the file that
+// every taker must share.
+std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path);
+
+#ifdef _WIN32
+// Holds an existing file open as another program might, sharing it for reading only: meanwhile
+// it can be read but not written, replaced or deleted.
+class OpenForReadingOnly {
+ public:
+  explicit OpenForReadingOnly(const std::string& path);
+  ~OpenForReadingOnly();
+  OpenForReadingOnly(const OpenForReadingOnly&) = delete;
+  OpenForReadingOnly& operator=(const OpenForReadingOnly&) = delete;
+
+ private:
+  void* file_;  // the HANDLE
+};
+#endif
+
 class ProgramFolder : public ::testing::Test {
  protected:
   ProgramFolder();
 
-  // The program folder and a separate working folder, both with trailing "/".
-  std::string program_dir() const { return root_ / "program/"; }
-  std::string work_dir() const { return root_ / "work/"; }
-  std::string path(const std::string& relative) const { return root_ / relative; }
+  // The program folder and a separate working folder, both with a trailing separator.
+  std::string program_dir() const { return path("program/"); }
+  std::string work_dir() const { return path("work/"); }
+  // A path below the test's root, given in the POSIX form.
+  std::string path(const std::string& relative) const { return root_ / Native(relative); }
+  // Whether a path below the test's root exists.
+  bool Exists(const std::string& relative) const;
 
   // Puts the stand-in archiver into the program folder.
   void InstallArchiver();
@@ -40,12 +80,16 @@ class ProgramFolder : public ::testing::Test {
   // given the executable and args to run: {"faketime", "2024-01-01 10:00:00"}.
   ProgramRun RunUnder(const std::vector<std::string>& launcher,
                       const std::vector<std::string>& args = {});
+  // (No launcher on Windows: a test that asks for one fails.)
   // Starts rezerv as Run does without waiting for it; Wait waits for such a start. A start ended
-  // by a signal has the exit code -1.
-  pid_t Start(const std::vector<std::string>& args = {});
-  pid_t StartUnder(const std::vector<std::string>& launcher,
-                   const std::vector<std::string>& args = {});
-  ProgramRun Wait(pid_t pid);
+  // by a signal has the exit code -1, as has one ended by Kill on Windows.
+  StartedProgram Start(const std::vector<std::string>& args = {});
+  StartedProgram StartUnder(const std::vector<std::string>& launcher,
+                            const std::vector<std::string>& args = {});
+  ProgramRun Wait(StartedProgram started);
+  // Ends a started program at once, without its closing steps (SIGKILL; TerminateProcess on
+  // Windows); its children live on.
+  static void Kill(const StartedProgram& started);
   // Sets a variable in the environment of the next runs (the archiver inherits it).
   void SetEnvironment(const std::string& name, const std::string& value) {
     environment_.emplace_back(name, value);
@@ -64,7 +108,8 @@ class ProgramFolder : public ::testing::Test {
   std::string RawFile(const std::string& name) const { return ReadFile(program_dir() + name); }
 
   TempDir root_;
-  // When set, the started program runs under this file size limit (RLIMIT_FSIZE, bytes).
+  // When set, the started program runs under this file size limit (RLIMIT_FSIZE, bytes; POSIX
+  // only: a start on Windows with it set fails).
   std::optional<uint64_t> file_size_limit_;
 
  private:

@@ -25,8 +25,10 @@ class MailReportE2eTest : public ProgramFolder {
   }
   std::string Config(int port) const {
     return "[Settings]\nBackupPath=" + path("backup/") +
-           "\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
-           "MonthlyPath=Monthly/\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
+           Native(
+               "\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
+               "MonthlyPath=Monthly/\n") +
+           "DiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
            "NumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nSMTPServer=127.0.0.1\n"
            "SMTPPort=" +
            std::to_string(port) +

@@ -1,15 +1,9 @@
 // The program folder's lock outlives a killed program while its archiver still works: the next
 // start touches no file until the archiver has ended, and runs after that.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "e2e_fixture.h"
@@ -17,6 +11,7 @@
 #include "stand_in_rar/hold.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/task_builder.h"
+#include "support/wide_path.h"
 
 namespace rezerv::testing {
 namespace {
@@ -28,8 +23,8 @@ namespace fs = std::filesystem;
 // Every file below a folder with its contents.
 std::map<std::string, std::string> FilesBelow(const std::string& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
+  for (const auto& entry : fs::recursive_directory_iterator(PathOf(folder))) {
+    if (entry.is_regular_file()) files[Utf8Of(entry.path())] = ReadFile(Utf8Of(entry.path()));
   }
   return files;
 }
@@ -42,28 +37,27 @@ TEST_F(RunLockTest, AKilledRunsArchiverKeepsTheNextStartOutUntilItEnds) {
   WriteConfig("[Settings]\nBackupPath=" + path("backup/") +
               "\nReservedPath=\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
               "NumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nActivateSort=0\n"
-              "SMTPPort=25\nMailReportDetails=0\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\n"
-              "WeeklyPath=Weekly/\nMonthlyPath=Monthly/\n" +
+              "SMTPPort=25\nMailReportDetails=0\n" +
+              Native("DailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
+                     "MonthlyPath=Monthly/\n") +
               TaskBuilder("Docs")
                   .EditorDefaults()
                   .Directory("\"" + path("data/Docs") + "\"")
                   .Days("1111111")
                   .Section(1));
-  const std::string hold = path("hold");
-  ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
-  ASSERT_EQ(mkfifo((hold + ".started").c_str(), 0600), 0);
-  SetEnvironment(kHoldFifoVariable, hold);
+  ArchiverHold hold(root_.path());
+  SetEnvironment(kStartHoldVariable, hold.name());
 
   // The first run reaches its archiver and is killed there.
-  const pid_t first = Start();
-  { std::ifstream(hold + ".started").ignore(1 << 20); }  // returns once the archiver runs
-  ASSERT_EQ(kill(first, SIGKILL), 0);
+  const StartedProgram first = Start();
+  hold.WaitUntilStarted();
+  Kill(first);
   EXPECT_EQ(Wait(first).exit_code, -1);
-  ASSERT_TRUE(fs::exists(program_dir() + "Docs.tmp"));  // the archiver's exclusion list
+  ASSERT_TRUE(Exists("program/Docs.tmp"));  // the archiver's exclusion list
 
   // While the archiver lives, a start finds the folder taken and touches no file. (Should it
   // get in, its own archiver is not held.)
-  SetEnvironment(kHoldFifoVariable, "");
+  SetEnvironment(kStartHoldVariable, "");
   const std::map<std::string, std::string> before = FilesBelow(root_.path());
   const ProgramRun second = Run();
   EXPECT_EQ(second.exit_code, 1);
@@ -78,17 +72,14 @@ TEST_F(RunLockTest, AKilledRunsArchiverKeepsTheNextStartOutUntilItEnds) {
 
   // The archiver is let go; the lock is free once it has ended (the test waits for it, as the
   // next scheduled start would find it), and the next run archives.
-  { std::ofstream(hold).put('\n'); }
-  const int fd = open((program_dir() + "Backup.lock").c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);  // waits until the orphaned archiver has ended
-  close(fd);
+  hold.Release();
+  LockWaiting(program_dir() + "Backup.lock");  // waits until the orphaned archiver has ended
   const std::string stamp = platform::FormatYmd(RealSystem().Now());
   EXPECT_TRUE(ReadStandInArchive(path("backup/Daily/Docs/" + stamp + "_Docs.rar")).has_value());
 
   const ProgramRun third = Run();
   EXPECT_EQ(third.exit_code, 0) << third.standard_error;
-  EXPECT_FALSE(fs::exists(program_dir() + "Docs.tmp"));
+  EXPECT_FALSE(Exists("program/Docs.tmp"));
 }
 
 }  // namespace

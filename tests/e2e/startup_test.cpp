@@ -1,10 +1,10 @@
 // Starting and ending the process: the choice of mode, the log block, the rewritten files.
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <sys/file.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -19,6 +19,14 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
+// What a start in window mode says on its error output when it opens no window: here without a
+// display; the Windows build has no window at all.
+#ifdef _WIN32
+constexpr const char* kNoWindow = "в этой сборке программы нет окна";
+#else
+constexpr const char* kNoWindow = "DISPLAY";
+#endif
+
 class StartupTest : public ProgramFolder {
  protected:
   std::string Settings(const std::string& disk_quota = "0") {
@@ -28,7 +36,7 @@ class StartupTest : public ProgramFolder {
   }
   static std::string Task() {
     return TaskBuilder("Документы")
-               .Directory("\"/nowhere/Документы\"")
+               .Directory("\"" + Native("/nowhere/Документы") + "\"")
                .Daily("31")
                .Weekly("16")
                .Monthly("12")
@@ -47,7 +55,12 @@ TEST_F(StartupTest, BatchStartFromAnotherFolderRewritesBothFiles) {
   const std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 4u);
   EXPECT_THAT(log.front(), EndsWith("     --- Начало работы программы"));
-  EXPECT_THAT(log[1], HasSubstr("     На диске /"));  // the free space, asked for
+  // The free space, asked for, of the drive of the backup folder ("/..." here, "C:\" there).
+#ifdef _WIN32
+  EXPECT_THAT(log[1], HasSubstr("     На диске " + root_.path().substr(0, 3) + " "));
+#else
+  EXPECT_THAT(log[1], HasSubstr("     На диске /"));
+#endif
   EXPECT_THAT(log[log.size() - 2], EndsWith("     Завершение работы программы ---"));
   EXPECT_EQ(log.back().substr(19), "      ");  // the closing blank line
   // The batch run itself happened (here: no archiver in the program folder).
@@ -57,25 +70,27 @@ TEST_F(StartupTest, BatchStartFromAnotherFolderRewritesBothFiles) {
   EXPECT_THAT(raw, HasSubstr("TaskName=\xc4\xee\xea\xf3\xec\xe5\xed\xf2\xfb\r\n"));  // Windows-1251
   EXPECT_THAT(raw, ::testing::Not(HasSubstr("secret word")));
   EXPECT_EQ(raw.find('\n'), raw.find("\r\n") + 1);
+#ifndef _WIN32  // modes are POSIX's
   struct stat st;
   ASSERT_EQ(stat((program_dir() + "Backup.cfg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
   const std::vector<std::string> config = ConfigLines();
   EXPECT_EQ(IniKeys(config, "Settings"), KeyTexts(kSettingsKeys));
   EXPECT_EQ(IniKeys(config, "Task1"), KeyTexts(kTaskKeys));
   EXPECT_THAT(IniKeys(config, "Schedule1"), ElementsAre("DirFrom", "DirTo", "FileName", "Date"));
-  EXPECT_EQ(IniValue(config, "Task1", "Directory"), "\"/nowhere/Документы\"");
+  EXPECT_EQ(IniValue(config, "Task1", "Directory"), "\"" + Native("/nowhere/Документы") + "\"");
   EXPECT_EQ(IniValue(config, "Schedule1", "Date"), "20991231");
 }
 
 TEST_F(StartupTest, WithoutAConfigurationFileTheWindowModeLeavesAComplete) {
-  const ProgramRun run = Run();  // no display: the window cannot open, the closing steps run
+  const ProgramRun run = Run();  // no window can open, the closing steps run
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_THAT(run.standard_error, HasSubstr("DISPLAY"));
+  EXPECT_THAT(run.standard_error, HasSubstr(kNoWindow));
   const std::vector<std::string> config = ConfigLines();
   EXPECT_EQ(IniKeys(config, "Settings"), KeyTexts(kSettingsKeys));
-  EXPECT_EQ(IniValue(config, "Settings", "DailyPath"), "Daily/");
+  EXPECT_EQ(IniValue(config, "Settings", "DailyPath"), Native("Daily/"));
   EXPECT_EQ(IniValue(config, "Settings", "DiskQuota"), "2048");
   const std::vector<std::string> log = LogLines();
   ASSERT_GE(log.size(), 2u);
@@ -91,7 +106,7 @@ TEST_F(StartupTest, AnyArgumentChoosesTheWindowMode) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const ProgramRun run = Run(args);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_THAT(run.standard_error, HasSubstr("DISPLAY"));
+    EXPECT_THAT(run.standard_error, HasSubstr(kNoWindow));
     for (const auto& line : LogLines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("RAR.EXE")));
   }
 }
@@ -107,8 +122,10 @@ TEST_F(StartupTest, ABadNumberEndsTheStartAndLeavesBothFilesAlone) {
   EXPECT_EQ(RawFile("Backup.log"), "old log\r\n");
 }
 
-// A file size limit makes one of the two files too large to write: that is a write error on
-// standard error and exit code 1, not the end of the process, and the other file is still saved.
+// One of the two files cannot be written: too large for a file size limit on POSIX; on Windows,
+// which has no such limit, held open by another process that shares it for reading only, so it
+// cannot be replaced. That is a write error on standard error and exit code 1, not the end of the
+// process, and the other file is still saved.
 TEST_F(StartupTest, AFileThatCannotBeWrittenStillLetsTheOtherBeSaved) {
   struct Case {
     const char* name;
@@ -128,13 +145,22 @@ TEST_F(StartupTest, AFileThatCannotBeWrittenStillLetsTheOtherBeSaved) {
     WriteConfig(Settings() + task);
     WriteFile(program_dir() + "Backup.log", c.old_log);
     const std::string config_before = RawFile("Backup.cfg");
+    ProgramRun run;
+#ifdef _WIN32
+    {
+      const OpenForReadingOnly held(program_dir() + c.failed_file);
+      run = Run();
+    }
+#else
     file_size_limit_ = 4096;
-    const ProgramRun run = Run();
+    run = Run();
+#endif
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_THAT(run.standard_error, HasSubstr(program_dir() + c.failed_file));
     if (c.failed_file == "Backup.log") {
       EXPECT_EQ(RawFile("Backup.log"), c.old_log);
-      EXPECT_EQ(IniValue(ConfigLines(), "Settings", "YearlyPath"), "Yearly/");  // rewritten
+      // The configuration was rewritten.
+      EXPECT_EQ(IniValue(ConfigLines(), "Settings", "YearlyPath"), Native("Yearly/"));
     } else {
       EXPECT_EQ(RawFile("Backup.cfg"), config_before);
       const std::vector<std::string> log = LogLines();
@@ -151,9 +177,7 @@ TEST_F(StartupTest, ASecondStartWhileOneIsRunningTouchesNoFile) {
   WriteFile(program_dir() + "Backup.log", "old log\r\n");
   WriteFile(program_dir() + "Backup.cfg.tmp-0123456789abcdef", "being written by the first");
   const std::string config_before = RawFile("Backup.cfg");
-  const int fd = open((program_dir() + "Backup.lock").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  std::unique_ptr<platform::FileLock> lock = LockWaiting(program_dir() + "Backup.lock");
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(
@@ -162,10 +186,10 @@ TEST_F(StartupTest, ASecondStartWhileOneIsRunningTouchesNoFile) {
   EXPECT_EQ(RawFile("Backup.cfg"), config_before);
   EXPECT_EQ(RawFile("Backup.log"), "old log\r\n");
   EXPECT_EQ(RawFile("Backup.cfg.tmp-0123456789abcdef"), "being written by the first");
-  close(fd);
+  lock.reset();
   EXPECT_EQ(Run().exit_code, 2);  // it ran: without an archiver in the folder
   EXPECT_THAT(RawFile("Backup.log"), HasSubstr("Backup.cfg.tmp-0123456789abcdef"));
-  EXPECT_FALSE(std::filesystem::exists(program_dir() + "Backup.cfg.tmp-0123456789abcdef"));
+  EXPECT_FALSE(Exists("program/Backup.cfg.tmp-0123456789abcdef"));
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 // were.
 
 #include <gmock/gmock.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -15,10 +18,12 @@
 
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
+#include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
 #include "stand_in_rar/recorded_arguments.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/wide_path.h"
 
 namespace rezerv::testing {
 namespace {
@@ -52,6 +57,7 @@ class UntrustedConfigTest : public ProgramFolder, public ::testing::WithParamInt
  public:
   // The cases' functions use the folder's paths and files.
   using ProgramFolder::ConfigLines;
+  using ProgramFolder::Exists;
   using ProgramFolder::path;
   using ProgramFolder::program_dir;
   using ProgramFolder::RawFile;
@@ -80,10 +86,10 @@ class UntrustedConfigTest : public ProgramFolder, public ::testing::WithParamInt
     std::vector<std::pair<std::string, std::string>> keys = {
         {"BackupPath", path("backup/")},
         {"ReservedPath", ""},
-        {"DailyPath", "Daily/"},
-        {"PeriodicalyPath", "Periodicaly/"},
-        {"WeeklyPath", "Weekly/"},
-        {"MonthlyPath", "Monthly/"},
+        {"DailyPath", Native("Daily/")},
+        {"PeriodicalyPath", Native("Periodicaly/")},
+        {"WeeklyPath", Native("Weekly/")},
+        {"MonthlyPath", Native("Monthly/")},
         {"DiskQuota", "0"},
         {"LogFileRowCount", "500"},
         {"ReportType", "0"},
@@ -135,27 +141,43 @@ class UntrustedConfigTest : public ProgramFolder, public ::testing::WithParamInt
   std::map<std::string, std::string> Sentinels(const std::vector<std::string>& may_change) const {
     std::set<std::string> skipped = {"program", "config", "stderr.txt", "args"};
     for (const char* copy : {"Daily", "Periodicaly", "Weekly", "Monthly", "Yearly"}) {
-      skipped.insert(std::string("backup/") + copy);
+      skipped.insert(Native(std::string("backup/") + copy));
     }
-    skipped.insert(may_change.begin(), may_change.end());
+    for (const std::string& entry : may_change) skipped.insert(Native(entry));
     std::map<std::string, std::string> entries;
-    const fs::path root = root_.path();
+    const fs::path root = PathOf(root_.path());
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
          ++it) {
-      const std::string relative = fs::relative(it->path(), root).string();
+      const std::string relative = Utf8Of(fs::relative(it->path(), root));
       if (skipped.contains(relative)) {
         if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
         continue;
       }
-      struct stat st {};
-      ::lstat(it->path().c_str(), &st);
-      std::string description = std::to_string(st.st_mode);
-      if (S_ISREG(st.st_mode)) description += " " + ReadFile(it->path().string());
-      if (S_ISLNK(st.st_mode)) description += " -> " + fs::read_symlink(it->path()).string();
-      entries[relative] = description;
+      entries[relative] = Description(it->path());
     }
     return entries;
   }
+
+  // An entry's kind and permission bits, with a file's contents and a link's target.
+#ifdef _WIN32
+  static std::string Description(const fs::path& entry) {
+    const fs::file_status st = fs::symlink_status(entry);
+    std::string description = std::to_string(static_cast<int>(st.type())) + " " +
+                              std::to_string(static_cast<unsigned>(st.permissions()));
+    if (fs::is_regular_file(st)) description += " " + ReadFile(Utf8Of(entry));
+    if (fs::is_symlink(st)) description += " -> " + Utf8Of(fs::read_symlink(entry));
+    return description;
+  }
+#else
+  static std::string Description(const fs::path& entry) {
+    struct stat st {};
+    ::lstat(entry.c_str(), &st);
+    std::string description = std::to_string(st.st_mode);
+    if (S_ISREG(st.st_mode)) description += " " + ReadFile(entry.string());
+    if (S_ISLNK(st.st_mode)) description += " -> " + fs::read_symlink(entry).string();
+    return description;
+  }
+#endif
 
   // The messages of the log, without their time stamps.
   std::vector<std::string> Messages() const {
@@ -165,8 +187,6 @@ class UntrustedConfigTest : public ProgramFolder, public ::testing::WithParamInt
     }
     return messages;
   }
-
-  bool Exists(const std::string& relative) const { return fs::exists(path(relative)); }
 
   std::string stamp_;
 };
@@ -185,11 +205,13 @@ bool IsOwnSwitch(const std::string& arg, const std::string& program_dir) {
   if (fixed.contains(arg)) return true;
   if (arg.starts_with("-p") && arg.size() > 2) return true;
   if (arg.starts_with("-x@" + program_dir) && arg.ends_with(".tmp")) {
-    return arg.find('/', 3 + program_dir.size()) == std::string::npos;
+    return arg.find(platform::kPathSeparator, 3 + program_dir.size()) == std::string::npos;
   }
-  // The error log lies in the program folder, named by its full path.
-  if (arg.starts_with("-ilog" + program_dir) && arg.ends_with(".rarlog")) {
-    return arg.find('/', 5 + program_dir.size()) == std::string::npos;
+  // The error log lies in the program folder: named by its full path, or by its bare name where
+  // the archiver puts that into its working directory, the program folder (Windows).
+  const std::string ilog = "-ilog" + (platform::kArchiverLogByFullPath ? program_dir : "");
+  if (arg.starts_with(ilog) && arg.ends_with(".rarlog")) {
+    return arg.find(platform::kPathSeparator, ilog.size()) == std::string::npos;
   }
   return false;
 }
@@ -287,7 +309,7 @@ const Case kCases[] = {
     {"values_in_a_switch_place",
      [](UntrustedConfigTest& t) {
        WriteFile(t.program_dir() + "-df/x.txt", "x");
-       return t.Settings(1, 0, {{"BackupPath", "-inul/"}}) +
+       return t.Settings(1, 0, {{"BackupPath", Native("-inul/")}}) +
               t.Task(1, "Docs", "", "\"-df\" \"" + t.path("data/Docs") + "\"");
      },
      {"Задача: Docs завершена успешно!"},
@@ -297,7 +319,7 @@ const Case kCases[] = {
      [](UntrustedConfigTest& t) {
        // The archive lies below the program folder, where "-inul/" names it.
        auto archive =
-           ReadStandInArchive(t.program_dir() + "-inul/Daily/Docs/" + t.stamp_ + "_Docs.rar");
+           ReadStandInArchive(t.path("program/-inul/Daily/Docs/" + t.stamp_ + "_Docs.rar"));
        ASSERT_TRUE(archive.has_value());
        EXPECT_NE(archive->Find("-df/x.txt"), nullptr) << "./-df is the folder -df";
        EXPECT_NE(archive->Find(StandInStoredPath(t.path("data/Docs/a.txt"))), nullptr);
@@ -386,6 +408,9 @@ const Case kCases[] = {
        EXPECT_TRUE(saved.starts_with("[Settings]\r\n")) << "no byte order mark added";
        EXPECT_THAT(saved, HasSubstr("TaskName=Бухгалтерия\r\n")) << "still UTF-8";
      }},
+// Modes and symbolic links are POSIX's: Windows has neither modes nor, for a user without the
+// right to make them, symbolic links.
+#ifndef _WIN32
     {"private_modes",
      [](UntrustedConfigTest& t) { return t.Settings(1, 0) + t.Task(1, "Docs"); },
      {"Задача: Docs завершена успешно!"},
@@ -428,6 +453,7 @@ const Case kCases[] = {
        }
        EXPECT_EQ(left.size(), 2u) << "no temporary file beside the targets";
      }},
+#endif
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& param) { return param.param.name; }

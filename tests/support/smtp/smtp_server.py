@@ -170,11 +170,26 @@ class Authenticator:
         return AuthResult(success=False, handled=False, message=message)
 
 
+def signed(builder, key):
+    """builder signed by key (ECDSA, SHA-256) with a signature whose r and s take 32 bytes each.
+    wine's certificate chain check (CertGetCertificateChain) refuses a valid signature whose r is
+    shorter, its leading byte zero (about one signature in 256; s is kept full length alike), as
+    not signature-valid (error mask 0x8), which failed the Windows TLS tests now and then; signing
+    again until both are full length keeps that out of the tests."""
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.asymmetric.utils import decode_dss_signature
+    while True:
+        certificate = builder.sign(key, hashes.SHA256())
+        r, s = decode_dss_signature(certificate.signature)
+        if r.bit_length() > 248 and s.bit_length() > 248:
+            return certificate
+
+
 def make_certificate(folder, names):
     """An authority of the test's own (ca.pem) and a certificate it signed for names; returns
     the server's TLS context."""
     from cryptography import x509
-    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives import serialization
     from cryptography.hazmat.primitives.asymmetric import ec
     from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
@@ -192,8 +207,8 @@ def make_certificate(folder, names):
           .add_extension(x509.KeyUsage(False, False, False, False, False, True, True, False,
                                        False), critical=True)
           .add_extension(x509.SubjectKeyIdentifier.from_public_key(ca_key.public_key()),
-                         critical=False)
-          .sign(ca_key, hashes.SHA256()))
+                         critical=False))
+    ca = signed(ca, ca_key)
     key = ec.generate_private_key(ec.SECP256R1())
     alternative = []
     for name in names:
@@ -211,8 +226,8 @@ def make_certificate(folder, names):
         .add_extension(x509.SubjectAlternativeName(alternative), critical=False)
         .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
         .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(ca_key.public_key()),
-                       critical=False)
-        .sign(ca_key, hashes.SHA256()))
+                       critical=False))
+    certificate = signed(certificate, ca_key)
     pem = serialization.Encoding.PEM
     with open(os.path.join(folder, "ca.pem"), "wb") as out:
         out.write(ca.public_bytes(pem))

@@ -5,7 +5,7 @@
 //
 // When REZERV_STAND_IN_RAR_ARGS names a file, each start first appends its arguments to it
 // (recorded_arguments.h), so a test can check what the program handed over.
-// When REZERV_STAND_IN_RAR_FIFO names a FIFO, each start waits on it first (hold.h).
+// When REZERV_STAND_IN_RAR_START_HOLD names a hold, each start waits on it first (hold.h).
 //
 // Exit codes of a: 0 done, 1 done with warnings (a file or source that could not be read; each is
 // also a line of the -ilog file), 2 fatal (an unreadable list file, a damaged archive, an
@@ -21,7 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -248,10 +248,11 @@ int main(int argc, char** argv) {
     std::ofstream out(PathOf(record), std::ios::binary | std::ios::app);
     out << FormatRecordedArguments(args);
   }
-  if (const char* hold = std::getenv(kHoldFifoVariable); hold && *hold) {
-    std::ofstream(std::string(hold) + ".started") << "started\n";
-    std::ifstream released(hold);
-    released.ignore(std::numeric_limits<std::streamsize>::max());
+  try {
+    WaitWhileHeld(std::getenv(kStartHoldVariable));
+  } catch (const std::runtime_error& error) {
+    std::cerr << "rar: " << error.what() << '\n';
+    return kFatal;
   }
   std::optional<RarCommand> command;
   try {
