@@ -1,7 +1,8 @@
 # Cross-build for 64-bit Windows with Debian's mingw-w64 (the posix thread model, which has
 # std::mutex and std::thread). The libraries for Windows (libsodium, libcurl, GoogleTest) come from
-# the prefix that scripts/windows builds: build/windows/deps/prefix beside this file's folder, or
-# the folder named by the environment variable REZERV_WINDOWS_DEPS.
+# the prefix that scripts/windows builds: build/windows/deps/prefix beside this file's folder (a
+# link into the machine's cache of built dependencies), or the folder named by the environment
+# variable REZERV_WINDOWS_DEPS.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
