@@ -55,28 +55,7 @@ std::string WineDrivePath(const std::string& linux_path) {
 }  // namespace
 
 SmtpTestServer::SmtpTestServer(std::string, SmtpServerOptions options) {
-  std::vector<std::string> args;
-  for (const std::string& address : options.refused_recipients) {
-    args.insert(args.end(), {"--refuse", address});
-  }
-  if (options.stall == SmtpServerOptions::Stall::kOnConnect) {
-    args.insert(args.end(), {"--stall", "connect"});
-  } else if (options.stall == SmtpServerOptions::Stall::kOnData) {
-    args.insert(args.end(), {"--stall", "data"});
-  }
-  if (options.stall_seconds > 0) {
-    args.insert(args.end(), {"--stall-seconds", std::to_string(options.stall_seconds)});
-  }
-  if (options.tls == SmtpServerOptions::Tls::kStartTls) {
-    args.insert(args.end(), {"--tls", "starttls"});
-  } else if (options.tls == SmtpServerOptions::Tls::kImplicit) {
-    args.insert(args.end(), {"--tls", "implicit"});
-  }
-  for (const std::string& name : options.certificate_names) {
-    args.insert(args.end(), {"--cert-name", name});
-  }
-  if (!options.login.empty()) args.insert(args.end(), {"--login", options.login});
-  if (options.refusal_echoes_password) args.push_back("--refusal-echo");
+  const std::vector<std::string> args = ServerArguments(options);
 
   std::string request;
   for (const std::string& arg : args) request += arg + "\t";

@@ -63,6 +63,9 @@ struct SmtpServerOptions {
   bool refusal_echoes_password = false;  // the answer to a wrong login holds the password tried
 };
 
+// The options as smtp_server.py's command-line arguments.
+std::vector<std::string> ServerArguments(const SmtpServerOptions& options);
+
 class SmtpTestServer {
  public:
   // Starts the server, saving into folder (which must exist). Throws std::runtime_error when the
