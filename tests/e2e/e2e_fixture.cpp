@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
 #include "platform/wide_text.h"
+#include "support/native_path.h"
 #include "support/wide_path.h"
 
 namespace rezerv::testing {
@@ -27,14 +29,6 @@ namespace rezerv::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* kProgramName = "rezerv.exe";
-constexpr const char* kArchiverName = "rar.exe";
-#else
-constexpr const char* kProgramName = "rezerv";
-constexpr const char* kArchiverName = "rar";
-#endif
 
 // A variable the scheduler's start goes without: the locale's, and HOME unless kept.
 bool IsSchedulerLess(const std::string& name, bool without_home) {
@@ -48,7 +42,7 @@ ProgramFolder::ProgramFolder() {
   MakeDirs(program_dir());
   MakeDirs(work_dir());
   MakeDirs(path("config"));
-  fs::copy_file(REZERV_EXE, PathOf(program_dir() + kProgramName));
+  fs::copy_file(REZERV_EXE, PathOf(program_dir() + kProgramFileName));
 }
 
 bool ProgramFolder::Exists(const std::string& relative) const {
@@ -57,7 +51,7 @@ bool ProgramFolder::Exists(const std::string& relative) const {
 
 void ProgramFolder::InstallArchiver() {
 #ifdef STAND_IN_RAR
-  fs::copy_file(STAND_IN_RAR, PathOf(program_dir() + kArchiverName));
+  fs::copy_file(STAND_IN_RAR, PathOf(program_dir() + std::string(platform::kArchiverName)));
 #else
   GTEST_SKIP() << "the stand-in archiver is not built";
 #endif
@@ -163,7 +157,7 @@ StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launche
     ADD_FAILURE() << "no file size limit on Windows";
     return {};
   }
-  const std::wstring exe = platform::Utf8ToWide(program_dir() + kProgramName);
+  const std::wstring exe = platform::Utf8ToWide(program_dir() + kProgramFileName);
   std::wstring command_line = QuotedArgument(exe);
   for (const auto& arg : args) command_line += L" " + QuotedArgument(platform::Utf8ToWide(arg));
   // A server without a display; the password key lives in the test's own folder.
@@ -191,7 +185,7 @@ StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launche
   if (error != INVALID_HANDLE_VALUE) ::CloseHandle(error);
   if (null != INVALID_HANDLE_VALUE) ::CloseHandle(null);
   if (!started) {
-    ADD_FAILURE() << "cannot start " << program_dir() << kProgramName << ": error " << reason;
+    ADD_FAILURE() << "cannot start " << program_dir() << kProgramFileName << ": error " << reason;
     return {};
   }
   ::CloseHandle(process.hThread);
@@ -235,7 +229,7 @@ std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path) {
 StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launcher,
                                          const std::vector<std::string>& args) {
   const std::string err_path = path("stderr.txt");
-  const std::string exe = program_dir() + kProgramName;
+  const std::string exe = program_dir() + kProgramFileName;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(work_dir().c_str()) != 0) _exit(126);

@@ -8,6 +8,7 @@
 
 #include "platform/error.h"
 #include "support/mem_path.h"
+#include "support/native_path.h"
 
 namespace rezerv::testing {
 
@@ -42,10 +43,8 @@ std::string LastName(const std::string& resolved) {
 
 #ifdef _WIN32
 constexpr const char* kRoot = "C:\\";
-constexpr const char* kExecutableName = "rezerv.exe";
 #else
 constexpr const char* kRoot = "/";
-constexpr const char* kExecutableName = "rezerv";
 #endif
 
 }  // namespace
@@ -392,7 +391,7 @@ Status MemSystem::SetCurrentDirectory(const std::string& path) {
 
 std::string MemSystem::ExecutablePath() {
   if (program_dir_.empty()) Unprepared("ExecutablePath()", "no program folder was set");
-  return program_dir_ + kExecutableName;
+  return program_dir_ + kProgramFileName;
 }
 
 std::optional<std::string> MemSystem::Environment(const std::string& name) {

@@ -10,6 +10,13 @@
 
 namespace rezerv::testing {
 
+// The file name of the built program on the system the test runs on.
+#ifdef _WIN32
+inline constexpr char kProgramFileName[] = "rezerv.exe";
+#else
+inline constexpr char kProgramFileName[] = "rezerv";
+#endif
+
 inline std::string Native(std::string_view posix_path) {
   std::string path(posix_path);
   for (char& c : path) {
