@@ -15,6 +15,7 @@
 
 #include "config/ini_document.h"
 #include "config/password_vault.h"
+#include "config/settings_input.h"
 #include "core/conversion.h"
 #include "core/path_part.h"
 #include "core/source_folders.h"
@@ -199,6 +200,8 @@ enum class Form {
   kStrictFlag,      // exactly "1" is on, anything else off, a missing key included
   kLenientFlag,     // "1" is on, any other non-empty value off; empty or missing keeps the setting
   kSealedPassword,  // written sealed (PasswordVault); read opened, or kept as read with a warning
+  kMaskList,        // masks that MaskListProblem accepts; an empty or missing value keeps the
+                    // setting, any other keeps it with a warning
 };
 
 using S = ProgramSettings;
@@ -243,6 +246,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
     {"VerifyArchives", &S::VerifyArchives, Form::kLenientFlag},
+    {"StoredTypes", &S::StoredTypes, Form::kMaskList},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.
@@ -258,6 +262,7 @@ constexpr bool FormFits(const SettingKey& k) {
     case Form::kText:
     case Form::kOptionalText:
     case Form::kSealedPassword:
+    case Form::kMaskList:
       return std::holds_alternative<std::string S::*>(k.member);
     case Form::kUnsigned:
       return std::holds_alternative<uint32_t S::*>(k.member);
@@ -360,6 +365,16 @@ void ReadSetting(ProgramState& state, const IniDocument::Section& section, const
       return;
     case Form::kSealedPassword:
       if (found) ReadSealedPassword(state, value, Field<std::string>(s, k));
+      return;
+    case Form::kMaskList:
+      if (value.empty()) return;
+      if (const std::optional<std::string> problem = MaskListProblem(value)) {
+        state.WriteStartupLog("ВНИМАНИЕ! Неверное значение " + std::string(k.key) + "=" +
+                              std::string(value) + ": " + *problem + " Используется " +
+                              Field<std::string>(s, k));
+      } else {
+        Field<std::string>(s, k) = std::string(value);
+      }
       return;
     default:
       Field<int32_t>(s, k) = ReadWhole(section, k);
@@ -553,6 +568,9 @@ void ReadConfiguration(ProgramState& state) {
   std::optional<std::string> bytes = state.system.ReadFile(state.context.ConfigFilePath());
   if (!bytes) {
     state.WriteStartupLog("Ошибка! Конфигурационный файл отсутствует!");
+    // A configuration of this program's own making stores today's compressed formats; a file
+    // without the key keeps the list it has always been packed with (the built-in default).
+    state.settings.StoredTypes = std::string(kModernStoredTypes);
     return;
   }
   const platform::TextEncoding encoding = platform::DetectTextEncoding(*bytes);

@@ -97,8 +97,12 @@ auto Fields(const ProgramSettings& s) {
                   s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
                   s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom, s.MailPager,
                   s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile,
-                  s.VerifyArchives);
+                  s.VerifyArchives, s.StoredTypes);
 }
+
+// The stored file types of every file written before they became a setting, as the archiver has
+// always received them.
+constexpr const char* kOldStoredTypes = "*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
 
 std::vector<std::vector<std::string>> Rows(const StringTable& table) {
   std::vector<std::vector<std::string>> rows;
@@ -141,7 +145,14 @@ TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
   auto state = Load();
   EXPECT_EQ(Messages(*state),
             std::vector<std::string>{"Ошибка! Конфигурационный файл отсутствует!"});
-  EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{}));
+  // A configuration of the program's own making: today's compressed formats are stored too.
+  ProgramSettings made;
+  made.StoredTypes = std::string(kModernStoredTypes);
+  EXPECT_TRUE(Fields(state->settings) == Fields(made));
+  for (const char* type : {"*.docx", "*.xlsx", "*.pdf", "*.png", "*.7z", "*.mp4", "*.webp"}) {
+    EXPECT_THAT(state->settings.StoredTypes, ::testing::HasSubstr(type));
+  }
+  EXPECT_THAT(state->settings.StoredTypes, ::testing::StartsWith(kOldStoredTypes));
   EXPECT_TRUE(state->TaskGrid.IsEmpty());
   EXPECT_TRUE(state->RenameGrid.IsEmpty());
 }
@@ -263,6 +274,54 @@ TEST_F(ConfigFileTest, SettingsForms) {
     EXPECT_EQ(state->settings.ShowArchErrorOnLog, c.expected) << "'" << c.value << "'";
     EXPECT_EQ(state->settings.VerifyArchives, c.expected) << "'" << c.value << "'";
     EXPECT_EQ(state->settings.YearlyPath, "Годовые/");
+  }
+}
+
+// A file without the key keeps the list it was always packed with, whoever wrote it; a list set
+// by hand is used as written, and one that the archiver would not take as masks is refused with
+// a warning for the old list.
+TEST_F(ConfigFileTest, StoredTypesOfAFileAreItsOwnOrTheOldList) {
+  const std::string refused = "ВНИМАНИЕ! Неверное значение StoredTypes=";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string expected;
+    std::string message;  // the start of the warning, or empty for none
+  };
+  const Case cases[] = {
+      {"no key", Settings(), kOldStoredTypes, ""},
+      {"no [Settings] at all", "[Other]\r\nKey=1\r\n", kOldStoredTypes, ""},
+      {"an empty value", Settings({{"StoredTypes", ""}}), kOldStoredTypes, ""},
+      {"set by hand", Settings({{"storedtypes", "*.docx;*.7z;vhd;img?.b_k"}}),
+       "*.docx;*.7z;vhd;img?.b_k", ""},
+      {"a switch", Settings({{"StoredTypes", "-inul"}}), kOldStoredTypes,
+       refused +
+           "-inul: не может содержать \"-\" и \"@\": архиватор прочтет их как ключ или "
+           "файл списка! Используется " +
+           kOldStoredTypes},
+      {"a dash inside", Settings({{"StoredTypes", "*.rar;-df"}}), kOldStoredTypes, refused},
+      {"a list file", Settings({{"StoredTypes", "@/etc/masks"}}), kOldStoredTypes, refused},
+      {"a blank between masks", Settings({{"StoredTypes", "*.rar *.zip"}}), kOldStoredTypes,
+       refused},
+      {"a quote", Settings({{"StoredTypes", "*.rar\"x"}}), kOldStoredTypes, refused},
+      {"a path", Settings({{"StoredTypes", "/srv/*.rar"}}), kOldStoredTypes, refused},
+      {"an empty mask", Settings({{"StoredTypes", "*.rar;;*.zip"}}), kOldStoredTypes, refused},
+      {"a trailing separator", Settings({{"StoredTypes", "*.rar;"}}), kOldStoredTypes, refused},
+      {"a Cyrillic letter", Settings({{"StoredTypes", "*.док"}}), kOldStoredTypes, refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(c.file);
+    auto state = Load();
+    EXPECT_EQ(state->settings.StoredTypes, c.expected);
+    std::vector<std::string> messages = Messages(*state);
+    std::erase(messages, "Задачи не описаны!");
+    if (c.message.empty()) {
+      EXPECT_THAT(messages, ::testing::IsEmpty());
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_THAT(messages[0], ::testing::StartsWith(c.message));
+    }
   }
 }
 
@@ -572,7 +631,7 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "MailTo=a@example.org\r\nMailFrom=\r\nMailPager=\r\nMailReportDetails=0\r\n"
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
-      "VerifyArchives=1\r\n"
+      "VerifyArchives=1\r\nStoredTypes=*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -627,6 +686,7 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPPassword = "Пароль";
   changed.SMTPCAFile = "/etc/ca.pem";
   changed.VerifyArchives = false;
+  changed.StoredTypes = "*.vhd";
 
   const ProgramSettings defaults;
   ProgramSettings copy;
