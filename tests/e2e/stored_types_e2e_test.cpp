@@ -92,15 +92,14 @@ TEST_F(StoredTypesE2eTest, ANewConfigurationStoresTodaysCompressedFormats) {
   system.SetVariable("XDG_CONFIG_HOME", path("config"));
   ASSERT_EQ(RunProgram(system, {"rezerv"},
                        [](ProgramState& state, const std::string&) {
-                         return std::make_unique<ScriptedFrontend>(state,
-                                                                   [](ScriptedWindows&) {});
+                         return std::make_unique<ScriptedFrontend>(state, [](ScriptedWindows&) {});
                        }),
             0);
   std::vector<std::string> lines = ConfigLines();
   const std::string list = IniValue(lines, "Settings", "StoredTypes");
   EXPECT_THAT(list, ::testing::StartsWith(std::string(kOldList) + ";"));
-  for (const char* type : {"*.docx", "*.xlsx", "*.pptx", "*.odt", "*.pdf", "*.png", "*.7z",
-                           "*.zst", "*.mp4", "*.mkv", "*.flac", "*.heic", "*.webp"}) {
+  for (const char* type : {"*.docx", "*.xlsx", "*.pptx", "*.odt", "*.pdf", "*.png", "*.7z", "*.zst",
+                           "*.mp4", "*.mkv", "*.flac", "*.heic", "*.webp"}) {
     EXPECT_THAT(list, ::testing::HasSubstr(std::string(";") + type)) << type;
   }
 
