@@ -443,14 +443,38 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
   }
 }
 
-// Reads the schedule when the file has [Schedule1]: one record per row (at least one).
-void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Section*>& sections) {
-  std::vector<ScheduleRecord> rows(sections.size());
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const IniDocument::Section* section = sections[r];
-    if (section == nullptr) continue;
+// The values of one Schedule record as places in the document's text: a tenth of the memory of
+// the index that finds them, so that the index can go before the records are made.
+struct SchedulePlaces {
+  std::array<uint32_t, kScheduleColumnCount> at{};
+  std::array<uint32_t, kScheduleColumnCount> size{};
+};
+
+// The places of the values of every row's section (none for a row without a section).
+std::vector<SchedulePlaces> FindSchedulePlaces(
+    const IniDocument& ini, const std::vector<const IniDocument::Section*>& sections) {
+  std::vector<SchedulePlaces> places(sections.size());
+  const char* const text = ini.Text().data();
+  for (size_t r = 0; r < places.size(); ++r) {
+    if (sections[r] == nullptr) continue;
     for (int column = 0; column < kScheduleColumnCount; ++column) {
-      rows[r].Field(column) = std::string(section->Value(kScheduleKeys[column]));
+      const std::string_view value = sections[r]->Value(kScheduleKeys[column]);
+      places[r].at[column] = value.empty() ? 0 : static_cast<uint32_t>(value.data() - text);
+      places[r].size[column] = static_cast<uint32_t>(value.size());
+    }
+  }
+  return places;
+}
+
+// Reads the schedule when the file has [Schedule1]: one record per row (at least one), from the
+// places of its values in the text.
+void ReadSchedules(ProgramState& state, std::string_view text,
+                   const std::vector<SchedulePlaces>& places) {
+  std::vector<ScheduleRecord> rows(places.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int column = 0; column < kScheduleColumnCount; ++column) {
+      rows[r].Field(column) =
+          std::string(text.substr(places[r].at[column], places[r].size[column]));
     }
   }
   state.RenameGrid.Assign(std::move(rows));
@@ -574,7 +598,7 @@ void ReadConfiguration(ProgramState& state) {
     return;
   }
   const platform::TextEncoding encoding = platform::DetectTextEncoding(*bytes);
-  const IniDocument ini(platform::DecodeTextFile(*bytes, encoding));
+  IniDocument ini(platform::DecodeTextFile(*bytes, encoding));
   bytes.reset();
   state.context.ConfigEncoding = encoding;
   if (std::optional<std::string> damaged = FindValueWithNul(ini)) {
@@ -601,10 +625,16 @@ void ReadConfiguration(ProgramState& state) {
   // [Schedule1] is read even when the count says 0.
   const bool has_schedules = ini.HasSection(Numbered(kSchedulePrefix, 1));
   const int32_t schedule_count = state.settings.NumberOfSchedules;
-  const NumberedSections schedules = FindNumberedSections(
+  NumberedSections schedules = FindNumberedSections(
       ini, kSchedulePrefix, "NumberOfSchedules", has_schedules ? std::max(schedule_count, 1) : 0);
   if (has_schedules) {
-    ReadSchedules(state, schedules.rows);
+    // The records are made after the index is let go: a file of a million records then holds
+    // its text and the records, not the index beside them. The names of the sections left out
+    // stay valid, as views into the text.
+    const std::vector<SchedulePlaces> places = FindSchedulePlaces(ini, schedules.rows);
+    std::vector<const IniDocument::Section*>().swap(schedules.rows);
+    ini.ReleaseIndex();
+    ReadSchedules(state, ini.Text(), places);
   } else if (state.settings.ActivateSort) {
     state.WriteStartupLog("Запланированные события отсутствуют!");
   }
