@@ -443,7 +443,7 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
   }
 }
 
-// The values of one Schedule record as places in the document's text: a tenth of the memory of
+// The values of one Schedule record as places in the document's text: a third of the memory of
 // the index that finds them, so that the index can go before the records are made.
 struct SchedulePlaces {
   std::array<uint32_t, kScheduleColumnCount> at{};
