@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "config/password_vault.h"
 #include "core/task_checks.h"
 #include "core/task_input.h"
 #include "core/task_view.h"
@@ -459,7 +460,25 @@ bool TTaskForm::CheckOk() {
   EditDailyExit(true);
   EditWeeklyExit(true);
   refuse(ValueProblems(Input()));
+  if (!accept_) return false;
+  // The fields keep what was typed: OK again once the key's folder can be written.
+  if (std::optional<std::string> problem = NewPasswordProblem(Input())) refuse({*problem});
   return accept_;
+}
+
+std::optional<std::string> TTaskForm::NewPasswordProblem(const TaskInput& input) {
+  if (input.password.empty()) return std::nullopt;
+  if (edited_row_ >= 0 && input.password == TaskView(ui_.state.TaskGrid, edited_row_).Password()) {
+    return std::nullopt;
+  }
+  PasswordVault vault(ui_.state.system);
+  const std::optional<std::string> problem = vault.KeyProblem();
+  if (!problem) return std::nullopt;
+  const std::optional<std::string> folder = vault.KeyFolder();
+  return "Пароль не может быть сохранён: ключ для защиты паролей не удалось создать" +
+         (folder ? " в папке " + *folder : std::string()) + " (" + *problem +
+         "). Папка ключа должна быть доступна для записи пользователю, от имени которого "
+         "работает программа (для службы systemd - каталог StateDirectory=).";
 }
 
 void TTaskForm::BitBtn2Click() {
