@@ -13,10 +13,12 @@ namespace rezerv {
 // A task whose folder or exclusion list cannot be made fails alone; the run goes on. When two
 // copy-folder settings name one folder, the tasks are archived but no move or deletion is
 // planned or carried out, and an error line names both keys.
-// Returns whether the run did its job: false when the archiver is missing, when no root can be
-// used, when two copy-folder settings name one folder, or when a due task was not archived (it
-// failed, was refused, or its files could not be made); true otherwise, also for an empty task
-// list and for all tasks switched off.
+// An empty task list or every task switched off is logged with a line that says what to do (the
+// window or Backup.cfg), both lines also in the pager lines and, in batch mode, on standard error.
+// Returns whether the run did its job: false when the archiver is missing, when there is no
+// task or every task is switched off, when no root can be used, when two copy-folder settings
+// name one folder, or when a due task was not archived (it failed, was refused, or its files
+// could not be made); true otherwise.
 bool RunTasks(ProgramState& state);
 
 }  // namespace rezerv
