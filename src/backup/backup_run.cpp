@@ -209,12 +209,7 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
 // A run that finds no task to do: nothing is backed up, which the administrator must learn from
 // the journal and the mail, not only from the log. Returns false (the run did not do its job).
 bool NothingToBackUp(ProgramState& state, const std::string& line) {
-  const std::string hint =
-      "ОШИБКА! Резервные копии не созданы. Создайте или включите задачи в "
-      "окне программы (" +
-      state.system.ExecutablePath() + " window) или в файле " + state.context.ConfigFilePath() +
-      ".";
-  for (const std::string& text : {line, hint}) {
+  for (const std::string& text : {line, NothingToBackUpHint(state)}) {
     state.WriteLog(1, text);
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy(text));
     if (!state.context.InteractiveMode) state.system.WriteStandardError("rezerv: " + text + "\n");
@@ -223,6 +218,12 @@ bool NothingToBackUp(ProgramState& state, const std::string& line) {
 }
 
 }  // namespace
+
+std::string NothingToBackUpHint(const ProgramState& state) {
+  return "ОШИБКА! Резервные копии не созданы. Создайте или включите задачи в окне программы (" +
+         state.system.ExecutablePath() + " window) или в файле " + state.context.ConfigFilePath() +
+         ".";
+}
 
 bool RunTasks(ProgramState& state) {
   const ProgramSettings& s = state.settings;

@@ -1,6 +1,8 @@
 #pragma once
 // One backup run over the task table.
 
+#include <string>
+
 #include "core/program_state.h"
 
 namespace rezerv {
@@ -20,5 +22,9 @@ namespace rezerv {
 // name one folder, or when a due task was not archived (it failed, was refused, or its files
 // could not be made); true otherwise.
 bool RunTasks(ProgramState& state);
+
+// The line that says what to do when a run finds nothing to back up: make or switch on tasks in
+// the window (the executable's path and "window") or in the configuration file (its path).
+std::string NothingToBackUpHint(const ProgramState& state);
 
 }  // namespace rezerv

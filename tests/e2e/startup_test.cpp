@@ -104,9 +104,12 @@ TEST_F(StartupTest, ARunWithNothingToBackUpFailsAndSaysWhatToDo) {
 }
 
 TEST_F(StartupTest, WithoutAConfigurationFileTheWindowModeLeavesAComplete) {
-  const ProgramRun run = Run();  // no window can open, the closing steps run
-  EXPECT_EQ(run.exit_code, 0);
+  // No window can open, the closing steps run; started as a scheduler starts it, the run backed
+  // nothing up and says what to do.
+  const ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_THAT(run.standard_error, HasSubstr(kNoWindow));
+  EXPECT_THAT(run.standard_error, HasSubstr("ОШИБКА! Резервные копии не созданы."));
   const std::vector<std::string> config = ConfigLines();
   EXPECT_EQ(IniKeys(config, "Settings"), KeyTexts(kSettingsKeys));
   EXPECT_EQ(IniValue(config, "Settings", "DailyPath"), Native("Daily/"));
