@@ -145,6 +145,16 @@ std::optional<std::string> PasswordVault::KeyProblem() {
   return std::nullopt;
 }
 
+std::optional<std::string> PasswordVault::NewPasswordRefusal() {
+  const std::optional<std::string> problem = KeyProblem();
+  if (!problem) return std::nullopt;
+  const std::optional<std::string> folder = KeyFolder();
+  return "Пароль не может быть сохранён: ключ для защиты паролей не удалось создать" +
+         (folder ? " в папке " + *folder : std::string()) + " (" + *problem +
+         "). Папка ключа должна быть доступна для записи пользователю, от имени которого "
+         "работает программа (для службы systemd - каталог StateDirectory=).";
+}
+
 std::optional<std::string> PasswordVault::Open(std::string_view stored) {
   if (!IsSealedPassword(stored)) return std::string(stored);
   std::optional<std::string> sealed = SealedBytes(stored);

@@ -47,6 +47,11 @@ class PasswordVault {
   // The folder that holds (or would hold) the key file; std::nullopt when none can be named.
   std::optional<std::string> KeyFolder();
 
+  // What a window says to refuse a new password while KeyProblem() names one: that the password
+  // cannot be stored, why, the key's folder and what the folder needs; std::nullopt when a key
+  // can be had.
+  std::optional<std::string> NewPasswordRefusal();
+
  private:
   // The key file's path, or std::nullopt when no configuration folder can be named.
   std::optional<std::string> KeyPath();

@@ -471,14 +471,7 @@ std::optional<std::string> TTaskForm::NewPasswordProblem(const TaskInput& input)
   if (edited_row_ >= 0 && input.password == TaskView(ui_.state.TaskGrid, edited_row_).Password()) {
     return std::nullopt;
   }
-  PasswordVault vault(ui_.state.system);
-  const std::optional<std::string> problem = vault.KeyProblem();
-  if (!problem) return std::nullopt;
-  const std::optional<std::string> folder = vault.KeyFolder();
-  return "Пароль не может быть сохранён: ключ для защиты паролей не удалось создать" +
-         (folder ? " в папке " + *folder : std::string()) + " (" + *problem +
-         "). Папка ключа должна быть доступна для записи пользователю, от имени которого "
-         "работает программа (для службы systemd - каталог StateDirectory=).";
+  return PasswordVault(ui_.state.system).NewPasswordRefusal();
 }
 
 void TTaskForm::BitBtn2Click() {
