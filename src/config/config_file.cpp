@@ -157,18 +157,18 @@ NumberedSections FindNumberedSections(const IniDocument& ini, std::string_view p
   return found;
 }
 
-// The start-up warning that names the sections the next save drops.
-void WarnLeftOut(ProgramState& state, std::string_view count_key, int32_t count,
-                 const std::vector<std::string_view>& left_out) {
-  if (left_out.empty()) return;
+// The start-up warning that names the sections the next save drops; std::nullopt for none.
+std::optional<std::string> LeftOutWarning(std::string_view count_key, int32_t count,
+                                          const std::vector<std::string_view>& left_out) {
+  if (left_out.empty()) return std::nullopt;
   constexpr size_t kNamed = 10;
   std::string names;
   for (size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
     names += (i == 0 ? "[" : ", [") + std::string(left_out[i]) + "]";
   }
   if (left_out.size() > kNamed) names += " и ещё " + std::to_string(left_out.size() - kNamed);
-  state.WriteStartupLog("ВНИМАНИЕ! Разделы, которые не читаются при " + std::string(count_key) +
-                        "=" + std::to_string(count) + ", будут удалены при сохранении: " + names);
+  return "ВНИМАНИЕ! Разделы, которые не читаются при " + std::string(count_key) + "=" +
+         std::to_string(count) + ", будут удалены при сохранении: " + names;
 }
 
 // A conversion error of a [Settings] key, naming the section and the key: "[Settings] Key: ...".
@@ -468,8 +468,27 @@ std::vector<SchedulePlaces> FindSchedulePlaces(
   return places;
 }
 
+// The schedule's values copied out of the text into one buffer, and the places moved there with
+// them: the text, of which the values are about a third, can then go before the records are made.
+std::string CopyScheduleValues(std::string_view text, std::vector<SchedulePlaces>& places) {
+  size_t total = 0;
+  for (const SchedulePlaces& row : places) {
+    for (const uint32_t size : row.size) total += size;
+  }
+  std::string values;
+  values.reserve(total);
+  for (SchedulePlaces& row : places) {
+    for (int column = 0; column < kScheduleColumnCount; ++column) {
+      const auto at = static_cast<uint32_t>(values.size());
+      values.append(text.substr(row.at[column], row.size[column]));
+      row.at[column] = at;
+    }
+  }
+  return values;
+}
+
 // Reads the schedule when the file has [Schedule1]: one record per row (at least one), from the
-// places of its values in the text.
+// places of its values in text.
 void ReadSchedules(ProgramState& state, std::string_view text,
                    const std::vector<SchedulePlaces>& places) {
   std::vector<ScheduleRecord> rows(places.size());
@@ -604,8 +623,12 @@ void ReadConfiguration(ProgramState& state) {
     return;
   }
   const platform::TextEncoding encoding = platform::DetectTextEncoding(*bytes);
-  IniDocument ini(platform::DecodeTextFile(*bytes, encoding));
+  // The bytes go before the text is parsed, and the document with its text before the planned
+  // operations are made (below): the largest of them are never held at once.
+  std::string text = platform::DecodeTextFile(*bytes, encoding);
   bytes.reset();
+  std::optional<IniDocument> document(std::in_place, std::move(text));
+  IniDocument& ini = *document;
   state.context.ConfigEncoding = encoding;
   if (std::optional<std::string> damaged = FindValueWithNul(ini)) {
     throw Error(*damaged + ": значение содержит нулевой байт, конфигурационный файл повреждён");
@@ -633,20 +656,26 @@ void ReadConfiguration(ProgramState& state) {
   const int32_t schedule_count = state.settings.NumberOfSchedules;
   NumberedSections schedules = FindNumberedSections(
       ini, kSchedulePrefix, "NumberOfSchedules", has_schedules ? std::max(schedule_count, 1) : 0);
+  // Logged last, but made while the names they quote are there.
+  const std::optional<std::string> tasks_left_out =
+      LeftOutWarning("NumberOfTasks", task_count, tasks.left_out);
+  const std::optional<std::string> schedules_left_out =
+      LeftOutWarning("NumberOfSchedules", schedule_count, schedules.left_out);
   if (has_schedules) {
-    // The records are made after the index is let go: a file of a million records then holds
-    // its text and the records, not the index beside them. The names of the sections left out
-    // stay valid, as views into the text.
-    const std::vector<SchedulePlaces> places = FindSchedulePlaces(ini, schedules.rows);
+    // The records are made after the document is let go: a file of a million records then
+    // holds the records and a copy of their values, not the text and its index beside them.
+    std::vector<SchedulePlaces> places = FindSchedulePlaces(ini, schedules.rows);
     std::vector<const IniDocument::Section*>().swap(schedules.rows);
     ini.ReleaseIndex();
-    ReadSchedules(state, ini.Text(), places);
+    const std::string values = CopyScheduleValues(ini.Text(), places);
+    document.reset();
+    ReadSchedules(state, values, places);
   } else if (state.settings.ActivateSort) {
     state.WriteStartupLog("Запланированные события отсутствуют!");
   }
 
-  WarnLeftOut(state, "NumberOfTasks", task_count, tasks.left_out);
-  WarnLeftOut(state, "NumberOfSchedules", schedule_count, schedules.left_out);
+  if (tasks_left_out) state.WriteStartupLog(*tasks_left_out);
+  if (schedules_left_out) state.WriteStartupLog(*schedules_left_out);
 }
 
 void SaveConfiguration(ProgramState& state) { WriteConfigurationFile(state, true); }

@@ -506,6 +506,29 @@ TEST_F(ConfigFileTest, AValueThatWouldSplitIsNotWritten) {
   EXPECT_EQ(Load()->TaskGrid.Cell(kTaskName, 0), "Таб\tи\x01знак");
 }
 
+// The records come back field by field as the reading rules give them, whatever the section
+// looks like; the warning about a section left out follows the records' own messages.
+TEST_F(ConfigFileTest, ScheduleRecordsComeBackFieldByField) {
+  WriteConfig(Settings({{"NumberOfSchedules", "3"}}) +
+              "[Schedule1]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_Документы.rar\r\n"
+              "Date=20240311\r\n"
+              "[SCHEDULE3]\r\ndate= 20240701 \r\nfilename=\"20240304_A.rar\"\r\n"
+              "FileName=second.rar\r\ndirfrom=2\r\n"
+              "[Schedule7]\r\nDirFrom=1\r\n"
+              "[Schedule1]\r\nDirFrom=5\r\n");
+  auto state = Load();
+  const ScheduleTable& table = state->RenameGrid;
+  ASSERT_EQ(table.RowCount(), 3);
+  EXPECT_EQ(table.Record(0), (ScheduleRecord{"1", "3", "20240304_Документы.rar", "20240311"}));
+  EXPECT_EQ(table.Record(1), ScheduleRecord{});  // no section of its own
+  EXPECT_EQ(table.Record(2), (ScheduleRecord{"2", "", "20240304_A.rar", "20240701"}));
+  const std::vector<std::string> messages = Messages(*state);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "ВНИМАНИЕ! Разделы, которые не читаются при NumberOfSchedules=3, будут удалены при "
+            "сохранении: [Schedule7], [Schedule1]");
+}
+
 // A record whose file lies outside the copy folders is named at start and kept as it is.
 TEST_F(ConfigFileTest, RefusedScheduleRecordsAreNamedAndKept) {
   WriteConfig(
