@@ -80,6 +80,21 @@ void ReportError(platform::System& system, Frontend* frontend, const std::string
   }
 }
 
+// The window's version written beside the files that could not be saved, and the user told.
+void KeepWindowsVersion(ProgramState& state, Frontend* frontend, WindowSession& session,
+                        const std::string& reason) {
+  std::string message = "ОШИБКА! Изменения окна не сохранены в файлы программы (" + reason +
+                        "); файлы оставлены как есть. ";
+  try {
+    const std::vector<std::string> paths = session.KeepBeside();
+    message += "Данные окна сохранены рядом с ними: " + paths.at(0) + " и " + paths.at(1) +
+               ". Сравните их с файлами программы и перенесите нужное.";
+  } catch (...) {
+    message += "Данные окна сохранить не удалось: " + CurrentErrorMessage();
+  }
+  ReportError(state.system, frontend, message);
+}
+
 // The closing steps, each run even when an earlier one failed: the mail report, the
 // configuration file, the log file; a window's session first takes the lock again and merges
 // what the files gained since it read them. Returns false when any of them failed; each failure
@@ -95,7 +110,17 @@ bool Close(ProgramState& state, Frontend* frontend, WindowSession* session,
       ReportError(state.system, frontend, CurrentErrorMessage());
     }
   };
-  if (session) step([&] { lock = session->LockForSave(); });
+  if (session) {
+    try {
+      lock = session->LockForSave();
+    } catch (...) {
+      // The files cannot be brought together with the window's changes: they stay as they are,
+      // and the window's version is kept beside them.
+      KeepWindowsVersion(state, frontend, *session, CurrentErrorMessage());
+      step([&] { StartMailReport(state); });
+      return false;
+    }
+  }
   step([&] { StartMailReport(state); });
   step([&] { SaveConfiguration(state); });
   step([&] { state.log.Save(state.context.LogFilePath()); });

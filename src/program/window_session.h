@@ -55,8 +55,17 @@ class WindowSession {
 
   // The start of the save at exit: takes the lock, waiting while a run holds it (telling so on
   // standard error), and merges what the files gained since. The closing steps then write the
-  // files under the returned lock. Throws Error when the lock cannot be had for another reason.
+  // files under the returned lock. Throws Error when the lock cannot be had for another reason,
+  // or when a file that changed cannot be read or merged (then nothing of the window is taken
+  // over and the files must not be written: KeepBeside).
   std::unique_ptr<platform::FileLock> LockForSave();
+
+  // When the save cannot be made: writes the window's configuration (the configuration file's
+  // format and encoding, mode 0600, the closing lines of the log block written) and its log
+  // beside the files, as ConfigFileName and LogFileName + ".window" (".window-2" and so on when
+  // an earlier copy stands there), and returns the two paths. Throws Error when either cannot be
+  // written.
+  std::vector<std::string> KeepBeside();
 
  private:
   // A file as the window last saw it.
@@ -75,7 +84,8 @@ class WindowSession {
   // Remembers the configuration and the log as the window holds them, and the files' prints.
   void Remember();
   // Under the lock: reads what changed on disk into the window (anew, or merged when the window
-  // holds changes of its own) and remembers the files.
+  // holds changes of its own) and remembers the files. Throws Error, having changed nothing,
+  // when a changed file cannot be read.
   Sync BringUpToDate();
   static std::vector<std::string> LogLines(const std::optional<std::string>& bytes);
 
