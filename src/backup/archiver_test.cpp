@@ -491,7 +491,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        true,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kNotWritten},
        kPagerNotMade},
       {"not started",
@@ -499,7 +500,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        false,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs файл " + archive + " не создан!"},
        kPagerNotMade},
       {"a failed test",
