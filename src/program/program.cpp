@@ -166,7 +166,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     lock = std::move(attempt.lock);
 
     LoadConfiguration(state);
-    RemoveLeftovers(state);
+    RemoveLeftovers(state, TakeProgramFolderMark(state));
     if (state.context.InteractiveMode) {
       session = std::make_unique<WindowSession>(state);
       lock.reset();  // the window takes it to run by hand and to save
