@@ -43,14 +43,16 @@ class WindowSession {
   // The check the window makes from time to time, without the lock unless there is something to
   // read: kUnchanged, or kReloaded when the files changed and the window holds no change of its
   // own, or kOwnChangesKept when it holds some. A file found changed is reported once. When the
-  // lock is taken (a run is working), nothing is read and the change is reported at a later check.
+  // lock is taken (a run is working), or a changed file cannot be read now, nothing is read and
+  // the change is reported at a later check.
   Sync CheckFiles();
 
   // A run started by hand: under the lock, brings the window up to date with the files (reads
   // them anew or merges), calls run, then saves the configuration and the log (without the
   // closing lines of the block), and releases the lock. std::nullopt, with nothing done, when
-  // another process holds the lock. Throws Error when the lock cannot be had for another reason;
-  // what run or the save throws goes to the caller after the lock is released.
+  // another process holds the lock. Throws Error when the lock cannot be had for another reason,
+  // and, with nothing run or saved, when a changed file cannot be read or merged; what run or the
+  // save throws goes to the caller after the lock is released.
   std::optional<Sync> RunByHand(const std::function<void(ProgramState&)>& run);
 
   // The start of the save at exit: takes the lock, waiting while a run holds it (telling so on
