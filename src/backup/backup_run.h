@@ -8,15 +8,16 @@ namespace rezerv {
 // RunTasks: checks the archiver and the tasks, chooses the root by free space, makes the copy
 // folders, archives every switched-on task due today, plans the rotation of each new archive
 // and carries out the planned operations that are due. The working directory must be
-// ProgramDir. Throws Error for a count that is not a number; every other problem is logged and
-// the run goes on or ends as it must.
-// A task whose folder or exclusion list cannot be made fails alone; the run goes on. When two
+// ProgramDir. Every problem is logged and the run goes on or ends as it must.
+// A task whose folder or exclusion list cannot be made fails alone; the run goes on. So does a
+// switched-on task whose keep count (Daily, Weekly, Monthly, Yearly) or YearlyMounth is no whole
+// number, also on a day it is not due: an error line names its section and key. When two
 // copy-folder settings name one folder, the tasks are archived but no move or deletion is
 // planned or carried out, and an error line names both keys.
 // Returns whether the run did its job: false when the archiver is missing, when no root can be
-// used, when two copy-folder settings name one folder, or when a due task was not archived (it
-// failed, was refused, or its files could not be made); true otherwise, also for an empty task
-// list and for all tasks switched off.
+// used, when two copy-folder settings name one folder, when a due task was not archived (it
+// failed, was refused, or its files could not be made), or when a task was refused for such a
+// number; true otherwise, also for an empty task list and for all tasks switched off.
 bool RunTasks(ProgramState& state);
 
 }  // namespace rezerv
