@@ -514,7 +514,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        true,
        true,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kDamaged},
        kPagerDamaged},
       {"a failed test",
