@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <exception>
+#include <string_view>
 
 #include "backup/backup_run.h"
 #include "config/config_file.h"
@@ -80,11 +81,16 @@ void ReportError(platform::System& system, Frontend* frontend, const std::string
   }
 }
 
+// The opening of an error message, left out of a reason quoted inside another.
+constexpr std::string_view kErrorMark = "ОШИБКА! ";
+
 // The window's version written beside the files that could not be saved, and the user told.
 void KeepWindowsVersion(ProgramState& state, Frontend* frontend, WindowSession& session,
-                        const std::string& reason) {
-  std::string message = "ОШИБКА! Изменения окна не сохранены в файлы программы (" + reason +
-                        "); файлы оставлены как есть. ";
+                        std::string_view reason) {
+  if (reason.starts_with(kErrorMark)) reason.remove_prefix(kErrorMark.size());
+  std::string message =
+      "ОШИБКА! Изменения окна не сохранены в файлы программы: " + std::string(reason) +
+      ". Файлы оставлены как есть. ";
   try {
     const std::vector<std::string> paths = session.KeepBeside();
     message += "Данные окна сохранены рядом с ними: " + paths.at(0) + " и " + paths.at(1) +
