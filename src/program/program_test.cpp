@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/error.h"
 #include "platform/text_codec.h"
 #include "program/window_session.h"
 #include "support/faulty_system.h"
@@ -377,6 +378,38 @@ TEST(RunProgramTest, ASaveThatCannotReadTheChangedFilesKeepsThemAndWritesTheWind
         << shown[0];
     EXPECT_NE(shown[0].find(Native("/opt/rezerv/Backup.log.window-2")), std::string::npos);
   }
+}
+
+// A run by hand that finds a changed file it cannot read runs nothing and saves nothing: the
+// batch run's files stay; once the file can be read again, the save at exit merges with it.
+TEST(RunProgramTest, ARunByHandThatCannotReadTheChangedFilesRunsAndSavesNothing) {
+  MemSystem mem;
+  mem.SetProgramDir(Native("/opt/rezerv/"));
+  mem.AddFile(Native("/opt/rezerv/Backup.cfg"), DocsConfiguration(""));
+  mem.AddFile(Native("/opt/rezerv/Backup.log"), "2024-03-03 10:00:00     older\r\n");
+  FaultySystem system(mem);
+  const std::string batch_log =
+      "2024-03-03 10:00:00     older\r\n2024-03-04 10:00:00     batch\r\n";
+  std::vector<std::string> shown;
+  bool ran = false;
+  const auto on_run = [&](WindowSession& session) {
+    mem.AddFile(Native("/opt/rezerv/Backup.log"), batch_log);
+    system.Fail(FaultySystem::Call::kReadFile, Native("/opt/rezerv/Backup.log"),
+                "Input/output error");
+    EXPECT_THROW(session.RunByHand([&](ProgramState&) { ran = true; }), Error);
+    EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.log")), batch_log);
+    EXPECT_FALSE(mem.IsLocked(Native("/opt/rezerv/Backup.lock")));
+    system.Heal();
+  };
+  EXPECT_EQ(RunProgram(system, {kExecutable, "x"},
+                       [&](ProgramState&, const std::string&) {
+                         return std::make_unique<RecordingFrontend>(shown, on_run);
+                       }),
+            0);
+  EXPECT_FALSE(ran);
+  const std::string log = Text(mem, "Backup.log");
+  EXPECT_LT(log.find("batch"), log.find("--- Начало работы программы")) << log;
+  EXPECT_TRUE(shown.empty());
 }
 
 // Two windows open on one program folder: the one closed first renamed a task, the other changed
