@@ -246,9 +246,11 @@ bool RunTasks(ProgramState& state) {
 
   bool done = !shared;
   for (int row = 0; row < tasks.RowCount(); ++row) {
+    StopIfRequested(state);  // a stopped run ends here, and its closing steps follow
     const TaskOutcome outcome =
         switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
     done = done && outcome == TaskOutcome::kDone;
+    StopIfRequested(state);
     if (!shared) ExecuteSchedules(state);
   }
 

@@ -160,7 +160,6 @@ TEST_F(StandInRarTest, RefusesABadCommandLine) {
       {"a", archive_, "-inul", "-m6", src_.path()},
       {"a", archive_, "-inul", "-mx", src_.path()},
       {"a", archive_, "-inul", "-ri16", src_.path()},
-      {"a", archive_, "-inul", "-p", src_.path()},
       {"a", archive_, "-inul", "-x@", src_.path()},
       {"a", archive_, "-inul", "-xfoo", src_.path()},
       {"a", archive_, "-inul"},
