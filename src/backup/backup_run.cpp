@@ -219,12 +219,12 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
 }
 
 // A run that finds no task to do: nothing is backed up, which the administrator must learn from
-// the journal and the mail, not only from the log. Returns false (the run did not do its job).
+// the journal and the mail, not only from the log (a batch run's log lines also go to standard
+// error). Returns false (the run did not do its job).
 bool NothingToBackUp(ProgramState& state, const std::string& line) {
   for (const std::string& text : {line, NothingToBackUpHint(state)}) {
     state.WriteLog(1, text);
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy(text));
-    if (!state.context.InteractiveMode) state.system.WriteStandardError("rezerv: " + text + "\n");
   }
   return false;
 }
@@ -272,9 +272,11 @@ bool RunTasks(ProgramState& state) {
   bool done = !shared;
   ScheduleRunMemory schedules;  // a record that cannot be carried out is tried once per run
   for (int row = 0; row < tasks.RowCount(); ++row) {
+    StopIfRequested(state);  // a stopped run ends here, and its closing steps follow
     const TaskOutcome outcome =
         switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
     done = done && outcome == TaskOutcome::kDone;
+    StopIfRequested(state);
     if (!shared) ExecuteSchedules(state, schedules);
   }
 

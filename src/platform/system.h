@@ -6,6 +6,7 @@
 // Paths are UTF-8 texts. Operations that can fail return a Status carrying the system's reason and
 // do not throw; the whole-file reads and writes throw rezerv::Error with a message naming the file.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -209,8 +210,21 @@ class System {
   // lock this system holds at the start (LockFile), and no other file of the program's own: a
   // lock then lasts until this process and every child that inherited it have ended (so a
   // killed program's archiver still keeps out the next run).
+  // Children started by RunProcess (and RunProcessWithInput) each lead a process group of their
+  // own on POSIX, so that a stop request (CatchStopRequests) ends the child and whatever it
+  // started; once a stop request has come, no such child is started any more (the reason names
+  // the signal).
   virtual ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<EnvironmentVariable>& environment) = 0;
+  // As RunProcess, but the child's standard input is a pipe that holds standard_input and then
+  // ends, never the inherited one: a secret given there is not in the command line, which every
+  // local user can read on POSIX. The bytes are written before the child starts, so they must
+  // fit into the pipe at once (at most kMostStandardInput bytes; a longer text fails the start).
+  virtual ProcessRun RunProcessWithInput(const std::string& program,
+                                         const std::vector<std::string>& args,
+                                         const std::vector<EnvironmentVariable>& environment,
+                                         const std::string& standard_input) = 0;
+  static constexpr size_t kMostStandardInput = 4096;
 
   // Starts program as RunProcess does (the environment and the locks likewise) but returns at once:
   // the handle waits for the child or ends it. With an empty output_file the child inherits the
@@ -229,6 +243,22 @@ class System {
   virtual LockAttempt LockFile(const std::string& path) = 0;
   // Takes the lock as LockFile does, but waits for as long as another process holds it.
   virtual LockAttempt WaitForLock(const std::string& path) = 0;
+  // Takes the lock as LockFile does, waiting while another process holds it, but not longer than
+  // limit and not past a stop request (StopRequest): then the attempt is busy, without a lock.
+  virtual LockAttempt WaitForLockAtMost(const std::string& path, std::chrono::seconds limit) = 0;
+
+  // --- Stop requests -----------------------------------------------------------------------
+  // From now on a stop request (SIGTERM or SIGINT on POSIX; Ctrl+C, Ctrl+Break or the closing of
+  // the console on Windows) does not end the process at once. The first one ends the child that
+  // RunProcess waits for, with its whole process group (SIGTERM, then SIGKILL when it has not
+  // ended kStopGrace later; TerminateProcess on Windows), keeps every later RunProcess from
+  // starting one, and is kept for StopRequest, so that the program can close its files and end.
+  // A second stop request ends the process at once, as the signal would have.
+  virtual void CatchStopRequests() = 0;
+  // The first stop request since CatchStopRequests, by its signal's name ("SIGTERM", "SIGINT";
+  // the console event's on Windows); std::nullopt while none came.
+  virtual std::optional<std::string> StopRequest() = 0;
+  static constexpr std::chrono::seconds kStopGrace{5};
 
   // --- Clock and system log --------------------------------------------------------------
   virtual DateTime Now() = 0;  // local time
@@ -299,6 +329,11 @@ class SystemWrapper : public System {
                         const std::vector<EnvironmentVariable>& environment) override {
     return target_.RunProcess(program, args, environment);
   }
+  ProcessRun RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<EnvironmentVariable>& environment,
+                                 const std::string& standard_input) override {
+    return target_.RunProcessWithInput(program, args, environment, standard_input);
+  }
   std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
                                              const std::vector<std::string>& args,
                                              const std::vector<EnvironmentVariable>& environment,
@@ -308,6 +343,11 @@ class SystemWrapper : public System {
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }
   LockAttempt WaitForLock(const std::string& p) override { return target_.WaitForLock(p); }
+  LockAttempt WaitForLockAtMost(const std::string& p, std::chrono::seconds limit) override {
+    return target_.WaitForLockAtMost(p, limit);
+  }
+  void CatchStopRequests() override { target_.CatchStopRequests(); }
+  std::optional<std::string> StopRequest() override { return target_.StopRequest(); }
   void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
   void WriteStandardError(const std::string& t) override { target_.WriteStandardError(t); }
 

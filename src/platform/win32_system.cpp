@@ -14,6 +14,8 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -201,6 +203,20 @@ std::wstring ChildEnvironment(const std::vector<EnvironmentVariable>& environmen
   }
   block.push_back(L'\0');
   return block;
+}
+
+// What the console's stop handler (which Windows runs on a thread of its own) shares with the
+// thread that waits for a child.
+std::atomic<DWORD> g_stop_event{0};      // the first stop event + 1; 0 while none came
+std::atomic<HANDLE> g_running{nullptr};  // the process RunProcess waits for; null: none
+
+// The first stop event is kept and ends the running child; a second one is left to the
+// system's own handler, which ends the process.
+BOOL WINAPI OnStopEvent(DWORD event) {
+  DWORD none = 0;
+  if (!g_stop_event.compare_exchange_strong(none, event + 1)) return FALSE;
+  if (HANDLE running = g_running.load()) ::TerminateProcess(running, 1);
+  return TRUE;
 }
 
 // A child started by StartProcess: its process handle, waited for by one thread and terminated
@@ -568,21 +584,29 @@ class Win32System final : public System {
     return drives;
   }
 
-  // A Windows program has no signals: how it ended is always its exit code.
   ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<EnvironmentVariable>& environment) override {
-    HANDLE process = nullptr;
-    if (const DWORD error = Spawn(program, args, environment, {}, &process);
-        error != ERROR_SUCCESS) {
-      return {std::nullopt, ReasonOf(error)};
-    }
-    Handle child(process);
-    if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0) {
+    return RunWatched(program, args, environment, nullptr);
+  }
+
+  ProcessRun RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<EnvironmentVariable>& environment,
+                                 const std::string& standard_input) override {
+    if (standard_input.size() > kMostStandardInput)
+      return {std::nullopt, ReasonOf(ERROR_BUFFER_OVERFLOW)};
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read_raw = nullptr;
+    HANDLE write_raw = nullptr;
+    if (!::CreatePipe(&read_raw, &write_raw, &inheritable,
+                      static_cast<DWORD>(kMostStandardInput))) {
       return {std::nullopt, LastErrorStatus(false)};
     }
-    DWORD code = 0;
-    if (!::GetExitCodeProcess(child.get(), &code)) return {std::nullopt, LastErrorStatus(false)};
-    return {ProcessEnd::Exited(static_cast<int>(code))};
+    Handle read_end(read_raw);
+    {
+      Handle write_end(write_raw);
+      if (!WriteAll(write_end.get(), standard_input)) return {std::nullopt, LastErrorStatus(false)};
+    }
+    return RunWatched(program, args, environment, read_end.get());
   }
 
   std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
@@ -590,7 +614,9 @@ class Win32System final : public System {
                                              const std::vector<EnvironmentVariable>& environment,
                                              const std::string& output_file) override {
     HANDLE process = nullptr;
-    if (Spawn(program, args, environment, output_file, &process) != ERROR_SUCCESS) return nullptr;
+    if (Spawn(program, args, environment, output_file, nullptr, &process) != ERROR_SUCCESS) {
+      return nullptr;
+    }
     return std::make_unique<Win32ChildProcess>(process);
   }
 
@@ -602,6 +628,34 @@ class Win32System final : public System {
       LockAttempt attempt = Lock(path);
       if (!attempt.busy) return attempt;
       ::Sleep(100);
+    }
+  }
+
+  LockAttempt WaitForLockAtMost(const std::string& path, std::chrono::seconds limit) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      LockAttempt attempt = Lock(path);
+      if (!attempt.busy || StopRequest() || std::chrono::steady_clock::now() >= deadline) {
+        return attempt;
+      }
+      ::Sleep(500);
+    }
+  }
+
+  void CatchStopRequests() override { ::SetConsoleCtrlHandler(OnStopEvent, TRUE); }
+
+  std::optional<std::string> StopRequest() override {
+    switch (const DWORD event = g_stop_event.load()) {
+      case 0:
+        return std::nullopt;
+      case CTRL_C_EVENT + 1:
+        return "CTRL_C_EVENT";
+      case CTRL_BREAK_EVENT + 1:
+        return "CTRL_BREAK_EVENT";
+      case CTRL_CLOSE_EVENT + 1:
+        return "CTRL_CLOSE_EVENT";
+      default:
+        return std::to_string(event - 1);
     }
   }
 
@@ -659,9 +713,32 @@ class Win32System final : public System {
   // (command_line.h), the environment with the given variables set, inheritable handles
   // inherited; with an output file, standard output and error go to it. ERROR_SUCCESS and the
   // process handle, or the error.
+  // The child of RunProcess, which a stop request ends; its standard input is input when that is
+  // not null. A Windows program has no signals: how it ended is always its exit code.
+  ProcessRun RunWatched(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment, HANDLE input) {
+    if (const std::optional<std::string> stop = StopRequest()) {
+      return {std::nullopt, Status::Error("запуск отменен: получен сигнал " + *stop)};
+    }
+    HANDLE process = nullptr;
+    if (const DWORD error = Spawn(program, args, environment, {}, input, &process);
+        error != ERROR_SUCCESS) {
+      return {std::nullopt, ReasonOf(error)};
+    }
+    Handle child(process);
+    g_running.store(child.get());
+    if (g_stop_event.load() != 0) ::TerminateProcess(child.get(), 1);
+    const DWORD waited = ::WaitForSingleObject(child.get(), INFINITE);
+    g_running.store(nullptr);
+    if (waited != WAIT_OBJECT_0) return {std::nullopt, LastErrorStatus(false)};
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(child.get(), &code)) return {std::nullopt, LastErrorStatus(false)};
+    return {ProcessEnd::Exited(static_cast<int>(code))};
+  }
+
   DWORD Spawn(const std::string& program, const std::vector<std::string>& args,
               const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
-              HANDLE* process) {
+              HANDLE input, HANDLE* process) {
     std::wstring command_line = Wide(QuotedCommandLine(program, args));
     std::wstring block = ChildEnvironment(environment);
     STARTUPINFOW startup{};
@@ -679,6 +756,14 @@ class Win32System final : public System {
       startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
       startup.hStdOutput = output->get();
       startup.hStdError = output->get();
+    }
+    if (input != nullptr) {
+      if (!output) {
+        startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+      }
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = input;
     }
     PROCESS_INFORMATION info{};
     // The held locks are inheritable only while this child is created: no other child started

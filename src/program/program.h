@@ -3,6 +3,7 @@
 // then either the windows (interactive mode) or one backup run (batch mode), then the mail
 // report, the configuration file and the log file written back.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,12 @@ void CheckStartupFreeSpace(ProgramState& state);
 
 // The file in ProgramDir whose lock a running process holds.
 inline constexpr char kLockFileName[] = "Backup.lock";
+// The file in ProgramDir whose lock a batch run holds from its start to its end, before it takes
+// kLockFileName, and the window never takes: a batch run that finds it taken refuses at once.
+inline constexpr char kBatchLockFileName[] = "Backup.batch.lock";
+// The longest a batch run waits for a run by hand from the window (which holds kLockFileName).
+// The service's start time limit (TimeoutStartSec of the package's unit) is as long.
+inline constexpr std::chrono::hours kLongestWait{20};
 
 // Exit codes of the process.
 inline constexpr int kExitDone = 0;     // every due task archived, or interactive mode
@@ -49,9 +56,16 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 
 // The whole process. argv is the program's name followed by its arguments. Any argument at all,
 // an empty one included, gives interactive mode; the arguments are never interpreted.
-// Before the configuration is read the process takes the lock of ProgramDir + kLockFileName;
-// when another process holds it, the start reports "Программа резервного копирования уже
-// работает с каталогом " + ProgramDir and ends with kExitError, touching no file. Under the
+// Batch mode catches the stop requests (System::CatchStopRequests: the archiver is ended, the
+// run stops with an error line and the closing steps run; a second request ends the process)
+// and writes every log line to standard error as well (EventLog::MirrorToStandardError).
+// Before the configuration is read the process takes the lock of ProgramDir + kLockFileName,
+// a batch run first that of kBatchLockFileName; when another process holds one, the start
+// reports "Программа резервного копирования уже работает с каталогом " + ProgramDir and ends
+// with kExitError, touching no file. A batch run that finds only kLockFileName held (a window
+// that reads, saves or runs the tasks by hand) says so on standard error and waits for it, at most
+// kLongestWait and not past a stop request. A refused batch run also reads the settings (without
+// the lock) and mails the reason (MailRefusedStart). Under the
 // lock, after the configuration and the log are loaded, the temporary files of an interrupted
 // run are removed (RemoveLeftovers). A batch run holds the lock to the end. Interactive mode
 // releases it once the files are read, so that batch runs go on while the window is open

@@ -133,4 +133,12 @@ void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits) {
   NMSMTP1Connect(state, SmtpServerOf(state.settings, limits));
 }
 
+void MailRefusedStart(ProgramState& state, const std::string& message,
+                      const SmtpTimeLimits& limits) {
+  const std::string line = message.starts_with("ОШИБКА!") ? message : "ОШИБКА! " + message;
+  state.WriteLog(1, line);
+  state.PagerMemo.push_back(platform::EncodeKoi8rLossy(line));
+  StartMailReport(state, limits);
+}
+
 }  // namespace rezerv

@@ -16,6 +16,13 @@ namespace rezerv {
 // Tests shorten the time limits.
 void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits = {});
 
+// The report of a batch run that could not start (the program folder taken by another batch run,
+// or the wait for a run by hand given up): the message logged as an error of the current block
+// and put into the pager lines, then sent as StartMailReport sends a report, with the settings
+// that the caller read (without the lock: no file is written).
+void MailRefusedStart(ProgramState& state, const std::string& message,
+                      const SmtpTimeLimits& limits = {});
+
 // The sending step: reads the report time, composes the pager copy (when PagerMemo has a line)
 // and the main report (when BuildMailBody selects a line), and sends them over one connection.
 // An empty MailPager or MailTo means no such message, and nothing is logged about it. Each

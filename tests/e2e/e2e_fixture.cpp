@@ -299,7 +299,8 @@ class PosixTestLock : public platform::FileLock {
 }  // namespace
 
 std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  // Not inherited by a program the test starts, which would hold the lock on after its release.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
   if (flock(fd, LOCK_EX) != 0) {
     close(fd);

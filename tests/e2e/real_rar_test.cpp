@@ -4,6 +4,9 @@
 // tested and extracted with the real rar.
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -272,6 +275,73 @@ TEST_F(RealRarTest, TheLongerListStoresOfficeDocumentsAndTheOldOneCompressesThem
             (std::map<std::string, std::string>{
                 {"отчёт.docx", "-m0"}, {"таблица.xlsx", "-m0"}, {"заметки.txt", "-m3"}}));
   EXPECT_THAT(Messages(), Contains("Задача: Новый завершена успешно!"));
+}
+
+// Run as root over a folder that another user fills: a link to a file outside it (another
+// user's private file), a link to /proc/kmsg (read, it blocks the archiver for good, and the
+// archiver ignores SIGTERM meanwhile), a FIFO and a socket. The run ends, the links are in the
+// archive as links with their targets, the outside file's content is not, and each file's owner
+// is stored.
+TEST_F(RealRarTest, LinksAreStoredAsLinksAndSpecialFilesEndNoRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the links and /proc/kmsg matter for a run as root";
+  WriteFile(path("private/secret.txt"), "not to be packed");
+  fs::permissions(path("private/secret.txt"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(path("private/secret.txt"), path("data/Документы/to-secret"));
+  fs::create_symlink("/proc/kmsg", path("data/Документы/kmsg"));
+  ASSERT_EQ(::mkfifo(path("data/Документы/fifo").c_str(), 0600), 0);
+  const int unix_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(unix_socket, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = path("data/Документы/socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(unix_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::lchown(path("data/Документы/Отчёт за год.txt").c_str(), kNobody, kNobody), 0);
+  WriteConfig(Settings(1) + Task("Docs", {"Документы"}).Section(1));
+
+  const ProgramRun run = Run();
+  ::close(unix_socket);
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_THAT(Messages(), Contains("  Архив проверен: ошибок нет."));
+  const RarResult listed = Rar({"lta", "-p-", Archive("Docs")});
+  ASSERT_EQ(listed.code, 0) << listed.output;
+  // The technical listing, one "Name:" block per entry.
+  std::map<std::string, std::map<std::string, std::string>> entries;
+  std::string name;
+  for (const std::string& line : platform::SplitLines(listed.output)) {
+    const std::string_view field = platform::Trim(line);
+    const size_t colon = field.find(": ");
+    if (colon == std::string_view::npos) continue;
+    const std::string key(field.substr(0, colon));
+    const std::string value(field.substr(colon + 2));
+    if (key == "Name") name = value;
+    if (!name.empty()) entries[name][key] = value;
+  }
+  const std::string folder = Stored("Документы");
+  for (const auto& [link, target] : {std::pair{folder + "/to-secret", path("private/secret.txt")},
+                                     std::pair{folder + "/kmsg", std::string("/proc/kmsg")}}) {
+    ASSERT_TRUE(entries.contains(link)) << link << "\n" << listed.output;
+    EXPECT_EQ(entries[link]["Type"], "Unix symbolic link") << link;
+    EXPECT_EQ(entries[link]["Target"], target) << link;
+  }
+  EXPECT_EQ(entries[folder + "/Отчёт за год.txt"]["Unix owner"], "nobody:nogroup");
+  const RarResult printed = Rar({"p", "-inul", "-p-", Archive("Docs")});
+  EXPECT_THAT(printed.output, Not(HasSubstr("not to be packed")));
+}
+
+// Neither a RAR variable inherited from the scheduler's environment nor a .rarrc in HOME adds a
+// switch: "-df" there would delete the sources once they are packed.
+TEST_F(RealRarTest, TheArchiversOwnConfigurationChangesNothing) {
+  WriteFile(path("home/.rarrc"), "switches=-df\n");
+  SetEnvironment("HOME", path("home"));
+  SetEnvironment("RAR", "-df");
+  WriteConfig(Settings(1) + Task("Docs", {"Документы"}).Section(1));
+  const ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(ReadFile(path("data/Документы/Отчёт за год.txt")), "отчёт");
+  EXPECT_TRUE(fs::exists(path("data/Документы/Вложенная папка/письмо.eml")));
+  EXPECT_THAT(Listing(Archive("Docs")), Contains(Stored("Документы") + "/Отчёт за год.txt"));
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(StartupTest, ASecondStartWhileOneIsRunningTouchesNoFile) {
   WriteFile(program_dir() + "Backup.log", "old log\r\n");
   WriteFile(program_dir() + "Backup.cfg.tmp-0123456789abcdef", "being written by the first");
   const std::string config_before = RawFile("Backup.cfg");
-  std::unique_ptr<platform::FileLock> lock = LockWaiting(program_dir() + "Backup.lock");
+  std::unique_ptr<platform::FileLock> lock = LockWaiting(program_dir() + "Backup.batch.lock");
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(

@@ -201,7 +201,9 @@ bool IsOwnSwitch(const std::string& arg, const std::string& program_dir) {
       "-os",   "-m0",
       "-m1",   "-m2",
       "-m3",   "-m4",
-      "-m5",   "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab"};
+      "-m5",   "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab",
+      "-ol",   "-ow",
+      "-cfg-", "-p"};
   if (fixed.contains(arg)) return true;
   if (arg.starts_with("-p") && arg.size() > 2) return true;
   if (arg.starts_with("-x@" + program_dir) && arg.ends_with(".tmp")) {

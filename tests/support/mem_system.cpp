@@ -444,7 +444,17 @@ std::vector<std::string> MemSystem::MountedDrives() {
 platform::ProcessRun MemSystem::RunProcess(
     const std::string& program, const std::vector<std::string>& args,
     const std::vector<platform::EnvironmentVariable>& environment) {
-  ProcessCall call{program, args, environment};
+  return RunProcessWithInput(program, args, environment, {});
+}
+
+platform::ProcessRun MemSystem::RunProcessWithInput(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment,
+    const std::string& standard_input) {
+  if (stop_request_) {
+    return {std::nullopt, Status::Error("запуск отменен: получен сигнал " + *stop_request_)};
+  }
+  ProcessCall call{program, args, environment, standard_input};
   processes_.push_back(call);
   std::optional<platform::ProcessEnd> end;
   if (process_handler_) {
@@ -546,6 +556,19 @@ platform::LockAttempt MemSystem::LockFile(const std::string& path) {
 platform::LockAttempt MemSystem::WaitForLock(const std::string& path) {
   if (locked_.contains(At(path).key)) {
     ++lock_waits_;
+    if (lock_wait_) {
+      lock_wait_(path);
+    } else {
+      SetLockedElsewhere(path, false);
+    }
+  }
+  return LockFile(path);
+}
+
+platform::LockAttempt MemSystem::WaitForLockAtMost(const std::string& path,
+                                                   std::chrono::seconds limit) {
+  lock_wait_limits_.push_back(limit);
+  if (locked_.contains(At(path).key)) {
     if (lock_wait_) {
       lock_wait_(path);
     } else {

@@ -21,6 +21,7 @@
 //
 // Does not depend on GoogleTest, so that the fuzz targets can use it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,6 +83,7 @@ class MemSystem : public platform::System {
     std::string program;
     std::vector<std::string> args;
     std::vector<platform::EnvironmentVariable> environment;
+    std::string standard_input;  // what RunProcessWithInput gave; empty for RunProcess
     friend bool operator==(const ProcessCall&, const ProcessCall&) = default;
   };
   using ProcessHandler = std::function<std::optional<platform::ProcessEnd>(const ProcessCall&)>;
@@ -106,6 +108,16 @@ class MemSystem : public platform::System {
   }
   // How often WaitForLock found the file locked elsewhere and waited.
   int lock_waits() const { return lock_waits_; }
+  // The time limit of every WaitForLockAtMost call, in order. Such a wait on a file locked
+  // elsewhere calls the SetLockWait function (unset: it frees the file), and is busy when the file
+  // is still locked then.
+  const std::vector<std::chrono::seconds>& lock_wait_limits() const { return lock_wait_limits_; }
+
+  // A stop request, as a signal would make it once CatchStopRequests was called (a handler of a
+  // child process may call it, as the signal would come while the child runs). From then on
+  // RunProcess starts no child.
+  void RequestStop(const std::string& signal) { stop_request_ = signal; }
+  bool stop_requests_caught() const { return stop_requests_caught_; }
 
   const std::vector<std::string>& system_log() const { return system_log_; }
   const std::string& standard_error() const { return standard_error_; }
@@ -149,12 +161,20 @@ class MemSystem : public platform::System {
   platform::ProcessRun RunProcess(
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<platform::EnvironmentVariable>& environment) override;
+  platform::ProcessRun RunProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment,
+      const std::string& standard_input) override;
   std::unique_ptr<platform::ChildProcess> StartProcess(
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<platform::EnvironmentVariable>& environment,
       const std::string& output_file) override;
   platform::LockAttempt LockFile(const std::string& path) override;
   platform::LockAttempt WaitForLock(const std::string& path) override;
+  platform::LockAttempt WaitForLockAtMost(const std::string& path,
+                                          std::chrono::seconds limit) override;
+  void CatchStopRequests() override { stop_requests_caught_ = true; }
+  std::optional<std::string> StopRequest() override { return stop_request_; }
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
   void WriteStandardError(const std::string& text) override { standard_error_ += text; }
@@ -215,6 +235,9 @@ class MemSystem : public platform::System {
   std::vector<std::string> output_files_;
   std::unordered_set<std::string> locked_;  // keys
   std::function<void(const std::string&)> lock_wait_;
+  std::vector<std::chrono::seconds> lock_wait_limits_;
+  std::optional<std::string> stop_request_;
+  bool stop_requests_caught_ = false;
   int lock_waits_ = 0;
   std::vector<std::string> system_log_;
   std::string standard_error_;

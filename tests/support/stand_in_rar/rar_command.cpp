@@ -44,9 +44,14 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     if (!s.starts_with(prefix)) return std::nullopt;
     return s.substr(prefix.size());
   };
-  if (s == "y" || s == "dh" || s == "idp" || s == "os") return;
+  if (s == "y" || s == "dh" || s == "idp" || s == "os" || s == "ow" || s == "cfg-") return;
   if (s == "r") {
     command.recurse = true;
+  } else if (s == "ol") {
+    command.links_as_links = true;
+  } else if (s == "p") {
+    command.password.reset();
+    command.password_from_input = true;
   } else if (s == "inul") {
     command.quiet = true;
   } else if (auto priority = value_after("ri"); priority && ValidPriority(*priority)) {
@@ -56,8 +61,10 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     command.method = s[1] - '0';
   } else if (s == "p-") {
     command.password.reset();
+    command.password_from_input = false;
   } else if (auto password = value_after("p"); password && !password->empty()) {
     command.password = std::string(*password);
+    command.password_from_input = false;
   } else if (s == "o+" || s == "o-") {
     command.overwrite = s == "o+";
   } else if (auto list = value_after("x@"); list && !list->empty()) {

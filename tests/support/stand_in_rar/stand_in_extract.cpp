@@ -136,6 +136,17 @@ int ExtractArchive(const RarCommand& command) {
     CreateFolders(target.parent_path(), report);
     std::error_code error;
     if (fs::exists(target, error) && !replace) continue;
+    if (member.entry.link) {
+      fs::remove(target, error);
+      fs::create_symlink(PathOf(member.entry.content), target, error);
+      if (error) {
+        report.Error("Cannot create link " + target.string());
+        if (code == 0) code = kFatal;
+      } else {
+        report.Say(ReportLine("Extracting", target.string(), "OK "));
+      }
+      continue;
+    }
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out << member.entry.content;
     out.close();
