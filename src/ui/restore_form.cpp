@@ -79,7 +79,7 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
       Named(new RowGrid(4, QAbstractItemView::SingleSelection, RowGrid::FirstColumn::kNormal, this),
             "CopyGrid");
   CopyGrid->setToolTip(QStringLiteral("Копии задачи, новые вверху"));
-  CopyGrid->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Папка копий"),
+  CopyGrid->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Каталог копий"),
                                        QStringLiteral("Корень"), QStringLiteral("Размер")});
   CopyGrid->verticalHeader()->hide();
   StatusLabel = Named(new QLabel(this), "StatusLabel");
@@ -91,7 +91,7 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   ReplaceCheck =
       Named(new QCheckBox(QStringLiteral("Заменять существующие файлы"), this), "ReplaceCheck");
   ReplaceCheck->setToolTip(
-      QStringLiteral("Без этой отметки файлы, которые уже есть в выбранной папке, остаются "
+      QStringLiteral("Без этой отметки файлы, которые уже есть в выбранном каталоге, остаются "
                      "как есть"));
   OutcomeMemo = Named(new QPlainTextEdit(this), "OutcomeMemo");
   OutcomeMemo->setReadOnly(true);
@@ -100,7 +100,7 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
 
   RestoreButton =
       NewPictureButton(this, "RestoreButton", QStringLiteral("Восстановить в..."),
-                       QStringLiteral("Извлечь выбранную копию в папку"), pictures::kFolder);
+                       QStringLiteral("Извлечь выбранную копию в каталог"), pictures::kFolder);
   TestButton =
       NewPictureButton(this, "TestButton", QStringLiteral("Проверить"),
                        QStringLiteral("Проверить архив выбранной копии"), pictures::kCheck);
@@ -126,8 +126,8 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   SetDialogFrame(
       this,
       {pictures::kBackup, QStringLiteral("Восстановление копий"),
-       QStringLiteral("Здесь перечислены копии задачи, найденные в папках копий обоих корней. "
-                      "Выберите копию, чтобы восстановить её в папку или проверить архив.")},
+       QStringLiteral("Здесь перечислены копии задачи, найденные в каталогах копий обоих корней. "
+                      "Выберите копию, чтобы восстановить ее в каталог или проверить архив.")},
       body, {RestoreButton, TestButton, AbortButton}, {CloseButton});
 
   BuildPasswordForm();
@@ -149,7 +149,7 @@ void TRestoreForm::BuildPasswordForm() {
   PasswordForm->setObjectName(QStringLiteral("RestorePasswordForm"));
   PasswordForm->setWindowTitle(QStringLiteral("Пароль архива"));
   auto* question = new QLabel(
-      QStringLiteral("Сохранённый пароль задачи прочитать не удалось. Введите пароль архива: "
+      QStringLiteral("Сохраненный пароль задачи прочитать не удалось. Введите пароль архива: "
                      "он будет использован только для этого запуска архиватора и нигде не "
                      "сохранится."),
       PasswordForm);
@@ -213,7 +213,7 @@ void TRestoreForm::ShowCopies(unsigned search) {
     CopyGrid->item(row, 0)->setToolTip(Text(copy.path));
   }
   if (work.copies.empty()) {
-    StatusLabel->setText(QStringLiteral("Копий этой задачи в папках копий не найдено."));
+    StatusLabel->setText(QStringLiteral("Копий этой задачи в каталогах копий не найдено."));
   } else {
     StatusLabel->setText(QStringLiteral("Найдено копий: ") + QString::number(work.copies.size()));
     CopyGrid->setCurrentCell(0, 0);
@@ -245,7 +245,8 @@ void TRestoreForm::RestoreButtonClick() {
   const int copy = SelectedCopy();
   if (copy < 0 || Busy()) return;
   TSelDir& picker = forms_.sel_dir;
-  picker.setWindowTitle(QStringLiteral("Выберите папку для восстановления"));
+  picker.setWindowTitle(QStringLiteral("Выберите каталог для восстановления"));
+  picker.SetHeading(QStringLiteral("Выберите каталог для восстановления копии"));
   ui_.modal.ShowModal(picker);
   if (picker.Result() == "!Cancel") return;
   const std::string destination = picker.Result();
@@ -278,7 +279,7 @@ void TRestoreForm::StartArchiver(int copy, std::vector<std::string> args,
   job->action = extract ? ArchiverAction::kExtract : ArchiverAction::kTest;
   job->copy = work_->copies[static_cast<size_t>(copy)].path;
   job->destination = destination;
-  state.WriteLog(0, extract ? "Восстановление копии " + job->copy + " в папку " + destination
+  state.WriteLog(0, extract ? "Восстановление копии " + job->copy + " в каталог " + destination
                             : "Проверка копии " + job->copy);
   // An error log left by an earlier run would be read as this run's.
   state.system.DeleteFile(dir + std::string(kErrorLogName));
@@ -297,11 +298,11 @@ void TRestoreForm::StartArchiver(int copy, std::vector<std::string> args,
     QMetaObject::invokeMethod(
         this, [this] { ArchiverEnded(); }, Qt::QueuedConnection);
   });
-  StatusLabel->setText(
-      extract
-          ? QStringLiteral("Идёт восстановление копии ") + Text(started->copy) +
-                QStringLiteral(" в папку ") + Text(destination) + QStringLiteral("...")
-          : QStringLiteral("Идёт проверка копии ") + Text(started->copy) + QStringLiteral("..."));
+  StatusLabel->setText(extract ? QStringLiteral("Выполняется восстановление копии ") +
+                                     Text(started->copy) + QStringLiteral(" в каталог ") +
+                                     Text(destination) + QStringLiteral("...")
+                               : QStringLiteral("Выполняется проверка копии ") +
+                                     Text(started->copy) + QStringLiteral("..."));
   OutcomeMemo->clear();
   ProgressBar1->show();
   UpdateButtons();

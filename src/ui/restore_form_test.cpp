@@ -90,7 +90,7 @@ TEST_F(RestoreFormTest, ListsEveryCopyNewestFirstWithDateFolderRootAndSize) {
   Open([&](TRestoreForm& form) {
     auto& grid = Control<QTableWidget>(form, "CopyGrid");
     EXPECT_EQ(HeaderTexts(grid),
-              (std::vector<std::string>{"Дата", "Папка копий", "Корень", "Размер"}));
+              (std::vector<std::string>{"Дата", "Каталог копий", "Корень", "Размер"}));
     ASSERT_EQ(grid.rowCount(), 3);
     EXPECT_EQ(RowTexts(grid, 0),
               (std::vector<std::string>{"04.03.2024", "Daily/", "резервный: " + (dir / "reserve/"),
@@ -117,7 +117,7 @@ TEST_F(RestoreFormTest, TheListsContextMenuOpensItForTheSelectedTaskAndNoCopyDis
     EXPECT_EQ(Control<QLabel>(form, "TaskLabel").text().toStdString(), "Задача: Mail");
     EXPECT_EQ(Control<QTableWidget>(form, "CopyGrid").rowCount(), 0);
     EXPECT_EQ(Control<QLabel>(form, "StatusLabel").text().toStdString(),
-              "Копий этой задачи в папках копий не найдено.");
+              "Копий этой задачи в каталогах копий не найдено.");
     EXPECT_FALSE(Control<QPushButton>(form, "RestoreButton").isEnabled());
     EXPECT_FALSE(Control<QPushButton>(form, "TestButton").isEnabled());
   });
