@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/text_codec.h"
+
 namespace rezerv {
 
 ContentTree::ContentTree(std::shared_ptr<const ArchiveListing> listing)
@@ -53,8 +55,13 @@ ContentTree::ContentTree(std::shared_ptr<const ArchiveListing> listing)
       }
     }
   }
-  SortChildren(top_);
-  for (Node& node : nodes_) SortChildren(node.children);
+  std::vector<std::string> keys;
+  keys.reserve(nodes_.size());
+  for (const Node& node : nodes_) {
+    keys.push_back(platform::AnsiLowerCase(std::string_view(node.path).substr(node.name)));
+  }
+  SortChildren(top_, keys);
+  for (Node& node : nodes_) SortChildren(node.children, keys);
   leaves_.assign(nodes_.size(), 0);
   ticked_.assign(nodes_.size(), 0);
   // Children come after their parents in nodes_: counting backwards adds each leaf upwards.
@@ -76,7 +83,7 @@ int ContentTree::AddNode(std::string path, size_t name, int parent, bool folder)
   return index;
 }
 
-void ContentTree::SortChildren(std::vector<int>& children) {
+void ContentTree::SortChildren(std::vector<int>& children, const std::vector<std::string>& keys) {
   const auto name = [this](int index) {
     const Node& node = nodes_[static_cast<size_t>(index)];
     return std::string_view(node.path).substr(node.name);
@@ -85,6 +92,9 @@ void ContentTree::SortChildren(std::vector<int>& children) {
     const bool folder_a = nodes_[static_cast<size_t>(a)].folder;
     const bool folder_b = nodes_[static_cast<size_t>(b)].folder;
     if (folder_a != folder_b) return folder_a;
+    const std::string& key_a = keys[static_cast<size_t>(a)];
+    const std::string& key_b = keys[static_cast<size_t>(b)];
+    if (key_a != key_b) return key_a < key_b;
     return name(a) < name(b);
   });
   for (size_t row = 0; row < children.size(); ++row) {
@@ -126,9 +136,8 @@ void ContentTree::SetTicked(int index, bool ticked) {
 }
 
 bool ContentTree::AnyTicked() const {
-  return std::any_of(top_.begin(), top_.end(), [this](int index) {
-    return ticked_[static_cast<size_t>(index)] > 0;
-  });
+  return std::any_of(top_.begin(), top_.end(),
+                     [this](int index) { return ticked_[static_cast<size_t>(index)] > 0; });
 }
 
 std::vector<std::string> ContentTree::TickedPaths() const {

@@ -1,8 +1,8 @@
 #pragma once
 // A copy's contents as the restore window shows them: the flat listing of stored paths made a
 // tree of folders (a folder the archive does not hold as an entry of its own is made up from the
-// paths below it), each folder's children folders first, then by name; and the user's ticks on
-// files and folders, which say exactly which stored entries are restored.
+// paths below it), each folder's children folders first, then by name, letter case aside; and the
+// user's ticks on files and folders, which say exactly which stored entries are restored.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +56,8 @@ class ContentTree {
 
  private:
   int AddNode(std::string path, size_t name, int parent, bool folder);
-  void SortChildren(std::vector<int>& children);
+  // Folders first, then by name, letter case aside (keys: each node's name in lower case).
+  void SortChildren(std::vector<int>& children, const std::vector<std::string>& keys);
 
   std::shared_ptr<const ArchiveListing> listing_;
   std::vector<Node> nodes_;

@@ -35,8 +35,7 @@ std::string CopyDatedName(std::string_view name, std::string_view date_stamp) {
 
 std::string StoredName(std::string_view stored_path) {
   const size_t slash = stored_path.rfind('/');
-  return std::string(slash == std::string_view::npos ? stored_path
-                                                      : stored_path.substr(slash + 1));
+  return std::string(slash == std::string_view::npos ? stored_path : stored_path.substr(slash + 1));
 }
 
 std::string OriginalFolder(std::string_view stored_path) {
