@@ -59,10 +59,10 @@ int NodeOf(const ContentTree& tree, const std::string& path) {
 }
 
 TEST(ContentTree, FoldersComeFirstThenNamesLetterCaseAsideAndMissingFoldersAreImplied) {
-  const ContentTree tree = TreeOf({File("srv/data/B.txt"), File("srv/data/юг.txt"),
-                                   File("srv/data/Отчёт за год.docx"),
-                                   Folder("srv/data/пустой"), File("srv/data/a b/-x.txt"),
-                                   Folder("srv/data"), File("srv/data/a.txt"), File("top.txt")});
+  const ContentTree tree =
+      TreeOf({File("srv/data/B.txt"), File("srv/data/юг.txt"), File("srv/data/Отчёт за год.docx"),
+              Folder("srv/data/пустой"), File("srv/data/a b/-x.txt"), Folder("srv/data"),
+              File("srv/data/a.txt"), File("top.txt")});
   EXPECT_THAT(Shown(tree), ElementsAre("srv/ (implied)", "  data/", "    a b/ (implied)",
                                        "      -x.txt", "    пустой/", "    a.txt", "    B.txt",
                                        "    Отчёт за год.docx", "    юг.txt", "top.txt"));

@@ -145,8 +145,8 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   setObjectName(QStringLiteral("TRestoreForm"));
   setWindowTitle(QStringLiteral("Восстановление копий"));
   setAttribute(Qt::WA_QuitOnClose, false);
-  resize(780, 640);
-  setMinimumSize(640, 540);
+  resize(800, 700);
+  setMinimumSize(660, 580);
 
   TaskLabel = Named(new QLabel(this), "TaskLabel");
   auto* date_label = new QLabel(QStringLiteral("Копия на дату:"), this);
@@ -181,7 +181,7 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   OutcomeMemo = Named(new QPlainTextEdit(this), "OutcomeMemo");
   OutcomeMemo->setReadOnly(true);
   OutcomeMemo->setToolTip(QStringLiteral("Итог последнего восстановления или проверки"));
-  OutcomeMemo->setMaximumHeight(90);
+  OutcomeMemo->setMaximumHeight(80);
 
   RestoreButton =
       NewPictureButton(this, "RestoreButton", QStringLiteral("Восстановить в..."),
@@ -208,7 +208,7 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   auto* body = new QVBoxLayout;
   body->setContentsMargins(8, 8, 8, 4);
   body->addLayout(top);
-  body->addWidget(CopyGrid, 2);
+  body->addWidget(CopyGrid, 3);
   body->addWidget(RestorePages, 5);
   body->addWidget(ReplaceCheck);
   body->addWidget(StatusLabel);
@@ -288,11 +288,12 @@ QWidget* TRestoreForm::BuildSearchPage() {
   VersionView->setUniformRowHeights(true);
   VersionView->setToolTip(
       QStringLiteral("Версии найденных файлов; под каждой перечислены копии, в которых она есть"));
-  VersionView->header()->setStretchLastSection(true);
-  VersionView->setColumnWidth(0, 300);
-  VersionView->setColumnWidth(1, 90);
-  VersionView->setColumnWidth(2, 130);
-  VersionView->setColumnWidth(3, 90);
+  VersionView->header()->setStretchLastSection(false);
+  VersionView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  VersionView->setColumnWidth(1, 70);
+  VersionView->setColumnWidth(2, 140);
+  VersionView->setColumnWidth(3, 100);
+  VersionView->setColumnWidth(4, 190);
   VersionToButton = NewPictureButton(
       page, "VersionToButton", QStringLiteral("Восстановить версию в..."),
       QStringLiteral("Извлечь выбранную версию файла в каталог"), pictures::kFolder);
