@@ -22,6 +22,8 @@ TEST(NameMatches, PartOfANameOrAMaskWithoutRegardToCase) {
       {"a?c", "abc", true},
       {"a?c", "ac", false},
       {"-x*?.txt", "-xAB.txt", true},
+      {"-x*", "-x*?.txt", true},  // a '*' in the name is a letter to the mask
+      {"*.txt", "*.txt", true},
       {"*", "", true},
       {"", "anything", false},
       {"*a*b*", "xxaybz", true},
