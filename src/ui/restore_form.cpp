@@ -5,12 +5,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <atomic>
 #include <thread>
 #include <utility>
 
 #include "backup/archiver.h"
 #include "backup/copy_finder.h"
 #include "backup/restore_commands.h"
+#include "backup/scratch_files.h"
+#include "backup/staged_restore.h"
 #include "core/task_record.h"
 #include "core/task_view.h"
 #include "platform/child_locale.h"
@@ -30,11 +33,6 @@ constexpr int kDateWidth = 80;
 constexpr int kSizeWidth = 90;
 constexpr int kBorders = 4;  // the table's width less its columns' widths
 
-// Where the archiver's console output and error log go for one run from this window, in the
-// program folder; no task's files end in these names.
-constexpr std::string_view kOutputName = "restore.out";
-constexpr std::string_view kErrorLogName = "restore.err";
-
 QString FolderText(const ProgramSettings& settings, CopyFolder folder) {
   return Text(SubPath(settings, folder));
 }
@@ -50,10 +48,13 @@ struct Job {
   ArchiverAction action;
   std::string copy;
   std::string destination;
+  ScratchFiles scratch;                 // its output and error log, fresh for this run
+  std::optional<StagedRestore> staged;  // a restore's staging, finished by the waiter
   std::unique_ptr<platform::ChildProcess> child;
   std::thread waiter;
   std::optional<platform::ProcessEnd> end;  // set by the waiter before it reports
-  bool terminated = false;
+  std::atomic<bool> terminated = false;
+  RestoreOutcome restored;  // a restore's outcome, set by the waiter before it reports
 };
 
 }  // namespace
@@ -251,11 +252,27 @@ void TRestoreForm::RestoreButtonClick() {
   const std::string destination = picker.Result();
   std::optional<std::string> password = RunPassword();
   if (!password) return;
-  StartArchiver(copy,
-                ExtractArguments(work_->copies[static_cast<size_t>(copy)].path, *password,
-                                 ReplaceCheck->isChecked(), destination,
-                                 ui_.state.context.ProgramDir + std::string(kErrorLogName)),
-                destination);
+  // The archiver extracts into a private staging folder in the destination; the moves into
+  // place follow when it has ended.
+  RestoreRequest request{work_->copies[static_cast<size_t>(copy)].path,
+                         *password,
+                         destination,
+                         ReplaceCheck->isChecked(),
+                         {},
+                         nullptr};
+  password->assign(password->size(), '\0');
+  PreparedRestore prepared =
+      PrepareRestore(ui_.state.system, request, ui_.state.context.ProgramDir);
+  request.password.assign(request.password.size(), '\0');
+  if (!prepared.staged) {
+    const std::string line =
+        "ОШИБКА! Восстановление копии " + request.archive + ": " + prepared.error;
+    ui_.state.WriteLog(1, line);
+    OutcomeMemo->setPlainText(Text(line));
+    StatusLabel->setText(Text(line));
+    return;
+  }
+  StartArchiver(copy, {}, destination, &*prepared.staged, {});
 }
 
 void TRestoreForm::TestButtonClick() {
@@ -263,37 +280,55 @@ void TRestoreForm::TestButtonClick() {
   if (copy < 0 || Busy()) return;
   std::optional<std::string> password = RunPassword();
   if (!password) return;
-  StartArchiver(copy,
-                TestArguments(work_->copies[static_cast<size_t>(copy)].path, *password,
-                              ui_.state.context.ProgramDir + std::string(kErrorLogName)),
-                {});
+  const ScratchFiles scratch =
+      NewScratchFiles(ui_.state.system, ui_.state.context.ProgramDir, "restore");
+  StartArchiver(
+      copy,
+      TestArguments(work_->copies[static_cast<size_t>(copy)].path, *password, scratch.error_log),
+      {}, nullptr, scratch);
 }
 
 void TRestoreForm::StartArchiver(int copy, std::vector<std::string> args,
-                                 const std::string& destination) {
+                                 const std::string& destination, StagedRestore* staged,
+                                 const ScratchFiles& scratch) {
   ProgramState& state = ui_.state;
   const std::string& dir = state.context.ProgramDir;
-  const bool extract = !destination.empty();
+  const bool extract = staged != nullptr;
   auto job = std::make_unique<Job>();
   job->action = extract ? ArchiverAction::kExtract : ArchiverAction::kTest;
   job->copy = work_->copies[static_cast<size_t>(copy)].path;
   job->destination = destination;
+  job->scratch = scratch;
+  if (staged) job->staged = std::move(*staged);
   state.WriteLog(0, extract ? "Восстановление копии " + job->copy + " в папку " + destination
                             : "Проверка копии " + job->copy);
-  // An error log left by an earlier run would be read as this run's.
-  state.system.DeleteFile(dir + std::string(kErrorLogName));
-  job->child = state.system.StartProcess(dir + std::string(platform::kArchiverName), args,
-                                         platform::Utf8LocaleForChild(state.system),
-                                         dir + std::string(kOutputName));
+  const std::string archiver = dir + std::string(platform::kArchiverName);
+  if (job->staged) {
+    job->child = StartStagedArchiver(state.system, *job->staged, archiver,
+                                     platform::Utf8LocaleForChild(state.system));
+    for (std::string& arg : job->staged->arguments) arg.assign(arg.size(), '\0');
+  } else {
+    job->child = state.system.StartProcess(
+        archiver, args, platform::Utf8LocaleForChild(state.system), job->scratch.output);
+  }
   for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password among them
   Job* started = job.get();
   work_->job = std::move(job);
   if (!started->child) {
+    if (started->staged) {
+      started->restored = FinishRestore(state.system, *started->staged, std::nullopt, false);
+    }
     ArchiverEnded();
     return;
   }
-  started->waiter = std::thread([this, started] {
+  started->waiter = std::thread([this, started, &state] {
     started->end = started->child->Wait();
+    // The moves into place (or, after an abort or an error, the staging folder's removal)
+    // happen here, off the window's thread.
+    if (started->staged) {
+      started->restored =
+          FinishRestore(state.system, *started->staged, started->end, started->terminated);
+    }
     QMetaObject::invokeMethod(
         this, [this] { ArchiverEnded(); }, Qt::QueuedConnection);
   });
@@ -311,12 +346,14 @@ void TRestoreForm::ArchiverEnded() {
   std::unique_ptr<Job> job = std::move(work_->job);
   if (job->waiter.joinable()) job->waiter.join();
   ProgramState& state = ui_.state;
-  const std::string& dir = state.context.ProgramDir;
-  const ArchiverOutcome outcome =
-      ReadArchiverOutcome(state.system, job->end, job->terminated, dir + std::string(kOutputName),
-                          dir + std::string(kErrorLogName));
-  const std::vector<std::string> lines =
-      OutcomeLines(outcome, job->action, job->copy, job->destination);
+  std::vector<std::string> lines;
+  if (job->staged) {
+    lines = RestoreOutcomeLines(job->restored, job->copy, job->destination);
+  } else {
+    const ArchiverOutcome outcome = ReadArchiverOutcome(
+        state.system, job->end, job->terminated, job->scratch.output, job->scratch.error_log);
+    lines = OutcomeLines(outcome, job->action, job->copy, job->destination);
+  }
   QStringList shown;
   for (const std::string& line : lines) {
     state.WriteLog(1, line);

@@ -25,6 +25,8 @@
 namespace rezerv {
 
 struct Forms;
+struct ScratchFiles;
+struct StagedRestore;
 
 class TRestoreForm : public QDialog {
   Q_OBJECT
@@ -63,8 +65,11 @@ class TRestoreForm : public QDialog {
   // The password for one run: the task's, or the one typed when the stored one cannot be
   // read; std::nullopt when the question was cancelled.
   std::optional<std::string> RunPassword();
-  // Starts the archiver on copy number `copy` with args; an empty destination means a test.
-  void StartArchiver(int copy, std::vector<std::string> args, const std::string& destination);
+  // Starts the archiver on copy number `copy`: a test with args (its output and error log in
+  // scratch) when staged is nullptr, else the staged restore prepared into staged (taken over)
+  // into destination.
+  void StartArchiver(int copy, std::vector<std::string> args, const std::string& destination,
+                     StagedRestore* staged, const ScratchFiles& scratch);
   void ArchiverEnded();
   void UpdateButtons();
   void FormResize();

@@ -138,20 +138,26 @@ TEST_F(RestoreFormTest, RestoresIntoTheChosenFolderAndReplacesExistingFilesOnlyW
     ClickAndWait(form, "RestoreButton");
     EXPECT_EQ(ReadFile(Restored(to.path(), "a.txt")), "mine");  // kept
     EXPECT_EQ(ReadFile(Restored(to.path(), "Отчёты/год.txt")), "второй");
+    // The file kept is named in the outcome, by its path in the copy.
+    const std::string stored = Restored("", "a.txt");
     EXPECT_EQ(Outcome(form), "Восстановление копии " + copy +
                                  " завершено успешно!\n  Папка: " + to.path() +
-                                 "\n  Восстановлено файлов: 1\n  Код завершения архиватора: 0");
+                                 "\n  Восстановлено файлов: 1\n  Код завершения архиватора: 0" +
+                                 "\n  Оставлены как были (1): " + stored);
 
     Control<QCheckBox>(form, "ReplaceCheck").setChecked(true);
     ClickAndWait(form, "RestoreButton");
     EXPECT_EQ(ReadFile(Restored(to.path(), "a.txt")), "first");
     EXPECT_THAT(Outcome(form), HasSubstr("Восстановлено файлов: 2"));
+    EXPECT_THAT(Outcome(form), HasSubstr("Заменены (2): "));
   });
   EXPECT_THAT(state.log.MemoLog,
               Contains(LogLine("Восстановление копии " + copy + " завершено успешно!")));
   EXPECT_THAT(state.log.MemoLog, Contains(LogLine("  Восстановлено файлов: 1")));
-  EXPECT_FALSE(std::filesystem::exists(dir / "restore.out"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "restore.err"));
+  // Each run's output and error log went with it.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("restore-")) << entry.path();
+  }
 }
 
 TEST_F(RestoreFormTest, AbortEndsTheArchiverWhileTheWindowStaysUsable) {
@@ -177,7 +183,10 @@ TEST_F(RestoreFormTest, AbortEndsTheArchiverWhileTheWindowStaysUsable) {
     EXPECT_FALSE(Control<QProgressBar>(form, "ProgressBar1").isVisibleTo(&form));
     EXPECT_EQ(Outcome(form), "ВНИМАНИЕ! Восстановление копии " + copy +
                                  " прервано!\n  Папка: " + to.path() +
-                                 "\n  Восстановлено файлов: 0\n  Архиватор прерван сигналом 15");
+                                 "\n  Восстановлено файлов: 0\n  Архиватор прерван сигналом 15" +
+                                 "\n  В каталоге " + to.path() + " ничего не изменено");
+    // The staging folder went with the abort.
+    EXPECT_TRUE(std::filesystem::is_empty(to.path()));
   });
   EXPECT_THAT(state.log.MemoLog,
               Contains(LogLine("ВНИМАНИЕ! Восстановление копии " + copy + " прервано!")));
