@@ -63,11 +63,11 @@ struct PreparedRestore {
 
 // Step 1: opens the destination, makes the staging folder ".rezerv-staging-<unique>" in it
 // (0700, refused when anything has that name), writes the list file into scratch_dir and
-// builds the arguments: x, -y, -p<password> or -p-, -o+ (the staging folder is empty), -ol
-// (links as links), -idp, -ilog<error log>, -n@<list file> when entries are chosen, archive,
-// "./" (the working directory that StartStagedArchiver sets). The list file holds the chosen
-// stored paths one a line; the archiver takes '*' and '?' in them as masks, so it may extract
-// more, and FinishRestore keeps exactly the chosen entries.
+// builds the arguments: x, -y, -p<password> or -p-, -o+ (the staging folder is empty), -idp,
+// -ilog<error log>, -scfl -n@<list file> (a UTF-8 list) when entries are chosen, archive, "./"
+// (the working directory that StartStagedArchiver sets). Links come out as links. The list file
+// holds the chosen stored paths one a line; the archiver takes '*' and '?' in them as masks, so it
+// may extract more, and FinishRestore keeps exactly the chosen entries.
 PreparedRestore PrepareRestore(platform::System& system, const RestoreRequest& request,
                                const std::string& scratch_dir);
 

@@ -30,11 +30,11 @@ bool MaskMatches(std::u32string_view mask, std::u32string_view text) {
   size_t m = 0, t = 0;
   size_t star = std::u32string_view::npos, resume = 0;
   while (t < text.size()) {
-    if (m < mask.size() && (mask[m] == U'?' || mask[m] == text[t])) {
-      ++m, ++t;
-    } else if (m < mask.size() && mask[m] == U'*') {
+    if (m < mask.size() && mask[m] == U'*') {
       star = m++;
       resume = t;
+    } else if (m < mask.size() && (mask[m] == U'?' || mask[m] == text[t])) {
+      ++m, ++t;
     } else if (star != std::u32string_view::npos) {
       m = star + 1;
       t = ++resume;

@@ -44,7 +44,8 @@ inline constexpr char kLockFileName[] = "Backup.lock";
 
 // Exit codes of the process.
 inline constexpr int kExitDone = 0;     // every due task archived, or interactive mode
-inline constexpr int kExitError = 1;    // an error ended the start or a closing step failed
+inline constexpr int kExitError = 1;    // an error ended the start, a closing step failed, or
+                                        // the window could not be opened
 inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (RunTasks)
 
 // The whole process. argv is the program's name followed by its arguments. Any argument at all,
@@ -61,8 +62,9 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 // and the log file are skipped and the files keep their previous contents). The closing steps
 // (mail report, configuration file, log file) each run even when an earlier one failed.
 // Errors go to the frontend's error box when there are windows, else to standard error and the
-// system log. Returns kExitError after any such error, else kExitNotDone when the batch run did
-// not do its job, else kExitDone.
+// system log. Returns kExitError after any such error or when the window was asked for and the
+// frontend could make none (no display), else kExitNotDone when the batch run did not do its
+// job, else kExitDone.
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend);
 

@@ -97,7 +97,8 @@ struct Job {
   std::unique_ptr<platform::ChildProcess> child;
   std::thread waiter;
   std::optional<platform::ProcessEnd> end;  // set by the waiter before it reports
-  bool terminated = false;
+  std::atomic<bool> terminated = false;
+  RestoreOutcome restored;  // a restore's outcome, set by the waiter before it reports
 };
 
 }  // namespace
@@ -707,11 +708,20 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
   work_->request = std::move(request);
   work_->job = std::move(job);
   if (!started->child) {
+    if (started->staged) {
+      started->restored = FinishRestore(state.system, *started->staged, std::nullopt, false);
+    }
     ArchiverEnded();
     return;
   }
-  started->waiter = std::thread([this, started] {
+  started->waiter = std::thread([this, started, &state] {
     started->end = started->child->Wait();
+    // The moves into place (or, after an abort or an error, the staging folder's removal)
+    // happen here, off the window's thread.
+    if (started->staged) {
+      started->restored =
+          FinishRestore(state.system, *started->staged, started->end, started->terminated);
+    }
     QMetaObject::invokeMethod(
         this, [this] { ArchiverEnded(); }, Qt::QueuedConnection);
   });
@@ -750,8 +760,7 @@ void TRestoreForm::ArchiverEnded() {
     lines = OutcomeLines(outcome, ArchiverAction::kTest, copy, {});
     wrong_password = outcome.WrongPassword() && !job->terminated;
   } else {
-    const RestoreOutcome outcome =
-        FinishRestore(state.system, *job->staged, job->end, job->terminated);
+    const RestoreOutcome& outcome = job->restored;
     lines = RestoreOutcomeLines(outcome, copy, request->destination);
     wrong_password = outcome.archiver.WrongPassword() && !job->terminated;
     if (job->placement) {

@@ -653,12 +653,16 @@ Status MemSystem::RemoveTreeBeneath(const platform::PathBeneath& place) {
   std::string path;
   if (Status resolved = Resolve(place, &path); !resolved) return resolved;
   const Place at = At(path);
+  const std::string inside = mem_path::KeyOf(mem_path::InsidePrefix(at.path));
+  auto gone = [&](const auto& entry) {
+    return entry.first == at.key || entry.first.starts_with(inside);
+  };
+  std::erase_if(modes_, gone);
+  std::erase_if(owners_, gone);
   if (files_.erase(at.key) > 0) return Status::OK();
   if (!folders_.contains(at.key)) return Status::Error(kNoSuchFile);
-  const std::string inside = mem_path::KeyOf(mem_path::InsidePrefix(at.path));
-  std::erase_if(files_, [&](const auto& entry) { return entry.first.starts_with(inside); });
-  std::erase_if(folders_, [&](const auto& entry) { return entry.first.starts_with(inside); });
-  folders_.erase(at.key);
+  std::erase_if(files_, gone);
+  std::erase_if(folders_, gone);
   return Status::OK();
 }
 
