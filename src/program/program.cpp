@@ -114,8 +114,8 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
   std::unique_ptr<platform::FileLock> lock;  // released last, after the closing steps
   std::unique_ptr<WindowSession> session;
   bool run_done = true;
+  const bool has_arguments = argv.size() > 1;
   try {
-    const bool has_arguments = argv.size() > 1;
     for (size_t i = 1; i < argv.size(); ++i) {
       if (i > 1) state.context.CommandLine += ' ';
       state.context.CommandLine += argv[i];
@@ -145,7 +145,16 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     if (state.context.InteractiveMode) {
       session = std::make_unique<WindowSession>(state);
       lock.reset();  // the window takes it to run by hand and to save
-      if (frontend) frontend->Run(*session);
+      if (frontend) {
+        frontend->Run(*session);
+      } else if (!has_arguments) {
+        // Started as a scheduler starts it before there is a configuration file, where no
+        // window can open: nothing is backed up, which the journal must show.
+        const std::string hint = NothingToBackUpHint(state);
+        state.WriteLog(1, hint);
+        system.WriteStandardError("rezerv: " + hint + "\n");
+        run_done = false;
+      }
     } else {
       run_done = RunBatch(state);
     }
@@ -154,8 +163,9 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     return kExitError;
   }
   if (!Close(state, frontend.get(), session.get(), lock)) return kExitError;
-  // The window was asked for and could not be opened: its files are saved, the start failed.
-  if (state.context.InteractiveMode && !frontend) return kExitError;
+  // The window was asked for and could not be opened: its files are saved, the start failed. (A
+  // start without arguments before there is a configuration file did not back up: kExitNotDone.)
+  if (state.context.InteractiveMode && !frontend && has_arguments) return kExitError;
   return run_done ? kExitDone : kExitNotDone;
 }
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -59,6 +60,16 @@ const char* const kSealedPasswordQuestion =
 
 QString FolderText(const ProgramSettings& settings, CopyFolder folder) {
   return Text(SubPath(settings, folder));
+}
+
+// The copies found without the damaged archives set aside, which follow them: the positions
+// are those among all.
+std::vector<FoundCopy> GoodCopies(const std::vector<FoundCopy>& found) {
+  std::vector<FoundCopy> copies;
+  for (const FoundCopy& copy : found) {
+    if (!copy.damaged) copies.push_back(copy);
+  }
+  return copies;
 }
 
 // A copy's listing: the one kept, while the archive is as it was when it was read; else read
@@ -378,6 +389,9 @@ void TRestoreForm::FindCopiesInBackground() {
   work.finder = std::thread([this, &work, search, settings = ui_.state.settings,
                              program_dir = ui_.state.context.ProgramDir, name = task_name_] {
     work.found = FindCopies(ui_.state.system, settings, program_dir, name);
+    // The damaged archives set aside follow the copies, marked, for a look.
+    for (FoundCopy& damaged : FindDamagedArchives(ui_.state.system, settings, program_dir, name))
+      work.found.push_back(std::move(damaged));
     QMetaObject::invokeMethod(
         this, [this, search] { ShowCopies(search); }, Qt::QueuedConnection);
   });
@@ -393,17 +407,19 @@ void TRestoreForm::ShowCopies(unsigned search) {
   CopyGrid->setRowCount(static_cast<int>(work.copies.size()));
   for (int row = 0; row < CopyGrid->rowCount(); ++row) {
     const FoundCopy& copy = work.copies[static_cast<size_t>(row)];
-    CopyGrid->SetText(row, 0, Text(platform::ShownDate(copy.date_stamp)));
+    CopyGrid->SetText(
+        row, 0, Text(platform::ShownDate(copy.date_stamp) + (copy.damaged ? " (повреждена)" : "")));
     CopyGrid->SetText(row, 1, FolderText(settings, copy.folder));
     CopyGrid->SetText(row, 2, CopyRootText(copy));
     CopyGrid->SetText(row, 3, Text(SizeText(copy.size)));
     CopyGrid->item(row, 0)->setToolTip(Text(copy.path));
   }
-  if (work.copies.empty()) {
+  const std::vector<FoundCopy> copies = GoodCopies(work.copies);
+  if (copies.empty()) {
     StatusLabel->setText(QStringLiteral("Копий этой задачи в каталогах копий не найдено."));
   } else {
-    StatusLabel->setText(QStringLiteral("Найдено копий: ") + QString::number(work.copies.size()));
-    CopyGrid->setCurrentCell(0, 0);
+    StatusLabel->setText(QStringLiteral("Найдено копий: ") + QString::number(copies.size()));
+    CopyGrid->setCurrentCell(0, 0);  // the newest copy; damaged archives come last
   }
   FormResize();
   CopyGridSelectionChange();
@@ -432,7 +448,7 @@ void TRestoreForm::CopyDateEditChange() {
   Work& work = *work_;
   if (work.copies.empty()) return;
   const std::string stamp = CopyDateEdit->date().toString(QStringLiteral("yyyyMMdd")).toStdString();
-  const std::optional<size_t> copy = CopyForDate(work.copies, stamp);
+  const std::optional<size_t> copy = CopyForDate(GoodCopies(work.copies), stamp);
   work.choosing_by_date = true;
   if (copy) {
     CopyGrid->setCurrentCell(static_cast<int>(*copy), 0);
@@ -503,7 +519,8 @@ void TRestoreForm::SearchButtonClick() {
     emit SearchEnded();
     return;
   }
-  if (work.copies.empty()) {
+  const std::vector<FoundCopy> copies = GoodCopies(work.copies);
+  if (copies.empty()) {
     SearchLabel->setText(QStringLiteral("Копий этой задачи нет: искать негде."));
     emit SearchEnded();
     return;
@@ -511,7 +528,7 @@ void TRestoreForm::SearchButtonClick() {
   SearchLabel->setText(QStringLiteral("Поиск в копиях..."));
   const std::string password = IsSealedPassword(task_password_) ? "" : task_password_;
   const std::string& dir = ui_.state.context.ProgramDir;
-  work.queue.Post([this, &work, search, copies = work.copies, pattern, password, dir] {
+  work.queue.Post([this, &work, search, copies, pattern, password, dir] {
     if (search != work.versions_search) return;
     platform::System& system = ui_.state.system;
     auto found = std::make_shared<VersionsFound>();
@@ -842,9 +859,11 @@ void TRestoreForm::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-// The date and the size keep their widths; the folder and the root share the rest 1 : 2.
+// The date (wider for a damaged archive's mark) and the size keep their widths; the folder and
+// the root share the rest 1 : 2.
 void TRestoreForm::FormResize() {
-  const int date = CopyGrid->FixedColumnWidth(0, kDateWidth);
+  CopyGrid->resizeColumnToContents(0);
+  const int date = std::max(CopyGrid->FixedColumnWidth(0, kDateWidth), CopyGrid->columnWidth(0));
   const int size = CopyGrid->FixedColumnWidth(3, kSizeWidth);
   const int rest = std::max(CopyGrid->ColumnSpace() - kBorders - date - size, 60);
   CopyGrid->setColumnWidth(0, date);

@@ -1,10 +1,11 @@
 #pragma once
 // TRestoreForm, "Восстановление копий": the copies of one task found on disk (in every copy
-// folder of both roots, newest first), with a date chooser that picks the newest copy not newer
-// than a day. Below the list, two pages: the chosen copy's contents as a tree of folders and
-// files with ticks ("Отмеченные в..." restores just the ticked ones), and a search across all
-// copies of the task, each version of a matching file shown once with the copies that hold it,
-// one version restored into a chosen folder or beside the original with the copy's date in its
+// folder of both roots, newest first, then the damaged archives set aside, marked "(повреждена)"
+// and never chosen first), with a date chooser that picks the newest copy not newer than a day.
+// Below the list, two pages: the chosen copy's contents as a tree of folders and files with ticks
+// ("Отмеченные в..." restores just the ticked ones), and a search across all copies of the task
+// (not the damaged archives), each version of a matching file shown once with the copies that hold
+// it, one version restored into a chosen folder or beside the original with the copy's date in its
 // name. The whole copy is extracted into a folder chosen with the folder picker ("Восстановить
 // в...") or tested ("Проверить").
 //
