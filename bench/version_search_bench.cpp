@@ -20,7 +20,9 @@ constexpr int kFiles = 10000;
 std::string FilePath(int i) {
   return "home/office/Документы/Отдел " + std::to_string(i / 1000) + "/проект " +
          std::to_string(i / 50) + "/Отчёт за год " + std::to_string(i) +
-         (i % 3 == 0 ? ".docx" : i % 3 == 1 ? ".xlsx" : ".pdf");
+         (i % 3 == 0   ? ".docx"
+          : i % 3 == 1 ? ".xlsx"
+                       : ".pdf");
 }
 
 // Copies of one tree over 200 days: a file changes on one day in twenty.
@@ -39,9 +41,9 @@ std::vector<CopyListing> Copies() {
       listing->entries.push_back(std::move(entry));
     }
     const std::string stamp = "2024" + std::to_string(1000 + day).substr(1);
-    copies.push_back({{stamp, CopyFolder::kDaily, CopyRoot::kMain, "/b/",
-                       "/b/Daily/T/" + stamp + "_T.rar", 1},
-                      std::move(listing)});
+    copies.push_back(
+        {{stamp, CopyFolder::kDaily, CopyRoot::kMain, "/b/", "/b/Daily/T/" + stamp + "_T.rar", 1},
+         std::move(listing)});
   }
   return copies;
 }
