@@ -122,7 +122,7 @@ class Placing {
         continue;
       }
       if (staged->kind == EntryKind::kFolder) {
-        PlaceFolder(path, chosen);
+        PlaceFolder(path);
       } else if (chosen && (staged->kind == EntryKind::kFile || staged->kind == EntryKind::kLink)) {
         PlaceEntry(path, *staged);
       }
@@ -178,7 +178,10 @@ class Placing {
     return system_.SetModeBeneath(place, mode);
   }
 
-  void PlaceFolder(const std::string& path, bool chosen) {
+  // A folder is placed when it was chosen or lies on the way to a chosen entry; one that is made
+  // gets its stored owner and bits (or the destination's owner) once its entries are in place,
+  // so that a file restored deep down is reachable by the owner of the folders above it.
+  void PlaceFolder(const std::string& path) {
     const PathBeneath target = At(destination_, path);
     std::optional<EntryStatus> there = system_.StatusBeneath(target);
     bool made = false;
@@ -211,7 +214,7 @@ class Placing {
       return;
     }
     Folder(path);
-    if (made && chosen) {
+    if (made) {
       const std::optional<EntryStatus> staged = system_.StatusBeneath(At(staging_, path));
       if (staged) {
         if (platform::Status settled = Settle(target, *staged, path); !settled) {

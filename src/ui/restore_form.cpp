@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "backup/archive_listing.h"
 #include "backup/archiver.h"
 #include "backup/copy_finder.h"
 #include "backup/restore_commands.h"
@@ -55,6 +56,7 @@ struct Job {
   std::thread waiter;
   std::optional<platform::ProcessEnd> end;  // set by the waiter before it reports
   std::atomic<bool> terminated = false;
+  std::string password;     // a restore's, for the listing read before the moves; then cleared
   RestoreOutcome restored;  // a restore's outcome, set by the waiter before it reports
 };
 
@@ -66,6 +68,7 @@ struct TRestoreForm::Work {
   std::thread finder;
   std::vector<FoundCopy> found;  // what the finder found, handed over with its report
   std::unique_ptr<Job> job;
+  std::string restore_password;  // for the next restore's job, which takes it over
 };
 
 TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
@@ -270,7 +273,6 @@ void TRestoreForm::RestoreButtonClick() {
   password->assign(password->size(), '\0');
   PreparedRestore prepared =
       PrepareRestore(ui_.state.system, request, ui_.state.context.ProgramDir);
-  request.password.assign(request.password.size(), '\0');
   if (!prepared.staged) {
     const std::string line =
         "ОШИБКА! Восстановление копии " + request.archive + ": " + prepared.error;
@@ -279,6 +281,8 @@ void TRestoreForm::RestoreButtonClick() {
     StatusLabel->setText(Text(line));
     return;
   }
+  work_->restore_password = request.password;
+  request.password.assign(request.password.size(), '\0');
   StartArchiver(copy, {}, destination, &*prepared.staged, {});
 }
 
@@ -306,7 +310,11 @@ void TRestoreForm::StartArchiver(int copy, std::vector<std::string> args,
   job->copy = work_->copies[static_cast<size_t>(copy)].path;
   job->destination = destination;
   job->scratch = scratch;
-  if (staged) job->staged = std::move(*staged);
+  if (staged) {
+    job->staged = std::move(*staged);
+    job->password = std::move(work_->restore_password);
+  }
+  work_->restore_password.clear();
   state.WriteLog(0, extract ? "Восстановление копии " + job->copy + " в папку " + destination
                             : "Проверка копии " + job->copy);
   const std::string archiver = dir + std::string(platform::kArchiverName);
@@ -333,6 +341,17 @@ void TRestoreForm::StartArchiver(int copy, std::vector<std::string> args,
     // The moves into place (or, after an abort or an error, the staging folder's removal)
     // happen here, off the window's thread.
     if (started->staged) {
+      // The copy's listing tells the stored owners; it is read once the archiver has ended
+      // well, before anything is moved.
+      if (!started->terminated && started->end && !started->end->signaled &&
+          started->end->code == 0) {
+        started->staged->request.listing =
+            ReadCopyListing(state.system,
+                            state.context.ProgramDir + std::string(platform::kArchiverName),
+                            state.context.ProgramDir, started->copy, started->password)
+                .listing;
+      }
+      started->password.assign(started->password.size(), '\0');
       started->restored =
           FinishRestore(state.system, *started->staged, started->end, started->terminated);
     }
