@@ -304,9 +304,7 @@ PreparedRestore PrepareRestore(platform::System& system, const RestoreRequest& r
   }
   staged.scratch = NewScratchFiles(system, scratch_dir, "restore");
   // The scratch names are fresh; the staging folder and the list file borrow their tail.
-  const std::string unique = staged.scratch.output.substr(
-      scratch_dir.size() + std::string_view("restore-").size(),
-      staged.scratch.output.size() - scratch_dir.size() - std::string_view("restore-.out").size());
+  const std::string& unique = staged.scratch.unique;
   staged.staging_name = std::string(kStagingPrefix) + unique;
   const platform::FolderMade staging = system.CreateFolderBeneath(
       {staged.destination, staged.destination_id, staged.staging_name}, 0700);
