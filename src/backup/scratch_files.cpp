@@ -18,7 +18,7 @@ ScratchFiles NewScratchFiles(platform::System& system, const std::string& dir,
                                "-" + std::to_string(++counter) + "-" +
                                std::to_string(random() % 1000000);
     const std::string base = dir + std::string(stem) + "-" + unique;
-    ScratchFiles files{base + ".out", base + ".err"};
+    ScratchFiles files{base + ".out", base + ".err", unique};
     if (!system.FileExists(files.output) && !system.FileExists(files.error_log)) return files;
   }
 }

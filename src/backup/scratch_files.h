@@ -13,6 +13,7 @@ namespace rezerv {
 struct ScratchFiles {
   std::string output;     // "<dir><stem>-<unique>.out"
   std::string error_log;  // "<dir><stem>-<unique>.err"
+  std::string unique;     // <unique>, for other names of the same run
 };
 
 // Two names in dir (ending with the separator) that no file holds now; <unique> is made of the

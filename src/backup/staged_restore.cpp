@@ -122,7 +122,7 @@ class Placing {
         continue;
       }
       if (staged->kind == EntryKind::kFolder) {
-        PlaceFolder(path, chosen);
+        PlaceFolder(path);
       } else if (chosen && (staged->kind == EntryKind::kFile || staged->kind == EntryKind::kLink)) {
         PlaceEntry(path, *staged);
       }
@@ -178,7 +178,10 @@ class Placing {
     return system_.SetModeBeneath(place, mode);
   }
 
-  void PlaceFolder(const std::string& path, bool chosen) {
+  // A folder is placed when it was chosen or lies on the way to a chosen entry; one that is made
+  // gets its stored owner and bits (or the destination's owner) once its entries are in place,
+  // so that a file restored deep down is reachable by the owner of the folders above it.
+  void PlaceFolder(const std::string& path) {
     const PathBeneath target = At(destination_, path);
     std::optional<EntryStatus> there = system_.StatusBeneath(target);
     bool made = false;
@@ -211,7 +214,7 @@ class Placing {
       return;
     }
     Folder(path);
-    if (made && chosen) {
+    if (made) {
       const std::optional<EntryStatus> staged = system_.StatusBeneath(At(staging_, path));
       if (staged) {
         if (platform::Status settled = Settle(target, *staged, path); !settled) {
@@ -301,9 +304,7 @@ PreparedRestore PrepareRestore(platform::System& system, const RestoreRequest& r
   }
   staged.scratch = NewScratchFiles(system, scratch_dir, "restore");
   // The scratch names are fresh; the staging folder and the list file borrow their tail.
-  const std::string unique = staged.scratch.output.substr(
-      scratch_dir.size() + std::string_view("restore-").size(),
-      staged.scratch.output.size() - scratch_dir.size() - std::string_view("restore-.out").size());
+  const std::string& unique = staged.scratch.unique;
   staged.staging_name = std::string(kStagingPrefix) + unique;
   const platform::FolderMade staging = system.CreateFolderBeneath(
       {staged.destination, staged.destination_id, staged.staging_name}, 0700);

@@ -200,6 +200,32 @@ TEST_F(StagedRestoreTest, SetIdBitsStayOnlyWithTheStoredOwnerGivenBack) {
   }
 }
 
+TEST_F(StagedRestoreTest, FoldersMadeOnTheWayToAChosenFileGetTheirOwners) {
+  ArchiveEntry deep;
+  deep.path = "deep";
+  deep.kind = ArchiveEntryKind::kFolder;
+  deep.mode = 0755;
+  deep.owner = "nobody";
+  deep.group = "nogroup";
+  system_.SetUser("nobody", 65534);
+  system_.SetGroup("nogroup", 65534);
+  system_.SetMayGiveOwners(true);
+  const platform::PathBeneath to{"/to", *system_.FolderIdentity("/to"), ""};
+  system_.SetOwnerBeneath(to, 1000, 1001);
+  ArchiverWrites({{"deep/er/f.txt", "f"}, {"deep/other.txt", "o"}});
+  EXPECT_TRUE(Restore({"deep/er/f.txt"}, false,
+                      std::make_shared<const ArchiveListing>(ArchiveListing{{deep}}))
+                  .Succeeded());
+  EXPECT_EQ(system_.Contents("/to/deep/er/f.txt"), "f");
+  EXPECT_FALSE(system_.HasFile("/to/deep/other.txt"));
+  const platform::EntryStatus top = *system_.StatusBeneath({"/to", to.folder_id, "deep"});
+  EXPECT_EQ(top.mode, 0755u);
+  EXPECT_EQ(top.user, 65534u);
+  const platform::EntryStatus below = *system_.StatusBeneath({"/to", to.folder_id, "deep/er"});
+  EXPECT_EQ(below.user, 1000u);  // not in the listing: the destination's owner
+  EXPECT_EQ(below.group, 1001u);
+}
+
 TEST_F(StagedRestoreTest, APrepareThatCannotBeDoneLeavesNothing) {
   const struct {
     const char* destination;

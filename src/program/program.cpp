@@ -114,8 +114,8 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
   std::unique_ptr<platform::FileLock> lock;  // released last, after the closing steps
   std::unique_ptr<WindowSession> session;
   bool run_done = true;
-  const bool has_arguments = argv.size() > 1;
   try {
+    const bool has_arguments = argv.size() > 1;
     for (size_t i = 1; i < argv.size(); ++i) {
       if (i > 1) state.context.CommandLine += ' ';
       state.context.CommandLine += argv[i];
@@ -163,9 +163,9 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     return kExitError;
   }
   if (!Close(state, frontend.get(), session.get(), lock)) return kExitError;
-  // The window was asked for and could not be opened: its files are saved, the start failed. (A
-  // start without arguments before there is a configuration file did not back up: kExitNotDone.)
-  if (state.context.InteractiveMode && !frontend && has_arguments) return kExitError;
+  // The window was asked for by an argument and could not be opened: its files are saved, the
+  // start failed.
+  if (state.context.InteractiveMode && !frontend && argv.size() > 1) return kExitError;
   return run_done ? kExitDone : kExitNotDone;
 }
 

@@ -109,6 +109,8 @@ struct Job {
   std::thread waiter;
   std::optional<platform::ProcessEnd> end;  // set by the waiter before it reports
   std::atomic<bool> terminated = false;
+  std::string archive;      // the copy
+  std::string password;     // a restore's, for the listing read before the moves; then cleared
   RestoreOutcome restored;  // a restore's outcome, set by the waiter before it reports
 };
 
@@ -666,6 +668,7 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
       platform::Utf8LocaleForChild(state.system);
   const std::string& copy = request->copy.path;
   auto job = std::make_unique<Job>();
+  job->archive = copy;
   std::string refusal;  // why the run cannot start
   switch (request->kind) {
     case Request::Kind::kTest: {
@@ -708,6 +711,7 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
         break;
       }
       job->staged = std::move(prepared.staged);
+      if (!job->staged->request.listing) job->password = password;
       job->child = StartStagedArchiver(state.system, *job->staged, program, environment);
       job->staged->arguments.clear();
       break;
@@ -731,11 +735,22 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
     ArchiverEnded();
     return;
   }
-  started->waiter = std::thread([this, started, &state] {
+  started->waiter = std::thread([this, started, &state, program, &listings = work_->listings] {
     started->end = started->child->Wait();
     // The moves into place (or, after an abort or an error, the staging folder's removal)
     // happen here, off the window's thread.
     if (started->staged) {
+      // The copy's listing tells the stored owners; unless the tree had it, it is read (or
+      // taken from those kept) once the archiver has ended well, before anything is moved.
+      const std::optional<platform::ProcessEnd>& end = started->end;
+      if (!started->staged->request.listing && !started->terminated && end && !end->signaled &&
+          end->code == 0) {
+        started->staged->request.listing =
+            CachedListing(state.system, listings, program, state.context.ProgramDir,
+                          started->archive, started->password)
+                .listing;
+      }
+      started->password.assign(started->password.size(), '\0');
       started->restored =
           FinishRestore(state.system, *started->staged, started->end, started->terminated);
     }
@@ -767,6 +782,7 @@ void TRestoreForm::ArchiverEnded() {
   std::unique_ptr<Job> job = std::move(work_->job);
   std::unique_ptr<Request> request = std::move(work_->request);
   if (job->waiter.joinable()) job->waiter.join();
+  job->password.assign(job->password.size(), '\0');  // left when the archiver never started
   ProgramState& state = ui_.state;
   const std::string& copy = request->copy.path;
   std::vector<std::string> lines;
