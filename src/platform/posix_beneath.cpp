@@ -15,11 +15,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace rezerv::platform::posix {
 
 namespace {
 
-Status ReasonOf(int error) { return Status::Error(std::strerror(error)); }
+Status ReasonOf(int error) { return Status::Error(SystemErrorText(error)); }
 
 // An open descriptor, closed at scope exit; negative when the opening failed, with the errno of
 // that failure kept.
