@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "support/faulty_system.h"
 #include "support/mem_system.h"
 
 namespace rezerv {
@@ -12,6 +13,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using testing::FaultySystem;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::MemSystem;
@@ -224,6 +226,22 @@ TEST_F(StagedRestoreTest, FoldersMadeOnTheWayToAChosenFileGetTheirOwners) {
   const platform::EntryStatus below = *system_.StatusBeneath({"/to", to.folder_id, "deep/er"});
   EXPECT_EQ(below.user, 1000u);  // not in the listing: the destination's owner
   EXPECT_EQ(below.group, 1001u);
+}
+
+TEST_F(StagedRestoreTest, AnEntryThatCannotBePutInPlaceIsNamedAndTheOthersStillCome) {
+  FaultySystem faulty(system_);
+  faulty.Fail(FaultySystem::Call::kMoveBeneath, "/to/d/b.txt", "Input/output error");
+  ArchiverWrites({{"d/a.txt", "a"}, {"d/b.txt", "b"}, {"d/c.txt", "c"}});
+  RestoreRequest request{kArchive, "", "/to", false, {}, nullptr};
+  const RestoreRun run = RunRestore(faulty, request, "/prog/", kProgram, {});
+  EXPECT_FALSE(run.outcome.Succeeded());
+  EXPECT_EQ(run.outcome.restored, 2);
+  EXPECT_EQ(run.outcome.failed, std::vector<std::string>{"d/b.txt: Input/output error"});
+  EXPECT_EQ(system_.Contents("/to/d/c.txt"), "c");
+  EXPECT_FALSE(system_.HasFile("/to/d/b.txt"));
+  EXPECT_EQ(RestoreOutcomeLines(run.outcome, kArchive, "/to/").front(),
+            std::string("ОШИБКА! Восстановление копии ") + kArchive + " завершено с ошибками!");
+  ExpectNothingLeft();  // the file that stayed behind went with the staging folder
 }
 
 TEST_F(StagedRestoreTest, APrepareThatCannotBeDoneLeavesNothing) {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace rezerv::platform::posix {
 
 namespace {
