@@ -1,4 +1,5 @@
-// The POSIX system. Every call of the operating system that the program makes is in this file.
+// The POSIX system. Every call of the operating system that the program makes is in this file,
+// but for the walks below a folder that follow no link (posix_beneath.cpp).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/posix_beneath.h"
 #include "platform/system.h"
 
 extern char** environ;
@@ -474,6 +476,38 @@ class PosixSystem final : public System {
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
+
+  std::optional<EntryStatus> StatusBeneath(const PathBeneath& place) override {
+    return posix::StatusBeneath(place);
+  }
+  std::vector<DirEntry> ListBeneath(const PathBeneath& place) override {
+    return posix::ListBeneath(place);
+  }
+  FolderMade CreateFolderBeneath(const PathBeneath& place, unsigned mode) override {
+    return posix::CreateFolderBeneath(place, mode);
+  }
+  Status MoveBeneath(const PathBeneath& from, const PathBeneath& to, bool replace) override {
+    return posix::MoveBeneath(from, to, replace);
+  }
+  Status SetOwnerBeneath(const PathBeneath& place, uint32_t user, uint32_t group) override {
+    return posix::SetOwnerBeneath(place, user, group);
+  }
+  Status SetModeBeneath(const PathBeneath& place, unsigned mode) override {
+    return posix::SetModeBeneath(place, mode);
+  }
+  Status RemoveTreeBeneath(const PathBeneath& place) override {
+    return posix::RemoveTreeBeneath(place);
+  }
+  Status SetCurrentDirectoryBeneath(const PathBeneath& place) override {
+    return posix::SetCurrentDirectoryBeneath(place);
+  }
+  std::optional<uint32_t> UserIdOf(const std::string& name) override {
+    return posix::UserIdOf(name);
+  }
+  std::optional<uint32_t> GroupIdOf(const std::string& name) override {
+    return posix::GroupIdOf(name);
+  }
+  bool MayGiveOwners() override { return posix::MayGiveOwners(); }
 
   std::optional<std::string> ReadFile(const std::string& path) override {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

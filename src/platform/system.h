@@ -77,6 +77,39 @@ struct FileVersion {
   friend bool operator==(const FileVersion&, const FileVersion&) = default;
 };
 
+// What a folder entry is, a symbolic link taken as itself and not followed.
+enum class EntryKind { kFile, kFolder, kLink, kOther };
+
+// The kind, permission bits, owner and size of one folder entry (lstat on POSIX).
+struct EntryStatus {
+  EntryKind kind = EntryKind::kOther;
+  unsigned mode = 0;   // the permission bits with setuid, setgid and sticky (07777)
+  uint32_t user = 0;   // the owner's user and group numbers (0 on Windows)
+  uint32_t group = 0;  //
+  uint64_t size = 0;
+  friend bool operator==(const EntryStatus&, const EntryStatus&) = default;
+};
+
+// A place below a folder, reached without following a symbolic link. The folder is opened by
+// its path (links in that path are followed, as the caller chose it), its last level not
+// followed, and must be the folder of folder_id: one renamed away and replaced meanwhile is
+// refused ("Stale file handle"). From there each name of relative is opened in turn without
+// following a symbolic link: a link anywhere below the folder fails ("Too many levels of
+// symbolic links", or "Not a directory") and is never walked through. relative holds names
+// separated by '/', none empty, "." or ".."; an empty relative is the folder itself.
+struct PathBeneath {
+  std::string folder;
+  FolderId folder_id;
+  std::string relative;
+  friend bool operator==(const PathBeneath&, const PathBeneath&) = default;
+};
+
+// The outcome of System::CreateFolderBeneath: the new folder's identity when status is ok.
+struct FolderMade {
+  Status status = Status::OK();
+  FolderId id;
+};
+
 // A child process started by System::StartProcess, for a caller that must not block while it
 // runs: one thread waits for it while another may end it.
 class ChildProcess {
@@ -177,6 +210,43 @@ class System {
   // From now on, what this process creates is for its user alone (the umask 077 on POSIX):
   // folders 0700 and files 0600, those of the child processes it starts included.
   virtual void MakeNewFilesPrivate() = 0;
+
+  // --- Below a folder, following no link (see PathBeneath) ------------------------------
+  // The entry at place itself (a link is not followed); std::nullopt when there is none or a
+  // level above it cannot be walked.
+  virtual std::optional<EntryStatus> StatusBeneath(const PathBeneath& place) = 0;
+  // The entries of the folder at place (the folder must not be a link); empty when it cannot be
+  // opened. DirEntry::is_directory is false for a link here: nothing is followed.
+  virtual std::vector<DirEntry> ListBeneath(const PathBeneath& place) = 0;
+  // Creates the last level of place (mode as the umask narrows it) and returns its identity,
+  // taken from the new folder opened without following a link and checked to belong to this
+  // process's user, so that a folder another user slipped in under that name is refused.
+  // Fails when the name exists, whatever it is.
+  virtual FolderMade CreateFolderBeneath(const PathBeneath& place, unsigned mode) = 0;
+  // Moves the entry at from (a file, a folder or a link, itself) to to, both on one file
+  // system. Without replace it never replaces anything (an atomic no-replace rename; where the
+  // file system has none, a check for the name and a plain rename). With replace, a file or a
+  // link standing at to is replaced by one atomic rename (a link itself, never its target); a
+  // folder there is never replaced ("Is a directory").
+  virtual Status MoveBeneath(const PathBeneath& from, const PathBeneath& to, bool replace) = 0;
+  // Gives the entry at place (a link itself) to the owner user and group.
+  virtual Status SetOwnerBeneath(const PathBeneath& place, uint32_t user, uint32_t group) = 0;
+  // Sets the permission bits (07777) of the entry at place; a link has none of its own and is
+  // left as it is (its target never touched).
+  virtual Status SetModeBeneath(const PathBeneath& place, unsigned mode) = 0;
+  // Removes the entry at place and, for a folder, everything in it; links are removed, never
+  // followed. An empty relative is refused.
+  virtual Status RemoveTreeBeneath(const PathBeneath& place) = 0;
+  // Makes the folder at place the working directory (the very folder checked, whatever is
+  // renamed afterwards), so that a child started then works in it.
+  virtual Status SetCurrentDirectoryBeneath(const PathBeneath& place) = 0;
+  // The user and group numbers of names from the user database; std::nullopt when it has none
+  // (always on Windows).
+  virtual std::optional<uint32_t> UserIdOf(const std::string& name) = 0;
+  virtual std::optional<uint32_t> GroupIdOf(const std::string& name) = 0;
+  // Whether this process may give files to other users (effective user 0 on POSIX; never on
+  // Windows, where the owners of restored files are the system's affair).
+  virtual bool MayGiveOwners() = 0;
 
   // --- Working directory, program, environment -------------------------------------------
   virtual std::string CurrentDirectory() = 0;  // with trailing separator
@@ -306,6 +376,32 @@ class SystemWrapper : public System {
     return target_.FolderIdentity(p);
   }
   std::optional<std::string> ReadFile(const std::string& p) override { return target_.ReadFile(p); }
+  std::optional<EntryStatus> StatusBeneath(const PathBeneath& p) override {
+    return target_.StatusBeneath(p);
+  }
+  std::vector<DirEntry> ListBeneath(const PathBeneath& p) override {
+    return target_.ListBeneath(p);
+  }
+  FolderMade CreateFolderBeneath(const PathBeneath& p, unsigned mode) override {
+    return target_.CreateFolderBeneath(p, mode);
+  }
+  Status MoveBeneath(const PathBeneath& f, const PathBeneath& t, bool replace) override {
+    return target_.MoveBeneath(f, t, replace);
+  }
+  Status SetOwnerBeneath(const PathBeneath& p, uint32_t user, uint32_t group) override {
+    return target_.SetOwnerBeneath(p, user, group);
+  }
+  Status SetModeBeneath(const PathBeneath& p, unsigned mode) override {
+    return target_.SetModeBeneath(p, mode);
+  }
+  Status RemoveTreeBeneath(const PathBeneath& p) override { return target_.RemoveTreeBeneath(p); }
+  Status SetCurrentDirectoryBeneath(const PathBeneath& p) override {
+    return target_.SetCurrentDirectoryBeneath(p);
+  }
+  std::optional<uint32_t> UserIdOf(const std::string& n) override { return target_.UserIdOf(n); }
+  std::optional<uint32_t> GroupIdOf(const std::string& n) override { return target_.GroupIdOf(n); }
+  bool MayGiveOwners() override { return target_.MayGiveOwners(); }
+
   void WriteFileAtomic(const std::string& p, std::string_view b, unsigned mode) override {
     target_.WriteFileAtomic(p, b, mode);
   }

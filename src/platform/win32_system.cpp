@@ -306,6 +306,14 @@ void FlushFile(const std::string& path) {
   if (file.valid()) ::FlushFileBuffers(file.get());
 }
 
+// The path of a place below a folder, each level checked on the way: a folder whose identity
+// is no longer the one given, or a reparse point (a symbolic link or junction) below it, is
+// refused. The check and the later use are two steps here, unlike on POSIX.
+struct Resolved {
+  Status status = Status::OK();
+  std::string path;
+};
+
 class Win32System final : public System {
  public:
   // A trailing separator names a folder only.
@@ -432,6 +440,76 @@ class Win32System final : public System {
     return FolderId{info.dwVolumeSerialNumber,
                     (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   }
+
+  std::optional<EntryStatus> StatusBeneath(const PathBeneath& place) override {
+    const Resolved at = Resolve(place);
+    if (!at.status) return std::nullopt;
+    const DWORD attributes = AttributesOf(at.path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    EntryStatus status;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      status.kind = EntryKind::kLink;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      status.kind = EntryKind::kFolder;
+      status.mode = 0700;
+    } else {
+      status.kind = EntryKind::kFile;
+      status.mode = 0600;
+      status.size = FileSize(at.path).value_or(0);
+    }
+    return status;
+  }
+  std::vector<DirEntry> ListBeneath(const PathBeneath& place) override {
+    const Resolved at = Resolve(place);
+    if (!at.status || (AttributesOf(at.path) & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+    std::vector<DirEntry> entries = ListDirectory(at.path);
+    for (DirEntry& entry : entries) {
+      if (entry.is_symlink) entry.is_directory = false;
+    }
+    return entries;
+  }
+  FolderMade CreateFolderBeneath(const PathBeneath& place, unsigned) override {
+    const Resolved at = Resolve(place);
+    if (!at.status) return {at.status, {}};
+    if (Status made = CreatePrivateDirectory(at.path); !made) return {made, {}};
+    const std::optional<FolderId> id = FolderIdentity(at.path);
+    if (!id) return {ReasonOf(ERROR_PATH_NOT_FOUND), {}};
+    return {Status::OK(), *id};
+  }
+  Status MoveBeneath(const PathBeneath& from, const PathBeneath& to, bool replace) override {
+    const Resolved source = Resolve(from);
+    if (!source.status) return source.status;
+    const Resolved target = Resolve(to);
+    if (!target.status) return target.status;
+    if (!replace) return RenameNoReplace(source.path, target.path);
+    const DWORD attributes = AttributesOf(target.path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return ReasonOf(ERROR_DIRECTORY);
+    }
+    return LastErrorStatus(::MoveFileExW(Wide(source.path).c_str(), Wide(target.path).c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+  Status SetOwnerBeneath(const PathBeneath&, uint32_t, uint32_t) override {
+    return ReasonOf(ERROR_NOT_SUPPORTED);
+  }
+  Status SetModeBeneath(const PathBeneath& place, unsigned) override {
+    return Resolve(place).status;
+  }
+  Status RemoveTreeBeneath(const PathBeneath& place) override {
+    if (place.relative.empty()) return ReasonOf(ERROR_INVALID_PARAMETER);
+    const Resolved at = Resolve(place);
+    if (!at.status) return at.status;
+    return RemoveTree(at.path);
+  }
+  Status SetCurrentDirectoryBeneath(const PathBeneath& place) override {
+    const Resolved at = Resolve(place);
+    if (!at.status) return at.status;
+    return SetCurrentDirectory(at.path);
+  }
+  std::optional<uint32_t> UserIdOf(const std::string&) override { return std::nullopt; }
+  std::optional<uint32_t> GroupIdOf(const std::string&) override { return std::nullopt; }
+  bool MayGiveOwners() override { return false; }
 
   std::optional<std::string> ReadFile(const std::string& path) override {
     Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ,
@@ -790,6 +868,39 @@ class Win32System final : public System {
   }
 
   bool private_files_ = false;
+  Resolved Resolve(const PathBeneath& place) {
+    const std::optional<FolderId> id = FolderIdentity(place.folder);
+    if (!id || *id != place.folder_id) return {ReasonOf(ERROR_PATH_NOT_FOUND), {}};
+    std::string path = WideToUtf8(WithoutTrailingSeparators(Wide(place.folder)));
+    if (place.relative.empty()) return {Status::OK(), path};
+    size_t start = 0;
+    while (true) {
+      const size_t end = place.relative.find('/', start);
+      const std::string name = place.relative.substr(start, end - start);
+      if (name.empty() || name == "." || name == "..") return {ReasonOf(ERROR_INVALID_NAME), {}};
+      path += "\\" + name;
+      if (end == std::string::npos) return {Status::OK(), path};
+      const DWORD attributes = AttributesOf(path);
+      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return {ReasonOf(ERROR_PATH_NOT_FOUND), {}};
+      }
+      start = end + 1;
+    }
+  }
+  // Removes a file, a link, or a folder with all in it (a link inside removed, not followed).
+  Status RemoveTree(const std::string& path) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ReasonOf(::GetLastError());
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFile(path);
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      for (const DirEntry& entry : ListDirectory(path)) {
+        if (Status removed = RemoveTree(path + "\\" + entry.name); !removed) return removed;
+      }
+    }
+    return RemoveDirectory(path);
+  }
+
   HeldLocks held_locks_ = std::make_shared<HeldLockSet>();
 };
 

@@ -250,6 +250,9 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     return kExitError;
   }
   if (!Close(state, frontend.get(), session.get(), lock)) return kExitError;
+  // The window was asked for by an argument and could not be opened: its files are saved, the
+  // start failed.
+  if (state.context.InteractiveMode && !frontend && argv.size() > 1) return kExitError;
   return run_done ? kExitDone : kExitNotDone;
 }
 

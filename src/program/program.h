@@ -51,7 +51,8 @@ inline constexpr std::chrono::hours kLongestWait{20};
 
 // Exit codes of the process.
 inline constexpr int kExitDone = 0;     // every due task archived, or interactive mode
-inline constexpr int kExitError = 1;    // an error ended the start or a closing step failed
+inline constexpr int kExitError = 1;    // an error ended the start, a closing step failed, or
+                                        // the window could not be opened
 inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (RunTasks)
 
 // The whole process. argv is the program's name followed by its arguments. Any argument at all,
@@ -78,8 +79,9 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 // and the log file are skipped and the files keep their previous contents). The closing steps
 // (mail report, configuration file, log file) each run even when an earlier one failed.
 // Errors go to the frontend's error box when there are windows, else to standard error and the
-// system log. Returns kExitError after any such error, else kExitNotDone when the batch run did
-// not do its job or when a start without arguments found no configuration file and no window
+// system log. Returns kExitError after any such error or when the window was asked for by an
+// argument and the frontend could make none (no display), else kExitNotDone when the batch run
+// did not do its job or when a start without arguments found no configuration file and no window
 // could open (a scheduled run before any task was made: the hint of NothingToBackUpHint goes to
 // the log and standard error), else kExitDone.
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,

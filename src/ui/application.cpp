@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <exception>
 
+#include "platform/display.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/pictures.h"
@@ -38,11 +39,6 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 namespace {
-
-bool HasDisplay(platform::System& system) {
-  return system.Environment("DISPLAY") || system.Environment("WAYLAND_DISPLAY") ||
-         system.Environment("QT_QPA_PLATFORM");
-}
 
 // The command line Qt sees: the program's name and nothing else. QApplication keeps
 // references to both, so they live as long as the application object.
@@ -83,10 +79,11 @@ class QtFrontend final : public Frontend {
 }  // namespace
 
 std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::string& program_name) {
-  if (!HasDisplay(state.system)) {
+  if (!platform::DisplayCanBeOpened(state.system)) {
     state.system.WriteStandardError(
-        "rezerv: нет дисплея для окна программы (не заданы DISPLAY, WAYLAND_DISPLAY, "
-        "QT_QPA_PLATFORM); окно не открыто, конфигурация будет сохранена.\n");
+        "rezerv: нет дисплея для окна программы (DISPLAY, WAYLAND_DISPLAY и QT_QPA_PLATFORM не "
+        "называют доступного дисплея); окно не открыто, конфигурация будет сохранена. Без "
+        "окна работают команды терминала: rezerv --help\n");
     return nullptr;
   }
   return std::make_unique<QtFrontend>(state, program_name);

@@ -65,6 +65,7 @@ TEST_F(MainFormTest, WithoutTasksShowsTheHeaderAndOneEmptyRowAndTheButtonsOff) {
                                                "Каталог архивации", "Последний архив"));
   EXPECT_EQ(state.settings.NumberOfTasks, 0);
   EXPECT_THAT(TaskButtons(), ElementsAre(false, false, false, false));
+  EXPECT_FALSE(Button("RestoreCopies").isEnabled());
   EXPECT_EQ(Button("OnOffTask").text().toStdString(), "Отключить" + Blanks(12));
   EXPECT_TRUE(DialogCalls().empty());
 }
@@ -128,6 +129,7 @@ TEST_F(MainFormTest, EachOccasionSwitchesItsOwnButtons) {
     SCOPED_TRACE(c.name);
     ClickRow(List(), c.start);
     SetTaskButtons(c.buttons_before);
+    Button("RestoreCopies").setEnabled(c.row == 0);
     Button("OnOffTask").setText("?");
     switch (c.occasion) {
       case Occasion::kRebuild:
@@ -146,6 +148,8 @@ TEST_F(MainFormTest, EachOccasionSwitchesItsOwnButtons) {
     }
     EXPECT_EQ(List().currentRow(), c.row);
     EXPECT_EQ(TaskButtons(), c.expected);
+    // "Восстановление" follows the row at every occasion, whatever it was before.
+    EXPECT_EQ(Button("RestoreCopies").isEnabled(), c.row != 0);
     EXPECT_EQ(Button("OnOffTask").text().toStdString(), c.caption);
   }
 }

@@ -168,21 +168,25 @@ StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launche
 
   HANDLE error =
       InheritedFile(platform::Utf8ToWide(path("stderr.txt")), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE output =
+      InheritedFile(platform::Utf8ToWide(path("stdout.txt")), GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE null = InheritedFile(L"NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null;
-  startup.hStdOutput = null;
+  startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
   const bool started =
-      error != INVALID_HANDLE_VALUE && null != INVALID_HANDLE_VALUE &&
+      error != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
+      null != INVALID_HANDLE_VALUE &&
       ::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
                        platform::Utf8ToWide(work_dir()).c_str(), &startup, &process);
   const DWORD reason = ::GetLastError();
   if (error != INVALID_HANDLE_VALUE) ::CloseHandle(error);
+  if (output != INVALID_HANDLE_VALUE) ::CloseHandle(output);
   if (null != INVALID_HANDLE_VALUE) ::CloseHandle(null);
   if (!started) {
     ADD_FAILURE() << "cannot start " << program_dir() << kProgramFileName << ": error " << reason;
@@ -201,6 +205,7 @@ ProgramRun ProgramFolder::Wait(StartedProgram started) {
     ::CloseHandle(started.process);
   }
   run.standard_error = ReadFile(path("stderr.txt"));
+  run.standard_output = ReadFile(path("stdout.txt"));
   return run;
 }
 
@@ -229,15 +234,17 @@ std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path) {
 StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launcher,
                                          const std::vector<std::string>& args) {
   const std::string err_path = path("stderr.txt");
+  const std::string out_path = path("stdout.txt");
   const std::string exe = program_dir() + kProgramFileName;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(work_dir().c_str()) != 0) _exit(126);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
     // A server without a display; the password key lives in the test's own folder.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -278,6 +285,7 @@ ProgramRun ProgramFolder::Wait(StartedProgram started) {
   ProgramRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.standard_error = ReadFile(path("stderr.txt"));
+  run.standard_output = ReadFile(path("stdout.txt"));
   return run;
 }
 

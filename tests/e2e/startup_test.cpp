@@ -127,11 +127,28 @@ TEST_F(StartupTest, AnyArgumentChoosesTheWindowMode) {
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const ProgramRun run = Run(args);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);  // the window was asked for and could not open
     EXPECT_THAT(run.standard_error, HasSubstr(kNoWindow));
     for (const auto& line : LogLines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("RAR.EXE")));
   }
 }
+
+#ifndef _WIN32
+// A display that is named but cannot be opened gets the program's message and exit code 1, not
+// the toolkit's abort; the files are saved as after any window.
+TEST_F(StartupTest, ADisplayThatCannotBeOpenedIsSaidSoWithoutTheToolkitsAbort) {
+  WriteConfig(Settings() + Task());
+  for (const char* display : {"", ":987", "unix:986.0", "nohost.invalid:0"}) {
+    SCOPED_TRACE(display);
+    SetEnvironment("DISPLAY", display);
+    const ProgramRun run = Run({"x"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.standard_error, HasSubstr("rezerv: нет дисплея для окна программы"));
+    EXPECT_THAT(run.standard_error, ::testing::Not(HasSubstr("qt.qpa")));
+    EXPECT_EQ(LogLines().back().substr(19), "      ");  // the block was closed and saved
+  }
+}
+#endif
 
 TEST_F(StartupTest, ABadNumberEndsTheStartAndLeavesBothFilesAlone) {
   WriteConfig(Settings("много") + Task());

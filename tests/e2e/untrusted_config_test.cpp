@@ -139,7 +139,7 @@ class UntrustedConfigTest : public ProgramFolder, public ::testing::WithParamInt
   // Every entry below the test's root outside the program folder, the copy folders, the
   // password key's folder and the test's own files: its kind, permission bits and contents.
   std::map<std::string, std::string> Sentinels(const std::vector<std::string>& may_change) const {
-    std::set<std::string> skipped = {"program", "config", "stderr.txt", "args"};
+    std::set<std::string> skipped = {"program", "config", "stderr.txt", "stdout.txt", "args"};
     for (const char* copy : {"Daily", "Periodicaly", "Weekly", "Monthly", "Yearly"}) {
       skipped.insert(Native(std::string("backup/") + copy));
     }

@@ -147,6 +147,29 @@ class MemSystem : public platform::System {
   std::vector<platform::DirEntry> ListDirectory(const std::string& path) override;
   // A folder's identity: one number per folder path, the same at every call; no links here.
   std::optional<platform::FolderId> FolderIdentity(const std::string& path) override;
+  // Below a folder: no links here, so the walk checks the folder's identity and that every
+  // level is a folder; entries have the modes SetModeBeneath gave them (else 0600 for a file,
+  // 0700 for a folder) and the owners SetOwnerBeneath gave them (else 0:0).
+  std::optional<platform::EntryStatus> StatusBeneath(const platform::PathBeneath& place) override;
+  std::vector<platform::DirEntry> ListBeneath(const platform::PathBeneath& place) override;
+  platform::FolderMade CreateFolderBeneath(const platform::PathBeneath& place,
+                                           unsigned mode) override;
+  // Moves files only (a folder is refused, as RenameFile refuses one).
+  platform::Status MoveBeneath(const platform::PathBeneath& from, const platform::PathBeneath& to,
+                               bool replace) override;
+  platform::Status SetOwnerBeneath(const platform::PathBeneath& place, uint32_t user,
+                                   uint32_t group) override;
+  platform::Status SetModeBeneath(const platform::PathBeneath& place, unsigned mode) override;
+  platform::Status RemoveTreeBeneath(const platform::PathBeneath& place) override;
+  platform::Status SetCurrentDirectoryBeneath(const platform::PathBeneath& place) override;
+  // The user database holds the names SetUser and SetGroup gave it; MayGiveOwners is what
+  // SetMayGiveOwners said (false until then).
+  std::optional<uint32_t> UserIdOf(const std::string& name) override;
+  std::optional<uint32_t> GroupIdOf(const std::string& name) override;
+  bool MayGiveOwners() override { return may_give_owners_; }
+  void SetUser(const std::string& name, uint32_t id) { users_[name] = id; }
+  void SetGroup(const std::string& name, uint32_t id) { groups_[name] = id; }
+  void SetMayGiveOwners(bool may) { may_give_owners_ = may; }
   std::optional<std::string> ReadFile(const std::string& path) override;
   void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override;
   void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override;
@@ -217,6 +240,13 @@ class MemSystem : public platform::System {
   void Note(std::string_view call, const std::string& path, bool ok);
   void Note(std::string_view call, const std::string& from, const std::string& to, bool ok);
 
+  // The path that place names, or the reason it names none.
+  platform::Status Resolve(const platform::PathBeneath& place, std::string* path);
+
+  std::map<std::string, uint32_t> users_, groups_;
+  bool may_give_owners_ = false;
+  std::unordered_map<std::string, unsigned> modes_;                        // by key
+  std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> owners_;  // by key
   bool new_files_private_ = false;
   std::unordered_map<std::string, std::string> folders_;  // key -> path
   std::unordered_map<std::string, File> files_;           // key -> file

@@ -44,7 +44,9 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     if (!s.starts_with(prefix)) return std::nullopt;
     return s.substr(prefix.size());
   };
-  if (s == "y" || s == "dh" || s == "idp" || s == "os" || s == "ow" || s == "cfg-") return;
+  if (s == "y" || s == "dh" || s == "idp" || s == "os" || s == "ow" || s == "cfg-" ||
+      s == "scfl")
+    return;
   if (s == "r") {
     command.recurse = true;
   } else if (s == "ol") {
@@ -69,6 +71,8 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     command.overwrite = s == "o+";
   } else if (auto list = value_after("x@"); list && !list->empty()) {
     command.exclusion_list = std::string(*list);
+  } else if (auto included = value_after("n@"); included && !included->empty()) {
+    command.include_list = std::string(*included);
   } else if (auto log = value_after("ilog"); log && !log->empty()) {
     command.error_log = std::string(*log);
   } else {

@@ -28,8 +28,12 @@ struct RarCommand {
   std::vector<std::string> store_masks;       // -ms<mask;mask...>: stored, not compressed
   std::optional<std::string> exclusion_list;  // -x@<file>: one mask per line
   std::optional<std::string> error_log;       // -ilog<file>
-  // -y, -dh, -idp, -ri<n>[:<ms>], -os, -ow (the format keeps no owner) and -cfg- (the stand-in
-  // reads no configuration file and no RAR variable) are accepted and change nothing here.
+  // -n@<file>: x extracts only the members that a line of the file matches as a mask, or that
+  // lie below a folder a line names (as rar does, '*' and '?' in a line are masks).
+  std::optional<std::string> include_list;
+  // -y, -dh, -idp, -ri<n>[:<ms>], -os, -scfl (UTF-8 list files), -ow (the format keeps no
+  // owner) and -cfg- (the stand-in reads no configuration file and no RAR variable) are
+  // accepted and change nothing here.
 };
 
 // Thrown for a command line the archiver refuses (exit code 7, like rar's command line error).

@@ -286,6 +286,30 @@ TEST_F(StandInRarTest, ExtractsWithTheStoredPathsAndKeepsExistingFilesWithOMinus
   EXPECT_EQ(ReadFile(log_), "");
 }
 
+TEST_F(StandInRarTest, AnIncludeListExtractsTheMembersItsMasksAndFoldersName) {
+  WriteFile(list_, "");
+  ASSERT_EQ(RunRar(ProgramCommand({src_ / "sub", src_ / "top.txt"}, "pw")), 0);
+  const std::string stored = StandInStoredPath(src_.path().substr(0, src_.path().size() - 1));
+  const std::string included = dir_ / "included.lst";
+  const struct {
+    std::string list;
+    bool top, deep;
+  } cases[] = {
+      {stored + "/t?p.txt\n", true, false},
+      {stored + "/sub\r\n", false, true},
+      {stored + "/t?p.txt\n" + stored + "/sub\n", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    WriteFile(included, c.list);
+    TempDir to;
+    ASSERT_EQ(RunRar({"x", "-y", "-ppw", "-inul", "-scfl", "-n@" + included, archive_, to.path()}),
+              0);
+    EXPECT_EQ(std::filesystem::exists(to / (stored + "/top.txt")), c.top);
+    EXPECT_EQ(std::filesystem::exists(to / (stored + "/sub/deep.txt")), c.deep);
+  }
+}
+
 TEST_F(StandInRarTest, ExtractingWithAWrongOrNoPasswordWritesNothingAndLogsEachFile) {
   ASSERT_EQ(RunRar({"a", archive_, "-inul", "-psecret", src_ / "top.txt"}), 0);
   const std::string stored = StandInStoredPath(src_ / "top.txt");
