@@ -16,6 +16,7 @@
 #include "config/ini_document.h"
 #include "config/password_vault.h"
 #include "core/conversion.h"
+#include "core/disk_id.h"
 #include "core/path_part.h"
 #include "core/source_folders.h"
 #include "platform/error.h"
@@ -82,6 +83,9 @@ static_assert(CoversEveryColumn());
 
 constexpr std::array<std::string_view, kScheduleColumnCount> kScheduleKeys = {"DirFrom", "DirTo",
                                                                               "FileName", "Date"};
+// After the four keys, only for a record whose copy's disk is known: a reader that knows the four
+// alone passes it over.
+constexpr std::string_view kScheduleDiskKey = "Disk";
 
 std::string Numbered(std::string_view prefix, int64_t n) {
   return std::string(prefix) + std::to_string(n);
@@ -437,6 +441,15 @@ void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Sec
     for (int column = 0; column < kScheduleColumnCount; ++column) {
       rows[r].Field(column) = std::string(section->Value(kScheduleKeys[column]));
     }
+    if (const std::string_view disk = section->Value(kScheduleDiskKey); !disk.empty()) {
+      if (const std::optional<uint64_t> id = ParseDiskId(disk)) {
+        rows[r].Disk = *id;
+      } else {
+        state.WriteStartupLog("ВНИМАНИЕ! [" + Numbered(kSchedulePrefix, r + 1) + "] " +
+                              std::string(kScheduleDiskKey) + "=" + std::string(disk) +
+                              ": не метка диска; операция будет выполнена без учета диска.");
+      }
+    }
   }
   state.RenameGrid.Assign(std::move(rows));
   // A record whose file would lie outside the copy folders is never carried out; it stays, and
@@ -544,6 +557,7 @@ void WriteSchedules(IniWriter& out, const ScheduleTable& table) {
     for (int column = 0; column < kScheduleColumnCount; ++column) {
       out.Key(kScheduleKeys[column], record.Field(column));
     }
+    if (record.Disk != 0) out.Key(kScheduleDiskKey, DiskIdText(record.Disk));
   }
 }
 

@@ -30,6 +30,10 @@ struct RunContext {
   // The passwords the configuration file held in the clear (a file written before passwords
   // were sealed): when no key can be had to seal them, they are saved again as they were read.
   std::set<std::string> PasswordsReadInClear;
+  // The disk of the root the last run archived to (backup/disk_identity.h): its identity, which
+  // the records it plans carry, and its name for the report; 0 and empty when it has none.
+  uint64_t RunDiskId = 0;
+  std::string RunDiskName;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
   std::string LogFilePath() const { return ProgramDir + LogFileName; }
