@@ -219,7 +219,24 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
   return archived ? TaskOutcome::kDone : TaskOutcome::kFailed;
 }
 
+// A run that finds no task to do: nothing is backed up, which the administrator must learn from
+// the journal and the mail, not only from the log. Returns false (the run did not do its job).
+bool NothingToBackUp(ProgramState& state, const std::string& line) {
+  for (const std::string& text : {line, NothingToBackUpHint(state)}) {
+    state.WriteLog(1, text);
+    state.PagerMemo.push_back(platform::EncodeKoi8rLossy(text));
+    if (!state.context.InteractiveMode) state.system.WriteStandardError("rezerv: " + text + "\n");
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string NothingToBackUpHint(const ProgramState& state) {
+  return "ОШИБКА! Резервные копии не созданы. Создайте или включите задачи в окне программы (" +
+         state.system.ExecutablePath() + " window) или в файле " + state.context.ConfigFilePath() +
+         ".";
+}
 
 bool RunTasks(ProgramState& state) {
   const ProgramSettings& s = state.settings;
@@ -232,15 +249,11 @@ bool RunTasks(ProgramState& state) {
                    "программы резервного копирования! Выполнение задач невозможно!");
     return false;
   }
-  if (s.NumberOfTasks == 0) {
-    state.WriteLog(1, "ОШИБКА! Список задач пуст!");
-    return true;
-  }
+  if (s.NumberOfTasks == 0) return NothingToBackUp(state, "ОШИБКА! Список задач пуст!");
   bool any_on = false;
   for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !switched_off(row);
   if (!any_on) {
-    state.WriteLog(1, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
-    return true;
+    return NothingToBackUp(state, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
   }
 
   std::optional<std::string> root = ChooseRoot(state);
@@ -260,11 +273,12 @@ bool RunTasks(ProgramState& state) {
   }
 
   bool done = !shared;
+  ScheduleRunMemory schedules;  // a record that cannot be carried out is tried once per run
   for (int row = 0; row < tasks.RowCount(); ++row) {
     const TaskOutcome outcome =
         switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
     done = done && outcome == TaskOutcome::kDone;
-    if (!shared) ExecuteSchedules(state);
+    if (!shared) ExecuteSchedules(state, schedules);
   }
 
   // The success line only when every due task was archived.

@@ -114,18 +114,37 @@ TEST_F(BackupRunTest, NothingRunsWithoutArchiverTasksOrASwitchedOnTask) {
   EXPECT_FALSE(RunTasks(state_));  // a run without its archiver did not do its job
   EXPECT_THAT(Messages(), ElementsAre(kNoArchiver));
 
-  InstallArchiver(false);
-  state_.log.MemoLog.clear();
-  EXPECT_TRUE(RunTasks(state_));  // nothing was to be done
-  EXPECT_THAT(Messages(), ElementsAre("ОШИБКА! Список задач пуст!"));
-
-  AddTask("Off", "1111111", "0");
-  AddTask("AlsoOff", "1111111", " 0\t");
-  state_.log.MemoLog.clear();
-  EXPECT_TRUE(RunTasks(state_));
-  EXPECT_THAT(Messages(), ElementsAre("Попытка выполнения задач. ОШИБКА! Все задачи выключены!"));
-
   EXPECT_THAT(state_.PagerMemo, IsEmpty());
+
+  // Nothing backed up is a run that did not do its job, and the lines say what to do, in the log
+  // and in the pager lines (the main report carries the log's).
+  const std::string hint =
+      "ОШИБКА! Резервные копии не созданы. Создайте или включите задачи в "
+      "окне программы (" +
+      system_.ExecutablePath() + " window) или в файле " + state_.context.ConfigFilePath() + ".";
+  InstallArchiver(false);
+  struct Case {
+    const char* name;
+    std::vector<std::string> on_off;  // one task per value
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no task", {}, "ОШИБКА! Список задач пуст!"},
+      {"every task off", {"0", " 0\t"}, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.TaskGrid.Clear();
+    for (const std::string& on : c.on_off)
+      AddTask("Off" + std::to_string(c.on_off.size()), "1111111", on);
+    state_.settings.NumberOfTasks = static_cast<int32_t>(c.on_off.size());
+    state_.log.MemoLog.clear();
+    state_.PagerMemo.clear();
+    EXPECT_FALSE(RunTasks(state_));
+    EXPECT_THAT(Messages(), ElementsAre(c.line, hint));
+    EXPECT_THAT(state_.PagerMemo,
+                ElementsAre(*platform::EncodeKoi8r(c.line), *platform::EncodeKoi8r(hint)));
+  }
   EXPECT_EQ(state_.RenameGrid.Record(0).Date, "20240304");
   EXPECT_FALSE(Exists("main"));
 }
@@ -368,7 +387,8 @@ TEST_F(BackupRunTest, AnUnreadableArchiverLogIsLoggedAndKeptAndTheRunGoesOn) {
 }
 
 // A planned move whose folder cannot be made (the yearly copy folder is blocked by a file) does
-// not end the run: the tasks after it are archived and the deletions are carried out.
+// not end the run: the tasks after it are archived and the deletions are carried out. It is
+// tried and logged once in the run, not after every task.
 TEST_F(BackupRunTest, AMoveWhoseFolderCannotBeMadeIsKeptAndTheRunGoesOn) {
   InstallArchiver();
   testing::WriteFile(dir_ / Native("main/Yearly"), "a file where the yearly folder should be");
@@ -378,9 +398,12 @@ TEST_F(BackupRunTest, AMoveWhoseFolderCannotBeMadeIsKeptAndTheRunGoesOn) {
       {{"4", "5", "20230304_Docs.rar", "20240304"}, {"1", "0", "20240201_Docs.rar", "20240302"}});
   AddTask("Docs");
   AddTask("Second");
+  AddTask("Third");
   RunTasks(state_);
-  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " +
-                                   dir_ / Native("main/Yearly/Docs/")));
+  const std::vector<std::string> messages = Messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                       "ОШИБКА! Не могу создать директорию: " + dir_ / Native("main/Yearly/Docs/")),
+            1);
   EXPECT_TRUE(Exists("main/Daily/Second/20240304_Second.rar"));
   EXPECT_FALSE(Exists("main/Daily/Docs/20240201_Docs.rar"));
   EXPECT_TRUE(Exists("main/Monthly/Docs/20230304_Docs.rar"));

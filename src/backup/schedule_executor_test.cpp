@@ -221,29 +221,35 @@ Scenario RandomScenario(std::mt19937& random, int max_rows, size_t max_calls = 1
   return s;
 }
 
+// Where two lists of lines part: the line of each there ("-" past the end).
+std::string FirstDifference(const std::vector<std::string>& expected,
+                            const std::vector<std::string>& actual) {
+  size_t i = 0;
+  while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
+  if (i == expected.size() && i == actual.size()) return "the same";
+  return "line " + std::to_string(i) + ": expected '" + (i < expected.size() ? expected[i] : "-") +
+         "', actual '" + (i < actual.size() ? actual[i] : "-") + "'";
+}
+
 // Runs the scenario with the reference and with the executor; a failed assertion when they
 // differ in anything.
 void ExpectSameAsReference(const Scenario& scenario, int n, Outcome& expected) {
-  expected = RunScenario(scenario, [](ProgramState& s) { testing::ReferenceExecuteSchedules(s); });
-  Outcome actual = RunScenario(scenario, [](ProgramState& s) { ExecuteSchedules(s); });
+  std::vector<ScheduleRecord> kept_in_run;
+  expected = RunScenario(
+      scenario, [&](ProgramState& s) { testing::ReferenceExecuteSchedules(s, &kept_in_run); });
+  ScheduleRunMemory run;
+  Outcome actual = RunScenario(scenario, [&](ProgramState& s) { ExecuteSchedules(s, run); });
   bool same = actual.calls == expected.calls && actual.files == expected.files &&
               actual.log == expected.log && actual.error == expected.error &&
               actual.table == expected.table;
-  // The first line where the file operations or the logs part.
-  auto first_difference = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-    return (i < a.size() ? a[i] : "(end)") + " / " + (i < b.size() ? b[i] : "(end)");
-  };
-  ASSERT_TRUE(same) << "case " << n << ", calls part at "
-                    << first_difference(expected.calls, actual.calls) << ", logs at "
-                    << first_difference(expected.log, actual.log) << ", reserve '"
-                    << scenario.reserved_path << "', presorted " << scenario.presorted << ", calls "
-                    << scenario.planned.size() << ", table:\n"
+  ASSERT_TRUE(same) << "case " << n << ", reserve '" << scenario.reserved_path << "', presorted "
+                    << scenario.presorted << ", calls " << scenario.planned.size() << ", table:\n"
                     << Describe(scenario.rows) << "expected table:\n"
                     << Describe(expected.table) << "actual table:\n"
                     << Describe(actual.table) << "error: " << expected.error.value_or("-") << " / "
-                    << actual.error.value_or("-");
+                    << actual.error.value_or("-")
+                    << "\nlog: " << FirstDifference(expected.log, actual.log)
+                    << "\ncalls: " << FirstDifference(expected.calls, actual.calls);
 }
 
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
@@ -351,6 +357,7 @@ class ScheduleExecutorFilesTest : public ::testing::Test {
   testing::MemSystem system;
   testing::FaultySystem faulty{system};  // passes every call on until a test names a fault
   ProgramState state{faulty};
+  ScheduleRunMemory run;  // one run's
   std::string main_root = Native("/b/main/");
   std::string reserve_root = Native("/b/reserve/");
 
@@ -386,7 +393,7 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
       {"1", "0", "20240227_Docs.rar", "2024034"},   // no date
   });
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_FALSE(Exists(daily));
   EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
@@ -427,7 +434,7 @@ TEST_F(ScheduleExecutorFilesTest, AMoveWhoseSourceCannotBeDeletedKeepsBothAndGoe
   state.RenameGrid.Assign(
       {{"1", "3", "20240226_Docs.rar", "20240304"}, {"3", "0", "20240101_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
   EXPECT_EQ(ReadFile(daily), "archive of 26 February");
@@ -458,7 +465,7 @@ TEST_F(ScheduleExecutorFilesTest, AFailedCopyOrDeletionLeavesTheFileAsItWas) {
   state.RenameGrid.Assign(
       {{"1", "3", "20240226_Docs.rar", "20240304"}, {"4", "0", "20240101_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_EQ(ReadFile(daily), "archive of 26 February");
   EXPECT_FALSE(Exists(weekly));
@@ -486,7 +493,7 @@ TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
                            {"1", "0", "20240202_Docs.rar", "20240304"},
                            {"1", "0", "20240203_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   std::string reserve_weekly = reserve_root + Native("Weekly/Docs/20240226_Docs.rar");
   EXPECT_EQ(ReadFile(reserve_weekly), reserve_daily);
@@ -509,7 +516,7 @@ TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
   system.AddFile(weekly, "old");
   state.RenameGrid.Assign({{"1", "3", "20240226_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_EQ(ReadFile(daily), "new");
   EXPECT_EQ(ReadFile(weekly), "old");
@@ -538,7 +545,7 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
   state.RenameGrid.Assign(
       {{"1", "4", "20240226_Docs.rar", "20240304"}, {"1", "3", "20240227_Docs.rar", "20240304"}});
   system.KeepJournal();
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
   EXPECT_EQ(ReadFile(main_root + Native("Monthly/Docs/20240226_Docs.rar")), "a");
   EXPECT_EQ(ReadFile(main_root + Native("Weekly/Docs/20240227_Docs.rar")), "b");
   EXPECT_FALSE(Exists(daily + "20240226_Docs.rar"));
@@ -557,7 +564,8 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
   ProgramState other(failing);
   other.settings.BackupPath = main_root;
   other.RenameGrid.Assign({{"1", "3", "20240228_Docs.rar", "20240304"}});
-  ExecuteSchedules(other);
+  ScheduleRunMemory other_run;
+  ExecuteSchedules(other, other_run);
   EXPECT_EQ(ReadFile(main_root + Native("Weekly/Docs/20240228_Docs.rar")), "c");
   EXPECT_EQ(ReadFile(daily + "20240228_Docs.rar"), "c");
   ASSERT_FALSE(other.log.MemoLog.empty());
@@ -577,7 +585,7 @@ TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
                            {"4", "5", "20230304_Docs.rar", "20240303"},
                            {"1", "0", "20240301_Docs.rar", "20240401"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_TRUE(Exists(monthly));
   EXPECT_FALSE(Exists(daily));
@@ -586,11 +594,26 @@ TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
   EXPECT_EQ(state.RenameGrid.Records(),
             (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240303"},
                                          {"1", "0", "20240301_Docs.rar", "20240401"}}));
-  // The next call tries it again, once.
+  // The later calls of the run (one after every task) pass it over without a word or a look at
+  // the disk, also when another record falls due beside it; the next run tries it again, once.
   state.log.MemoLog.clear();
-  ExecuteSchedules(state);
+  system.KeepJournal();
+  ExecuteSchedules(state, run);
+  state.RenameGrid.Add({"1", "0", "20240201_Docs.rar", "20240304"});  // planned again
+  ExecuteSchedules(state, run);
+  EXPECT_EQ(system.journal(), (std::vector<std::string>{"FileExists " + daily + " = no",
+                                                        "DeleteFile " + daily + " = no"}));
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{"Выполняем задачу по удалению файла: " + daily,
+                                      "ОШИБКА! Не удаление Файла " + daily + " НЕ выполнено!!!"}));
+  state.log.MemoLog.clear();
+  ScheduleRunMemory next_run;
+  ExecuteSchedules(state, next_run);
   EXPECT_EQ(LogTexts(), std::vector<std::string>{"ОШИБКА! Не могу создать директорию: " +
                                                  main_root + Native("Yearly/Docs/")});
+  EXPECT_EQ(state.RenameGrid.Records(),
+            (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240303"},
+                                         {"1", "0", "20240301_Docs.rar", "20240401"}}));
 }
 
 }  // namespace
@@ -621,7 +644,11 @@ TEST_F(ScheduleExecutorFilesTest, ARecordOfADiskAwayWaitsForItsDisk) {
                            {"1", "0", "20240228_Docs.rar", "20240304", 0},       // of no disk
                            {"1", "0", "20230101_Docs.rar", "20230304", disk_a}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
+  // The run's later calls pass the waiting records over without a word.
+  const std::vector<std::string> first_call = LogTexts();
+  ExecuteSchedules(state, run);
+  EXPECT_EQ(LogTexts(), first_call);
 
   EXPECT_EQ(ReadFile(daily + "20240226_Docs.rar"), "B's copy");
   EXPECT_FALSE(Exists(weekly + "20240226_Docs.rar"));
@@ -644,7 +671,8 @@ TEST_F(ScheduleExecutorFilesTest, ARecordOfADiskAwayWaitsForItsDisk) {
   system.AddFile(daily + "20240225_Docs.rar", "A's older copy");
   system.AddFile(daily + "20240305_Docs.rar", "A's newest copy");
   state.log.MemoLog.clear();
-  ExecuteSchedules(state);
+  ScheduleRunMemory next_run;
+  ExecuteSchedules(state, next_run);
   EXPECT_EQ(ReadFile(weekly + "20240226_Docs.rar"), "A's copy");
   EXPECT_FALSE(Exists(daily + "20240226_Docs.rar"));
   EXPECT_FALSE(Exists(daily + "20240225_Docs.rar"));

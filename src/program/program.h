@@ -56,13 +56,18 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 // run are removed (RemoveLeftovers). A batch run holds the lock to the end. Interactive mode
 // releases it once the files are read, so that batch runs go on while the window is open
 // (WindowSession), and takes it again for the closing steps, waiting while a run holds it and
-// merging what the files gained meanwhile.
+// merging what the files gained meanwhile; when that fails (the lock, or a changed file that
+// cannot be read or merged), the files are left as they are, the window's version is written
+// beside them (WindowSession::KeepBeside), the frontend's error box names it, and the process
+// ends with kExitError.
 // An error that ends the start skips everything after it (then the mail, the configuration file
 // and the log file are skipped and the files keep their previous contents). The closing steps
 // (mail report, configuration file, log file) each run even when an earlier one failed.
 // Errors go to the frontend's error box when there are windows, else to standard error and the
 // system log. Returns kExitError after any such error, else kExitNotDone when the batch run did
-// not do its job, else kExitDone.
+// not do its job or when a start without arguments found no configuration file and no window
+// could open (a scheduled run before any task was made: the hint of NothingToBackUpHint goes to
+// the log and standard error), else kExitDone.
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend);
 
