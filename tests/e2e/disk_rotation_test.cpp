@@ -81,6 +81,14 @@ class RotationModel {
 
   const std::set<std::string>& Files(char disk) { return files_[disk]; }
 
+  // The records of disks other than this one that are due on the day: each is named once in
+  // the run's log as waiting for its disk.
+  int DueAway(const std::string& today, char disk) const {
+    return static_cast<int>(std::count_if(records_.begin(), records_.end(), [&](const Record& r) {
+      return r.disk != disk && r.date <= today;
+    }));
+  }
+
   std::multiset<std::string> Records() const {
     std::multiset<std::string> texts;
     for (const Record& r : records_) texts.insert(Text(r));
@@ -282,6 +290,7 @@ TEST_F(DiskRotationTest, TwoDisksSwappedEveryWeekEachKeepTheirOwnRotation) {
       }
       in_place = other;
     }
+    const int due_away = model.DueAway(ymd, in_place);
     const ProgramRun run = RunUnder({"faketime", platform::FormatLogStamp(today)});
     ASSERT_EQ(run.exit_code, 0) << ymd << ": " << run.standard_error;
     model.Run(today, in_place);
@@ -299,9 +308,11 @@ TEST_F(DiskRotationTest, TwoDisksSwappedEveryWeekEachKeepTheirOwnRotation) {
 
     const std::vector<std::string> block = LastBlock();
     EXPECT_THAT(block, ::testing::Contains(::testing::HasSubstr("Диск копий: Диск ")));
-    away_lines += static_cast<int>(std::count_if(block.begin(), block.end(), [](auto& line) {
+    const auto waiting = std::count_if(block.begin(), block.end(), [](auto& line) {
       return line.find("копия на другом диске") != std::string::npos;
-    }));
+    });
+    EXPECT_EQ(waiting, due_away) << ymd;
+    away_lines += static_cast<int>(waiting);
   }
   // Both disks saw every kind of operation, and those that fell due while their disk was away
   // were carried out when it came back.
