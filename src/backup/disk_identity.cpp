@@ -113,6 +113,8 @@ void UseDiskIdentity(ProgramState& state, const std::string& root) {
 }
 
 bool RootDisks::Holds(uint64_t id) {
+  // The disk the run archives to is in place: no file need be read for the records it plans.
+  if (id != 0 && id == state_.context.RunDiskId) return true;
   if (!read_) {
     const ProgramSettings& s = state_.settings;
     auto id_of = [this](const std::string& root) {

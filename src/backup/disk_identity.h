@@ -56,7 +56,8 @@ std::string DiskIdentityText(const DiskIdentity& identity);
 void UseDiskIdentity(ProgramState& state, const std::string& root);
 
 // The identities of the roots in place (BackupPath, and ReservedPath when set), read at the
-// first question and then kept: one reading per executor call.
+// first question and then kept: one reading per executor call. The disk of the run (RunDiskId,
+// which UseDiskIdentity has just read from the run's root) is in place without a reading.
 class RootDisks {
  public:
   explicit RootDisks(ProgramState& state) : state_(state) {}

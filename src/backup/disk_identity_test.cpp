@@ -139,6 +139,11 @@ TEST_F(DiskIdentityTest, ARecordOfADiskAwayWaitsAYearThenIsGivenUp) {
   EXPECT_EQ(DiskOfCopy(state, {"1", "0", "20240226_Docs.rar", "20240304", main_disk}, "20240304",
                        damaged),
             CopyDisk::kAway);
+  // The disk the run archives to is in place without a reading.
+  state.context.RunDiskId = away;
+  EXPECT_EQ(
+      DiskOfCopy(state, {"1", "0", "20240226_Docs.rar", "20240304", away}, "20240304", damaged),
+      CopyDisk::kHere);
 }
 
 }  // namespace
