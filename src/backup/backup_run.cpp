@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backup/archiver.h"
+#include "backup/disk_identity.h"
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
 #include "core/copy_folder.h"
@@ -258,6 +259,8 @@ bool RunTasks(ProgramState& state) {
   std::optional<std::string> root = ChooseRoot(state);
   if (!root) return false;
   MakeCopyFolders(state, *root);
+  // The disk of this run: the records planned for its archives carry it.
+  UseDiskIdentity(state, *root);
   // Two settings naming one copy folder: the tasks are archived, but no copy is moved or
   // deleted, and none is planned to be.
   const std::optional<std::string> shared = SharedCopyFolder(state);

@@ -558,6 +558,32 @@ TEST_F(ConfigFileTest, RefusedScheduleRecordsAreNamedAndKept) {
   EXPECT_NE(saved.find("[Schedule4]\r\nDirFrom=9\r\n"), std::string::npos);
 }
 
+// The disk of a record's copy is a key after the four, written only when known: a file without
+// it reads and saves as before, and a value that is no identity is named and left out.
+TEST_F(ConfigFileTest, TheDiskOfARecordFollowsItsFourKeys) {
+  WriteConfig(Settings({{"NumberOfSchedules", "3"}}) +
+              "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+              "disk=00000000000000AB\r\n"
+              "[Schedule2]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+              "[Schedule3]\r\nDirFrom=1\r\nDirTo=4\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+              "Disk=AB\r\n");
+  auto state = Load();
+  EXPECT_EQ(state->RenameGrid.Record(0).Disk, 0xabu);
+  EXPECT_EQ(state->RenameGrid.Record(1).Disk, 0u);
+  EXPECT_EQ(state->RenameGrid.Record(2).Disk, 0u);
+  EXPECT_THAT(Messages(*state),
+              ::testing::Contains("ВНИМАНИЕ! [Schedule3] Disk=AB: не метка диска; операция будет "
+                                  "выполнена без учета диска."));
+  SaveConfiguration(*state);
+  const std::string saved = SavedText();
+  EXPECT_NE(saved.find("[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=20240304_A.rar\r\n"
+                       "Date=20240311\r\nDisk=00000000000000ab\r\n[Schedule2]\r\nDirFrom=1\r\n"
+                       "DirTo=3\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n[Schedule3]\r\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("Disk=AB"), std::string::npos);
+}
+
 TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
   const std::string long_folder(3000, 'd');
   WriteConfig(Settings({{"NumberOfTasks", "3"}}) +

@@ -34,6 +34,10 @@ struct RunContext {
   // The passwords the configuration file held sealed and that were opened, each with the stored
   // form it was read in: a password that is not changed is saved again in that form.
   std::map<std::string, std::string> PasswordsReadSealed;
+  // The disk of the root the last run archived to (backup/disk_identity.h): its identity, which
+  // the records it plans carry, and its name for the report; 0 and empty when it has none.
+  uint64_t RunDiskId = 0;
+  std::string RunDiskName;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
   std::string LogFilePath() const { return ProgramDir + LogFileName; }

@@ -222,7 +222,8 @@ class CalendarTest : public ProgramFolder {
   std::set<std::string> ArchiveTree() const {
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(path("backup"))) {
-      if (!entry.is_directory()) {
+      // The root's disk identity is no copy.
+      if (!entry.is_directory() && entry.path().filename() != ".rezerv-disk") {
         files.insert(fs::relative(entry.path(), path("backup")).string());
       }
     }

@@ -143,6 +143,7 @@ class UntrustedConfigTest : public ProgramFolder, public ::testing::WithParamInt
     for (const char* copy : {"Daily", "Periodicaly", "Weekly", "Monthly", "Yearly"}) {
       skipped.insert(Native(std::string("backup/") + copy));
     }
+    skipped.insert(Native("backup/.rezerv-disk"));  // the root's disk identity, made by the run
     for (const std::string& entry : may_change) skipped.insert(Native(entry));
     std::map<std::string, std::string> entries;
     const fs::path root = PathOf(root_.path());
