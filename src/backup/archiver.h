@@ -51,9 +51,11 @@ std::string NotASwitch(std::string path);
 
 // The archiver's arguments for the task of that row, one per piece of its command line:
 //   a, archive path, -y, [-p<password>], -r, -dh, -idp, -ri15, -ms<stored types>,
-//   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<error log>,
-//   then one argument per source folder of the Directory value, out of its double quotes.
-// -p only for a non-empty password, -inul only when RAR_ShowMessage is off, -os only when
+//   -x@<exclusion list>, -m<RAR_CompressMetod>, [-rr<RecoveryPercent>%], [-inul], [-os],
+//   -ilog<error log>, then one argument per source folder of the Directory value, out of its
+//   double quotes.
+// -p only for a non-empty password, -rr (a recovery record of that share of the archive) only
+// for a RecoveryPercent above 0, -inul only when RAR_ShowMessage is off, -os only when
 // RAR_UseNTFSstream is on. The archive path, the list file and a source folder that would
 // begin with "-" or "@" are given behind "./" (the same file: the working directory is
 // ProgramDir), so that no value of the configuration stands where the archiver reads a switch

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backup/archiver.h"
+#include "backup/recheck.h"
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
 #include "core/copy_folder.h"
@@ -276,6 +277,9 @@ bool RunTasks(ProgramState& state) {
     done = done && outcome == TaskOutcome::kDone;
     if (!shared) ExecuteSchedules(state);
   }
+
+  // Older copies are re-tested by batch runs, after the new archives.
+  if (!state.context.InteractiveMode) done = RecheckOldCopies(state) && done;
 
   // The success line only when every due task was archived.
   if (done && state.PagerMemo.empty()) {

@@ -243,6 +243,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
     {"VerifyArchives", &S::VerifyArchives, Form::kLenientFlag},
+    {"RecheckMinutes", &S::RecheckMinutes, Form::kLenientRange, 0, 1440},
+    {"RecoveryPercent", &S::RecoveryPercent, Form::kLenientRange, 0, 10},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.

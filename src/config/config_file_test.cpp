@@ -573,6 +573,8 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
       "VerifyArchives=1\r\n"
+      "RecheckMinutes=10\r\n"
+      "RecoveryPercent=0\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -627,6 +629,8 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPPassword = "Пароль";
   changed.SMTPCAFile = "/etc/ca.pem";
   changed.VerifyArchives = false;
+  changed.RecheckMinutes = 0;
+  changed.RecoveryPercent = 5;
 
   const ProgramSettings defaults;
   ProgramSettings copy;

@@ -70,6 +70,8 @@ struct ProgramSettings {
   std::string SMTPPassword;       // in the clear in memory only; stored sealed, never logged
   std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
   bool VerifyArchives = true;     // every new archive is tested by the archiver (rar t)
+  int32_t RecheckMinutes = 10;    // a batch run re-tests older copies this long; 0: never
+  int32_t RecoveryPercent = 0;    // recovery record of new archives, % of their size; 0: none
 };
 
 class ProgramState {

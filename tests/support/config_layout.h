@@ -10,7 +10,7 @@
 
 namespace rezerv::testing {
 
-inline constexpr std::array<std::string_view, 29> kSettingsKeys = {"BackupPath",
+inline constexpr std::array<std::string_view, 31> kSettingsKeys = {"BackupPath",
                                                                    "ReservedPath",
                                                                    "DailyPath",
                                                                    "PeriodicalyPath",
@@ -38,7 +38,9 @@ inline constexpr std::array<std::string_view, 29> kSettingsKeys = {"BackupPath",
                                                                    "SMTPUser",
                                                                    "SMTPPassword",
                                                                    "SMTPCAFile",
-                                                                   "VerifyArchives"};
+                                                                   "VerifyArchives",
+                                                                   "RecheckMinutes",
+                                                                   "RecoveryPercent"};
 
 // In column order of the task record; column 16 as it is written.
 inline constexpr std::array<std::string_view, 19> kTaskKeys = {"TaskName",
