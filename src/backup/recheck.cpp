@@ -96,7 +96,8 @@ class Indexes {
       try {
         WriteRecheckIndex(state_.system, root, entry.index);
       } catch (const Error& error) {
-        state_.WriteLog(1, "ОШИБКА! Даты проверки копий не сохранены: " + std::string(error.what()));
+        state_.WriteLog(1,
+                        "ОШИБКА! Даты проверки копий не сохранены: " + std::string(error.what()));
         ok = false;
       }
     }
@@ -124,16 +125,20 @@ std::vector<Candidate> Candidates(ProgramState& state, Indexes& indexes, std::st
     if (name.empty() || PathPartFault(name) || !seen.insert(name).second) continue;
     for (FoundCopy& copy :
          FindCopies(state.system, state.settings, state.context.ProgramDir, name)) {
-      Candidate c{name, task.Password(), RootOfCopy(state.settings, copy, name),
-                  copy.path.substr(platform::FolderOf(copy.path).size()), std::move(copy), {}};
+      Candidate c{name,
+                  task.Password(),
+                  RootOfCopy(state.settings, copy, name),
+                  copy.path.substr(platform::FolderOf(copy.path).size()),
+                  std::move(copy),
+                  {}};
       present[c.root].insert(c.file_name);
       const RecheckIndex& index = indexes.Of(c.root);
       const auto entry = index.tested.find(c.file_name);
-      c.last_test = entry != index.tested.end() ? entry->second
+      c.last_test = entry != index.tested.end()     ? entry->second
                     : state.settings.VerifyArchives ? c.copy.date_stamp
                                                     : std::string();
-      const bool recent = !c.last_test.empty() &&
-                          DayNumber(today) - DayNumber(c.last_test) < kRetestIntervalDays;
+      const bool recent =
+          !c.last_test.empty() && DayNumber(today) - DayNumber(c.last_test) < kRetestIntervalDays;
       if (c.copy.date_stamp >= today || recent || IsSealedPassword(c.password)) continue;
       all.push_back(std::move(c));
     }
@@ -210,8 +215,8 @@ bool RecheckOldCopies(ProgramState& state) {
   const std::vector<Candidate> candidates = Candidates(state, indexes, today, present);
   if (candidates.empty()) return indexes.WriteChanged(present);
 
-  state.WriteLog(0, "Повторная проверка старых копий (не более " + std::to_string(minutes) +
-                        " мин.)");
+  state.WriteLog(0,
+                 "Повторная проверка старых копий (не более " + std::to_string(minutes) + " мин.)");
   const std::string archiver = state.context.ProgramDir + std::string(platform::kArchiverName);
   const std::string error_log = state.context.ProgramDir + ".rezerv-recheck.rarlog";
   const std::vector<platform::EnvironmentVariable> environment =
@@ -246,11 +251,11 @@ bool RecheckOldCopies(ProgramState& state) {
       SetCopyAside(state, indexes, c, outcome);
       ok = false;
     } else {
-      const std::string why = !end           ? "архиватор не запущен: " + run.status.reason()
-                              : end->signaled ? "проверка прервана сигналом " +
-                                                    std::to_string(end->code)
-                                              : "проверка завершилась с кодом " +
-                                                    std::to_string(end->code) + Messages(outcome);
+      const std::string why =
+          !end ? "архиватор не запущен: " + run.status.reason()
+          : end->signaled
+              ? "проверка прервана сигналом " + std::to_string(end->code)
+              : "проверка завершилась с кодом " + std::to_string(end->code) + Messages(outcome);
       state.WriteLog(1, "ОШИБКА! Копию " + c.copy.path + " не удалось проверить: " + why + "!");
       AddPagerLine(state, c, " НЕ ПРОВЕРЕНА!");
       ok = false;
@@ -258,9 +263,10 @@ bool RecheckOldCopies(ProgramState& state) {
     }
   }
   if (tested < candidates.size()) {
-    state.WriteLog(0, "Повторная проверка копий остановлена: отведенное время истекло, ждут "
-                      "проверки копий: " +
-                          std::to_string(candidates.size() - tested));
+    state.WriteLog(0,
+                   "Повторная проверка копий остановлена: отведенное время истекло, ждут "
+                   "проверки копий: " +
+                       std::to_string(candidates.size() - tested));
   }
   return indexes.WriteChanged(present) && ok;
 }

@@ -46,7 +46,8 @@ void WriteRecheckIndex(platform::System& system, const std::string& root,
                        const RecheckIndex& index) {
   std::string text;
   for (const auto& [name, date] : index.tested) text += date + " " + name + "\n";
-  for (const std::string& name : index.damaged) text += std::string(kDamagedWord) + " " + name + "\n";
+  for (const std::string& name : index.damaged)
+    text += std::string(kDamagedWord) + " " + name + "\n";
   system.WriteFileAtomic(root + std::string(kRecheckIndexName), text);
 }
 

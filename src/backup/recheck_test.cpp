@@ -21,8 +21,8 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::Not;
 using testing::Native;
+using ::testing::Not;
 
 class RecheckTest : public ::testing::Test {
  protected:
@@ -106,10 +106,8 @@ TEST_F(RecheckTest, OldestTestedFirstWithinTheBudget) {
 
   // The next run goes on where this one stopped; a month after its last test a copy is due
   // again.
-  for (const auto& [day, expected] :
-       std::vector<std::pair<int, std::vector<std::string>>>{{11, {tested_0201, made_0203}},
-                                                             {30, {}},
-                                                             {31, {tested_0301}}}) {
+  for (const auto& [day, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+           {11, {tested_0201, made_0203}}, {30, {}}, {31, {tested_0301}}}) {
     SCOPED_TRACE(day);
     tested_.clear();
     system_.SetNow({2024, 3, day, 3, 0, 0});
@@ -173,11 +171,11 @@ TEST_F(RecheckTest, ADamagedCopyIsSetAsideAndKept) {
   EXPECT_THAT(Messages(), Contains("ОШИБКА! Копию " + refused +
                                    " не удалось проверить: проверка завершилась с кодом 7 [CRC "
                                    "failed in a.txt]!"));
-  EXPECT_THAT(state_.PagerMemo,
-              ElementsAre(platform::EncodeKoi8rLossy(
-                              "ОШИБКА! Задача:Docs копия 20240126_Docs.rar ПОВРЕЖДЕНА!"),
-                          platform::EncodeKoi8rLossy(
-                              "ОШИБКА! Задача:Docs копия 20240128_Docs.rar НЕ ПРОВЕРЕНА!")));
+  EXPECT_THAT(
+      state_.PagerMemo,
+      ElementsAre(
+          platform::EncodeKoi8rLossy("ОШИБКА! Задача:Docs копия 20240126_Docs.rar ПОВРЕЖДЕНА!"),
+          platform::EncodeKoi8rLossy("ОШИБКА! Задача:Docs копия 20240128_Docs.rar НЕ ПРОВЕРЕНА!")));
   EXPECT_EQ(system_.Contents(Native("/main/.rezerv-tested")),
             "20240310 20240127_Mail.rar\n20240310 20240129_Docs.rar\n"
             "damaged 20240126_Docs.damaged.rar\n");
