@@ -503,7 +503,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        true,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kNotWritten},
        kPagerNotMade},
       {"not started",
@@ -511,7 +512,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        false,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs файл " + archive + " не создан!"},
        kPagerNotMade},
       // Written under the archive's name while no archiver ran: no copy of this run either.
@@ -520,7 +522,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        true,
        true,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kDamaged},
        kPagerDamaged},
       {"a failed test",

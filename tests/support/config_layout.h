@@ -10,7 +10,7 @@
 
 namespace rezerv::testing {
 
-inline constexpr std::array<std::string_view, 31> kSettingsKeys = {"BackupPath",
+inline constexpr std::array<std::string_view, 32> kSettingsKeys = {"BackupPath",
                                                                    "ReservedPath",
                                                                    "DailyPath",
                                                                    "PeriodicalyPath",
@@ -39,6 +39,7 @@ inline constexpr std::array<std::string_view, 31> kSettingsKeys = {"BackupPath",
                                                                    "SMTPPassword",
                                                                    "SMTPCAFile",
                                                                    "VerifyArchives",
+                                                                   "StoredTypes",
                                                                    "RecheckMinutes",
                                                                    "RecoveryPercent"};
 
