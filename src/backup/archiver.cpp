@@ -138,6 +138,8 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
   args.push_back("-cfg-");
   args.push_back("-x@" + NotASwitch(ExclusionListPath(state, name)));
   args.push_back("-m" + std::to_string(s.RAR_CompressMetod));
+  // A recovery record lets the archiver repair a copy that is damaged later (rar r).
+  if (s.RecoveryPercent > 0) args.push_back("-rr" + std::to_string(s.RecoveryPercent) + "%");
   if (!s.RAR_ShowMessage) args.push_back("-inul");
   if (s.RAR_UseNTFSstream) args.push_back("-os");
   args.push_back("-ilog" + ArchiverLogFolder(state) + ArchiverLogName(name));

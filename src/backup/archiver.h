@@ -63,10 +63,11 @@ void StopIfRequested(ProgramState& state);
 
 // The archiver's arguments for the task of that row, one per piece of its command line:
 //   a, archive path, -y, [PasswordArgument], -r, -dh, -idp, -ri15, -ms<stored types>, -ol, [-ow],
-//   -cfg-, -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<error log>,
+//   -cfg-, -x@<exclusion list>, -m<RAR_CompressMetod>, [-rr<RecoveryPercent>%], [-inul], [-os], -ilog<error log>,
 //   then one argument per source folder of the Directory value, out of its double quotes.
 // -p only for a non-empty password, -inul only when RAR_ShowMessage is off, -os only when
-// RAR_UseNTFSstream is on. -ol stores a symbolic link as a link and never reads what it points
+// RAR_UseNTFSstream is on, -rr (a recovery record of that share of the archive) only for a
+// RecoveryPercent above 0. -ol stores a symbolic link as a link and never reads what it points
 // to (a run as root must not pack another user's private file, nor wait for ever on a link to
 // /proc/kmsg); -ow (POSIX) stores each file's owner and group, so that a restore by root can give
 // them back; -cfg- makes the archiver ignore its configuration file and the RAR variable, which

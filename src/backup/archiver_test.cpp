@@ -116,6 +116,14 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
        concat({kHead,
                kMiddle,
                {"-m3", kIlog, Native("/data/Мои документы"), Native("/a b/ c "), Native("/x")}})},
+      {"recovery record, after the method",
+       [](ProgramState& s) {
+         s.settings.RecoveryPercent = 10;
+         s.settings.RAR_ShowMessage = false;
+       },
+       concat({kHead,
+               kMiddle,
+               {"-m3", "-rr10%", "-inul", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"a single folder",
        [](ProgramState& s) { s.TaskGrid.SetCell(kDirectory, 0, Native("\"/x\"")); },
        concat({kHead, kMiddle, {"-m3", kIlog, Native("/x")}})},

@@ -6,6 +6,7 @@
 
 #include "backup/archiver.h"
 #include "backup/disk_identity.h"
+#include "backup/recheck.h"
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
 #include "core/copy_folder.h"
@@ -282,6 +283,9 @@ bool RunTasks(ProgramState& state) {
     StopIfRequested(state);
     if (!shared) ExecuteSchedules(state, schedules);
   }
+
+  // Older copies are re-tested by batch runs, after the new archives.
+  if (!state.context.InteractiveMode) done = RecheckOldCopies(state) && done;
 
   // The success line only when every due task was archived.
   if (done && state.PagerMemo.empty()) {

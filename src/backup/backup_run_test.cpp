@@ -58,6 +58,9 @@ class BackupRunTest : public ::testing::Test {
     state_.settings.BackupPath = dir_ / Native("main/");
     state_.settings.ReservedPath = "";
     state_.settings.DiskQuota = 100;
+    // The re-test of older copies after the new archives has tests of its own (recheck_test and
+    // the end-to-end runs); here it would test the copies each test makes on purpose.
+    state_.settings.RecheckMinutes = 0;
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(state_.context.ProgramDir);
   }

@@ -252,6 +252,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
     {"VerifyArchives", &S::VerifyArchives, Form::kCheckedFlag},
     {"StoredTypes", &S::StoredTypes, Form::kMaskList},
+    {"RecheckMinutes", &S::RecheckMinutes, Form::kLenientRange, 0, 1440},
+    {"RecoveryPercent", &S::RecoveryPercent, Form::kLenientRange, 0, 10},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.

@@ -687,6 +687,8 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
       "VerifyArchives=1\r\nStoredTypes=*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab\r\n"
+      "RecheckMinutes=10\r\n"
+      "RecoveryPercent=0\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -742,6 +744,8 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPCAFile = "/etc/ca.pem";
   changed.VerifyArchives = false;
   changed.StoredTypes = "*.vhd";
+  changed.RecheckMinutes = 0;
+  changed.RecoveryPercent = 5;
 
   const ProgramSettings defaults;
   ProgramSettings copy;

@@ -28,6 +28,15 @@ bool ValidPriority(std::string_view value) {
   return colon == std::string_view::npos || AllDigits(value.substr(colon + 1));
 }
 
+// -rr<1..100>%: the recovery record's share of the archive.
+bool ValidPercent(std::string_view value) {
+  if (!value.ends_with('%')) return false;
+  value.remove_suffix(1);
+  if (!AllDigits(value) || value.size() > 3) return false;
+  const int percent = std::stoi(std::string(value));
+  return percent >= 1 && percent <= 100;
+}
+
 std::vector<std::string> SplitMasks(std::string_view list) {
   std::vector<std::string> masks;
   while (!list.empty()) {
@@ -61,6 +70,8 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     command.store_masks = SplitMasks(*masks);
   } else if (s.size() == 2 && s[0] == 'm' && s[1] >= '0' && s[1] <= '5') {
     command.method = s[1] - '0';
+  } else if (auto percent = value_after("rr"); percent && ValidPercent(*percent)) {
+    command.recovery_percent = std::stoi(std::string(*percent));
   } else if (s == "p-") {
     command.password.reset();
     command.password_from_input = false;

@@ -25,6 +25,7 @@ struct RarCommand {
   bool recurse = false;                       // -r
   bool quiet = false;                         // -inul
   int method = 3;                             // -m<0..5>
+  int recovery_percent = 0;                   // -rr<1..100>%: a recovery record (none written)
   std::vector<std::string> store_masks;       // -ms<mask;mask...>: stored, not compressed
   std::optional<std::string> exclusion_list;  // -x@<file>: one mask per line
   std::optional<std::string> error_log;       // -ilog<file>

@@ -89,7 +89,8 @@ class StandInRarTest : public ::testing::Test {
                                           const std::string& password = "") {
     std::vector<std::string> args = {"a", archive_, "-y"};
     if (!password.empty()) args.push_back("-p" + password);
-    for (const char* s : {"-r", "-dh", "-idp", "-ri15", "-ms*.rar;*.jpg", "-inul", "-os", "-m5"}) {
+    for (const char* s :
+         {"-r", "-dh", "-idp", "-ri15", "-ms*.rar;*.jpg", "-inul", "-os", "-m5", "-rr3%"}) {
       args.push_back(s);
     }
     args.push_back("-x@" + list_);
@@ -199,6 +200,8 @@ TEST_F(StandInRarTest, RefusesABadCommandLine) {
       {"a", archive_, "-inul", "-ri16", src_.path()},
       {"a", archive_, "-inul", "-x@", src_.path()},
       {"a", archive_, "-inul", "-xfoo", src_.path()},
+      {"a", archive_, "-inul", "-rr3", src_.path()},
+      {"a", archive_, "-inul", "-rr0%", src_.path()},
       {"a", archive_, "-inul"},
   };
   for (const std::vector<std::string>& args : bad) {
