@@ -30,6 +30,7 @@
 
 #include "core/program_state.h"
 #include "core/source_folders.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "support/task_builder.h"
 #include "support/ui/scripted_dialogs.h"
@@ -253,12 +254,24 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
   return saved;
 }
 
-// Waits until the form sends the signal.
-template <class Signal>
-void WaitFor(rezerv::TRestoreForm& form, Signal signal) {
+// Does what starts a job of the form and waits until the form sends the signal, also when the
+// job ends at once, within the start (a refused or failed start on Windows ends that way). A
+// minute bounds a hung job; the tool then says so.
+template <class Signal, class Start>
+bool WaitFor(rezerv::TRestoreForm& form, Signal signal, Start start) {
   QEventLoop loop;
-  QObject::connect(&form, signal, &loop, &QEventLoop::quit);
-  loop.exec();
+  bool sent = false;
+  QObject::connect(&form, signal, &loop, [&] {
+    sent = true;
+    loop.quit();
+  });
+  start();
+  if (!sent) {
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!sent) std::fprintf(stderr, "rezerv_screenshots: the restore window did not end its job\n");
+  return sent;
 }
 
 // The restore window of the first task: its copies in the sample tree (made by the stand-in
@@ -276,7 +289,10 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   QDir().mkpath(QString::fromStdString(real + "/Резерв/Daily/" + task_folder));
   QDir().mkpath(QString::fromStdString(real + "/Программа"));
   QDir().mkpath(QString::fromStdString(real + "/Восстановлено"));
-  QFile::link(QStringLiteral(STAND_IN_RAR), QString::fromStdString(real + "/Программа/rar"));
+  // A copy, not a link: a link made by Qt on Windows is a shortcut, which does not run.
+  QFile::copy(
+      QStringLiteral(STAND_IN_RAR),
+      QString::fromStdString(real + "/Программа/" + std::string(rezerv::platform::kArchiverName)));
   const std::string newest = copies + "Daily/" + task_folder + "20240304_Документы.rar";
   const auto made =
       state.system.RunProcess(STAND_IN_RAR, {"a", newest, "-inul", "-r", real + "/Документы"}, {});
@@ -301,7 +317,7 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   });
   modal.SetActionFor("TRestoreForm", [&](QDialog& form) {
     auto& restore = static_cast<rezerv::TRestoreForm&>(form);
-    WaitFor(restore, &rezerv::TRestoreForm::CopiesListed);
+    saved &= WaitFor(restore, &rezerv::TRestoreForm::CopiesListed, [] {});
     QApplication::processEvents();
     saved &= Save(form, folder, "restore_form.png");
     auto* button = form.findChild<QPushButton*>(QStringLiteral("RestoreButton"));
@@ -310,10 +326,9 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
     qunsetenv("REZERV_STAND_IN_RAR_HOLD");
     QApplication::processEvents();
     saved &= Save(form, folder, "restore_form_running.png");
-    form.findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
-    WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
-    button->click();
-    WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
+    saved &= WaitFor(restore, &rezerv::TRestoreForm::JobEnded,
+                     [&] { form.findChild<QPushButton*>(QStringLiteral("AbortButton"))->click(); });
+    saved &= WaitFor(restore, &rezerv::TRestoreForm::JobEnded, [&] { button->click(); });
     QApplication::processEvents();
     saved &= Save(form, folder, "restore_form_outcome.png");
   });
@@ -336,6 +351,13 @@ int main(int argc, char** argv) {
 
   rezerv::ScriptedDialogs dialogs;
   rezerv::Application app(argc, argv, dialogs);
+#ifdef _WIN32
+  // The style the Windows platform gives the program; offscreen names none.
+  if (QApplication::setStyle(QStringLiteral("windowsvista")) == nullptr) {
+    std::fprintf(stderr, "rezerv_screenshots: no windowsvista style\n");
+    return 1;
+  }
+#endif
   const QDir folder(folder_name);
   if (!folder.exists() && !QDir().mkpath(folder_name)) {
     std::fprintf(stderr, "rezerv_screenshots: cannot create %s\n", argv[1]);

@@ -1,25 +1,28 @@
 #include "ui/application.h"
 
 #include <QIcon>
-#include <QLibraryInfo>
 #include <exception>
 
+#include "platform/process_setup.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/pictures.h"
 
-// The pictures are compiled into the static library; this pulls them into the program.
-static void InitPictures() { Q_INIT_RESOURCE(resources); }
+// The pictures and Qt's Russian texts are compiled into the static library; this pulls them into
+// the program.
+static void InitResources() {
+  Q_INIT_RESOURCE(resources);
+  Q_INIT_RESOURCE(qt_texts);
+}
 
 namespace rezerv {
 
 Application::Application(int& argc, char** argv, Dialogs& dialogs)
     : QApplication(argc, argv), dialogs_(dialogs) {
-  InitPictures();
+  InitResources();
   setApplicationName(QString::fromUtf8(kApplicationTitle));
   setWindowIcon(QIcon(pictures::kBackup));
-  if (qt_texts_.load(QStringLiteral("qtbase_ru"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (qt_texts_.load(QStringLiteral(":/translations/qtbase_ru.qm"))) {
     installTranslator(&qt_texts_);
   }
 }
@@ -39,9 +42,15 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 namespace {
 
+// A platform named for Qt (offscreen), else on Windows the desktop of the session, elsewhere a
+// display named by the environment.
 bool HasDisplay(platform::System& system) {
-  return system.Environment("DISPLAY") || system.Environment("WAYLAND_DISPLAY") ||
-         system.Environment("QT_QPA_PLATFORM");
+  if (system.Environment("QT_QPA_PLATFORM")) return true;
+#ifdef _WIN32
+  return platform::HasVisibleDesktop();
+#else
+  return system.Environment("DISPLAY") || system.Environment("WAYLAND_DISPLAY");
+#endif
 }
 
 // The command line Qt sees: the program's name and nothing else. QApplication keeps
@@ -84,9 +93,15 @@ class QtFrontend final : public Frontend {
 
 std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::string& program_name) {
   if (!HasDisplay(state.system)) {
+#ifdef _WIN32
+    state.system.WriteStandardError(
+        "rezerv: программа запущена вне рабочего стола пользователя (как служба); окно не "
+        "открыто, конфигурация будет сохранена.\n");
+#else
     state.system.WriteStandardError(
         "rezerv: нет дисплея для окна программы (не заданы DISPLAY, WAYLAND_DISPLAY, "
         "QT_QPA_PLATFORM); окно не открыто, конфигурация будет сохранена.\n");
+#endif
     return nullptr;
   }
   return std::make_unique<QtFrontend>(state, program_name);

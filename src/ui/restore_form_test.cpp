@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QAction>
 #include <QSignalSpy>
@@ -12,7 +11,9 @@
 #include <functional>
 
 #include "core/task_record.h"
+#include "platform/paths.h"
 #include "support/ui/ui_test_fixture.h"
+#include "support/wide_path.h"
 
 namespace rezerv::testing {
 namespace {
@@ -25,7 +26,8 @@ constexpr int kWaitMs = 60000;  // only an upper bound for a hung run; nothing i
 class RestoreFormTest : public UiTest {
  protected:
   RestoreFormTest() {
-    std::filesystem::create_symlink(STAND_IN_RAR, dir / "rar");
+    // A copy: a symbolic link needs a right on Windows that a user does not have.
+    std::filesystem::copy_file(STAND_IN_RAR, PathOf(dir / std::string(platform::kArchiverName)));
     state.settings.BackupPath = dir / "backup/";
     state.settings.ReservedPath = dir / "reserve/";
     WriteFile(source_ / "a.txt", "first");
@@ -158,11 +160,11 @@ TEST_F(RestoreFormTest, AbortEndsTheArchiverWhileTheWindowStaysUsable) {
   const std::string copy = MakeCopy(dir / "backup/Daily/", "20240304");
   TempDir to;
   PickFolder(to.path());
-  ::setenv("REZERV_STAND_IN_RAR_HOLD", "1", 1);
+  qputenv("REZERV_STAND_IN_RAR_HOLD", "1");
   Open([&](TRestoreForm& form) {
     QSignalSpy ended(&form, &TRestoreForm::JobEnded);
     QTest::mouseClick(&Control<QPushButton>(form, "RestoreButton"), Qt::LeftButton);
-    ::unsetenv("REZERV_STAND_IN_RAR_HOLD");
+    qunsetenv("REZERV_STAND_IN_RAR_HOLD");
     ASSERT_TRUE(form.Busy());
     QApplication::processEvents();  // the window's thread is free while the archiver works
     EXPECT_TRUE(Control<QProgressBar>(form, "ProgressBar1").isVisibleTo(&form));
