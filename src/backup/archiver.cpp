@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backup/damaged_archive.h"
 #include "core/exception_entries.h"
 #include "core/path_part.h"
 #include "core/source_folders.h"
@@ -204,21 +205,26 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
     AddFailurePagerLine(state, name);
     return false;
   }
-  // A truncated or damaged archive is no copy: the task fails, and the file stays for a look.
-  if (!usable_end) {
-    state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + EndText(*end, true) +
-                          "! Файл " + archive + " поврежден и оставлен для проверки!");
-    AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив поврежден!");
+  // A truncated or damaged archive is no copy: the task fails, and the file is set aside under
+  // a name no copy has, for a look.
+  const auto set_aside = [&](const std::string& why, std::string_view pager) {
+    const std::optional<std::string> aside =
+        SetDamagedArchiveAside(state, archive, date_stamp, name);
+    state.WriteLog(
+        1, "ОШИБКА! При выполнении задачи: " + name + " " + why + "! " +
+               (aside ? "Поврежденный архив переименован в " + *aside + " и копией не считается!"
+                      : "Поврежденный архив " + archive + " копией не считается!"));
+    AddFailurePagerLine(state, name, pager);
     return false;
+  };
+  if (!usable_end) {
+    // (A file changed under the archive's name while no archiver ran is no copy either.)
+    return set_aside(end ? EndText(*end, true) : std::string("архиватор не запущен"),
+                     " НЕ ВЫПОЛНЕНА! Архив поврежден!");
   }
   const bool verify = state.settings.VerifyArchives;
   const std::string failed = verify ? TestArchive(state, task, archive, environment) : "";
-  if (!failed.empty()) {
-    state.WriteLog(1, "ОШИБКА! При выполнении задачи: " + name + " " + failed + "! Файл " +
-                          archive + " оставлен для проверки!");
-    AddFailurePagerLine(state, name, " НЕ ВЫПОЛНЕНА! Архив не прошел проверку!");
-    return false;
-  }
+  if (!failed.empty()) return set_aside(failed, " НЕ ВЫПОЛНЕНА! Архив не прошел проверку!");
   if (errors || missing_source || end->code != 0) {
     state.WriteLog(1, "Задача: " + name + " выполнена С ОШИБКАМИ, но файл создан!");
     if (end->code != 0)
@@ -230,6 +236,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   state.WriteLog(1, "  Размер: " + SizeText(after->size));
   if (verify) state.WriteLog(0, "  Архив проверен: ошибок нет.");
   state.TaskGrid.SetCell(kTaskLastRun, row, platform::FormatDmy(t));
+  RemoveDamagedArchives(state, name);
   return true;
 }
 

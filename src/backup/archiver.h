@@ -76,13 +76,15 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 // success only for exit code 0, an empty error log and every source folder found (each missing one
 // has an error line first), else "С ОШИБКАМИ", with a line naming a code other than 0; the path,
 // the size, a level-0 line for a passed test; TaskLastRun = T as "dd.mm.yyyy". Failures, each with
-// an error line and the failure line of the pager, the file always left in place: no archive (the
-// lines of a missing archive); an archive this run did not write (the line names the archiver's
-// code, or that it was not started, whose system reason is logged first); an archiver ended by a
-// signal or with another code (the archive is reported damaged); a failed test (the line names
-// the archiver's code). A task whose stored password could not be decrypted, or whose Directory
-// names no folder, is not handed to the archiver and fails that way. The password never reaches
-// the log or any file. Returns whether a usable archive was made.
+// an error line and the failure line of the pager: no archive (the lines of a missing archive);
+// an archive this run did not write (the line names the archiver's code, or that it was not
+// started, whose system reason is logged first; the file, an earlier copy, stays as it is); an
+// archiver ended by a signal or with another code, or a failed test (the line names the
+// archiver's code): the archive is damaged and set aside at once under its damaged name
+// (SetDamagedArchiveAside, damaged_archive.h), which the line names. A success deletes the task's
+// damaged archives (RemoveDamagedArchives). A task whose stored password could not be decrypted,
+// or whose Directory names no folder, is not handed to the archiver and fails that way. The
+// password never reaches the log or any file. Returns whether a usable archive was made.
 bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                  const std::string& date_stamp, const platform::DateTime& t);
 

@@ -375,15 +375,19 @@ TEST_F(ArchiverTest, ArchiverErrorsWithAnArchiveCountAsDone) {
 
 // The outcome of a task by how the archiver ended, whether it wrote the archive and how the
 // archive's test ended. The task succeeds only when the archiver ended with 0 or a warning code
-// (1, 6), wrote the archive in this run and the test passed; any other end fails it, and the file
-// stays in place.
+// (1, 6), wrote the archive in this run and the test passed; any other end fails it. An archive
+// this run did not write stays as it is; one it wrote that is damaged is set aside under its
+// damaged name.
 TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
   using platform::ProcessEnd;
   const std::string archive = Native("/backup/Daily/Docs/20240304_Docs.rar");
+  const std::string aside = Native("/backup/Daily/Docs/20240304_Docs.damaged.rar");
   const std::string kNotWritten = ", файл " + archive + " не записан!";
-  const std::string kDamaged = "! Файл " + archive + " поврежден и оставлен для проверки!";
+  const std::string kDamaged =
+      "! Поврежденный архив переименован в " + aside + " и копией не считается!";
   const std::string kPagerNotMade = "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Файл не создан!";
   const std::string kPagerDamaged = "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив поврежден!";
+  const std::string kPagerUntested = "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив не прошел проверку!";
   struct Case {
     const char* name;
     std::optional<ProcessEnd> end;  // of the packing; std::nullopt: not started
@@ -502,22 +506,29 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
         "ОШИБКА! При выполнении задачи: Docs файл " + archive + " не создан!"},
        kPagerNotMade},
+      // Written under the archive's name while no archiver ran: no copy of this run either.
+      {"not started, yet the file changed",
+       std::nullopt,
+       true,
+       true,
+       {},
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+        "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kDamaged},
+       kPagerDamaged},
       {"a failed test",
        ProcessEnd::Exited(0),
        false,
        true,
        ProcessEnd::Exited(3),
-       {"ОШИБКА! При выполнении задачи: Docs проверка архива завершилась с кодом 3! Файл " +
-        archive + " оставлен для проверки!"},
-       "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив не прошел проверку!"},
+       {"ОШИБКА! При выполнении задачи: Docs проверка архива завершилась с кодом 3" + kDamaged},
+       kPagerUntested},
       {"a killed test",
        ProcessEnd::Exited(1),
        false,
        true,
        ProcessEnd::Signaled(9),
-       {"ОШИБКА! При выполнении задачи: Docs проверка архива прервана сигналом 9! Файл " + archive +
-        " оставлен для проверки!"},
-       "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив не прошел проверку!"},
+       {"ОШИБКА! При выполнении задачи: Docs проверка архива прервана сигналом 9" + kDamaged},
+       kPagerUntested},
       {"done", ProcessEnd::Exited(0), false, true, {}, {}, ""},
       {"done, added to an earlier archive", ProcessEnd::Exited(0), true, true, {}, {}, ""},
       {"a warning", ProcessEnd::Exited(1), true, true, {}, {}, ""},
@@ -539,7 +550,9 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
     const bool done =
         ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now());
     EXPECT_EQ(done, c.log.empty());
-    EXPECT_EQ(system.HasFile(archive), c.earlier || c.writes);
+    const bool damaged = c.pager == kPagerDamaged || c.pager == kPagerUntested;
+    EXPECT_EQ(system.HasFile(archive), (c.earlier || c.writes) && !damaged);
+    EXPECT_EQ(system.HasFile(aside), damaged);
     if (c.log.empty()) {
       const bool warned = c.end->code != 0;
       ASSERT_EQ(state.log.MemoLog.size(), warned ? 5u : 4u);

@@ -111,22 +111,36 @@ std::string TaskKey(int row, std::string_view key) {
   return "[Task" + std::to_string(row + 1) + "] " + std::string(key);
 }
 
-// One of a task's keep counts (TaskView::DailyCount ...).
-using CountOf = int32_t (TaskView::*)() const;
+// A number of a task that the rotation planner converts: the keep counts and the yearly month.
+struct TaskNumber {
+  int32_t (TaskView::*of)() const;
+  std::string_view key;
+  bool keep_count;  // a count of copies kept, which may not be below 0
+};
+constexpr TaskNumber kTaskNumbers[] = {{&TaskView::DailyCount, "Daily", true},
+                                       {&TaskView::WeeklyCount, "Weekly", true},
+                                       {&TaskView::MonthlyCount, "Monthly", true},
+                                       {&TaskView::YearlyCount, "Yearly", true},
+                                       {&TaskView::YearlyMonth, "YearlyMounth", false}};
 
-// A keep count of the task in row; a conversion error names the task's section and key.
-int32_t KeepCount(const TaskView& task, int row, CountOf count, std::string_view key) {
-  try {
-    return (task.*count)();
-  } catch (const Error& error) {
-    throw Error(TaskKey(row, key) + ": " + error.what());
+// Why the task in row cannot be planned for: the first of its numbers that is not a whole
+// number, named by its section and key; std::nullopt when every one is.
+std::optional<std::string> NumberFault(const TaskView& task, int row) {
+  for (const TaskNumber& number : kTaskNumbers) {
+    try {
+      (task.*number.of)();
+    } catch (const Error& error) {
+      return TaskKey(row, number.key) + ": " + error.what();
+    }
   }
+  return std::nullopt;
 }
 
 // Why a due task is not archived, before anything is built from it; std::nullopt when it is. A
 // name that cannot be one part of a path would reach outside the copy folders and the program
 // folder; one that the task editor refuses (TaskNameFault) names files that some file system
 // refuses; a keep count below 0 would plan the new archive's deletion before the day it is made.
+// Its numbers are whole numbers (NumberFault).
 std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
   const std::string& name = task.Name();
   if (std::optional<std::string> fault = PathPartFault(name)) {
@@ -136,21 +150,10 @@ std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
     fault->pop_back();  // its full stop: the log line ends with "!"
     return TaskKey(row, "TaskName") + ": " + *fault;
   }
-  struct Count {
-    CountOf of;
-    std::string_view key;
-  };
-  for (const Count& count :
-       {Count{&TaskView::DailyCount, "Daily"}, Count{&TaskView::WeeklyCount, "Weekly"},
-        Count{&TaskView::MonthlyCount, "Monthly"}, Count{&TaskView::YearlyCount, "Yearly"}}) {
-    int32_t value = 0;
-    try {
-      value = (task.*count.of)();
-    } catch (const Error&) {
-      continue;  // Yearly is converted only when a yearly copy is planned
-    }
-    if (value < 0) {
-      return TaskKey(row, count.key) + ": отрицательное число хранимых копий " +
+  for (const TaskNumber& number : kTaskNumbers) {
+    const int32_t value = (task.*number.of)();
+    if (number.keep_count && value < 0) {
+      return TaskKey(row, number.key) + ": отрицательное число хранимых копий " +
              std::to_string(value) + ", задача не выполнена";
     }
   }
@@ -167,14 +170,23 @@ enum class TaskOutcome {
 TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, bool rotate) {
   const TaskView task(state.TaskGrid, row);
   const std::string name = task.Name();
-  // The counts must be numbers even on a day the task is not due.
-  KeepCount(task, row, &TaskView::DailyCount, "Daily");
-  KeepCount(task, row, &TaskView::WeeklyCount, "Weekly");
-  KeepCount(task, row, &TaskView::MonthlyCount, "Monthly");
-
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
-  if (!task.RunsOn(platform::Weekday(t))) return TaskOutcome::kDone;
+  const bool due = task.RunsOn(platform::Weekday(t));
+  // A number that is not one is refused also on a day the task is not due, so that it is seen
+  // before that day; the run goes on with the next task.
+  if (std::optional<std::string> fault = NumberFault(task, row)) {
+    if (due) {
+      ReportRefusedTask(state, row, *fault + ", задача не выполнена");
+    } else {
+      const std::string line =
+          "ОШИБКА! " + *fault + ", задача не будет выполнена, пока значение не исправлено!";
+      state.WriteLog(1, line);
+      state.PagerMemo.push_back(platform::EncodeKoi8rLossy(line));
+    }
+    return TaskOutcome::kFailed;
+  }
+  if (!due) return TaskOutcome::kDone;
   if (std::optional<std::string> refusal = TaskRefusal(task, row)) {
     ReportRefusedTask(state, row, *refusal);
     return TaskOutcome::kFailed;
@@ -206,7 +218,24 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
   return archived ? TaskOutcome::kDone : TaskOutcome::kFailed;
 }
 
+// A run that finds no task to do: nothing is backed up, which the administrator must learn from
+// the journal and the mail, not only from the log. Returns false (the run did not do its job).
+bool NothingToBackUp(ProgramState& state, const std::string& line) {
+  for (const std::string& text : {line, NothingToBackUpHint(state)}) {
+    state.WriteLog(1, text);
+    state.PagerMemo.push_back(platform::EncodeKoi8rLossy(text));
+    if (!state.context.InteractiveMode) state.system.WriteStandardError("rezerv: " + text + "\n");
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string NothingToBackUpHint(const ProgramState& state) {
+  return "ОШИБКА! Резервные копии не созданы. Создайте или включите задачи в окне программы (" +
+         state.system.ExecutablePath() + " window) или в файле " + state.context.ConfigFilePath() +
+         ".";
+}
 
 bool RunTasks(ProgramState& state) {
   const ProgramSettings& s = state.settings;
@@ -219,15 +248,11 @@ bool RunTasks(ProgramState& state) {
                    "программы резервного копирования! Выполнение задач невозможно!");
     return false;
   }
-  if (s.NumberOfTasks == 0) {
-    state.WriteLog(1, "ОШИБКА! Список задач пуст!");
-    return true;
-  }
+  if (s.NumberOfTasks == 0) return NothingToBackUp(state, "ОШИБКА! Список задач пуст!");
   bool any_on = false;
   for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !switched_off(row);
   if (!any_on) {
-    state.WriteLog(1, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
-    return true;
+    return NothingToBackUp(state, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
   }
 
   std::optional<std::string> root = ChooseRoot(state);

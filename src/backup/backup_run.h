@@ -1,6 +1,8 @@
 #pragma once
 // One backup run over the task table.
 
+#include <string>
+
 #include "core/program_state.h"
 
 namespace rezerv {
@@ -8,15 +10,22 @@ namespace rezerv {
 // RunTasks: checks the archiver and the tasks, chooses the root by free space, makes the copy
 // folders, archives every switched-on task due today, plans the rotation of each new archive
 // and carries out the planned operations that are due. The working directory must be
-// ProgramDir. Throws Error for a count that is not a number; every other problem is logged and
-// the run goes on or ends as it must.
-// A task whose folder or exclusion list cannot be made fails alone; the run goes on. When two
+// ProgramDir. Every problem is logged and the run goes on or ends as it must.
+// A task whose folder or exclusion list cannot be made fails alone; the run goes on. So does a
+// switched-on task whose keep count (Daily, Weekly, Monthly, Yearly) or YearlyMounth is no whole
+// number, also on a day it is not due: an error line names its section and key. When two
 // copy-folder settings name one folder, the tasks are archived but no move or deletion is
 // planned or carried out, and an error line names both keys.
-// Returns whether the run did its job: false when the archiver is missing, when no root can be
-// used, when two copy-folder settings name one folder, or when a due task was not archived (it
-// failed, was refused, or its files could not be made); true otherwise, also for an empty task
-// list and for all tasks switched off.
+// An empty task list or every task switched off is logged with a line that says what to do (the
+// window or Backup.cfg), both lines also in the pager lines and, in batch mode, on standard error.
+// Returns whether the run did its job: false when the archiver is missing, when there is no
+// task or every task is switched off, when no root can be used, when two copy-folder settings
+// name one folder, when a due task was not archived (it failed, was refused, or its files could
+// not be made), or when a task was refused for such a number; true otherwise.
 bool RunTasks(ProgramState& state);
+
+// The line that says what to do when a run finds nothing to back up: make or switch on tasks in
+// the window (the executable's path and "window") or in the configuration file (its path).
+std::string NothingToBackUpHint(const ProgramState& state);
 
 }  // namespace rezerv

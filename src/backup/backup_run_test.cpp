@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/error.h"
+#include "backup/copy_finder.h"
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/faulty_system.h"
@@ -26,6 +26,23 @@ using testing::TempDir;
 using testing::TestSystem;
 
 constexpr uint64_t kMB = 1048576;
+
+// Passes every call on; while damage_tests is set, it cuts the end off each archive that the
+// archiver is about to test, as a failing disk would, so that the test finds it damaged.
+class DamagingSystem : public platform::SystemWrapper {
+ public:
+  using SystemWrapper::SystemWrapper;
+  platform::ProcessRun RunProcess(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment) override {
+    if (damage_tests && !args.empty() && args[0] == "t") {
+      const std::string archive = args.back();
+      std::filesystem::resize_file(archive, std::filesystem::file_size(archive) / 2);
+    }
+    return SystemWrapper::RunProcess(program, args, environment);
+  }
+  bool damage_tests = false;
+};
 
 // A program folder (working directory during the run) with the task table and settings of a
 // run on Monday 4 March 2024.
@@ -82,7 +99,8 @@ class BackupRunTest : public ::testing::Test {
   TempDir dir_;
   TestSystem system_;
   testing::FaultySystem faulty_{system_};  // passes every call on until a test names a fault
-  ProgramState state_{faulty_};
+  DamagingSystem damaging_{faulty_};
+  ProgramState state_{damaging_};
   std::filesystem::path previous_dir_;
 };
 
@@ -96,18 +114,37 @@ TEST_F(BackupRunTest, NothingRunsWithoutArchiverTasksOrASwitchedOnTask) {
   EXPECT_FALSE(RunTasks(state_));  // a run without its archiver did not do its job
   EXPECT_THAT(Messages(), ElementsAre(kNoArchiver));
 
-  InstallArchiver(false);
-  state_.log.MemoLog.clear();
-  EXPECT_TRUE(RunTasks(state_));  // nothing was to be done
-  EXPECT_THAT(Messages(), ElementsAre("ОШИБКА! Список задач пуст!"));
-
-  AddTask("Off", "1111111", "0");
-  AddTask("AlsoOff", "1111111", " 0\t");
-  state_.log.MemoLog.clear();
-  EXPECT_TRUE(RunTasks(state_));
-  EXPECT_THAT(Messages(), ElementsAre("Попытка выполнения задач. ОШИБКА! Все задачи выключены!"));
-
   EXPECT_THAT(state_.PagerMemo, IsEmpty());
+
+  // Nothing backed up is a run that did not do its job, and the lines say what to do, in the log
+  // and in the pager lines (the main report carries the log's).
+  const std::string hint =
+      "ОШИБКА! Резервные копии не созданы. Создайте или включите задачи в "
+      "окне программы (" +
+      system_.ExecutablePath() + " window) или в файле " + state_.context.ConfigFilePath() + ".";
+  InstallArchiver(false);
+  struct Case {
+    const char* name;
+    std::vector<std::string> on_off;  // one task per value
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no task", {}, "ОШИБКА! Список задач пуст!"},
+      {"every task off", {"0", " 0\t"}, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.TaskGrid.Clear();
+    for (const std::string& on : c.on_off)
+      AddTask("Off" + std::to_string(c.on_off.size()), "1111111", on);
+    state_.settings.NumberOfTasks = static_cast<int32_t>(c.on_off.size());
+    state_.log.MemoLog.clear();
+    state_.PagerMemo.clear();
+    EXPECT_FALSE(RunTasks(state_));
+    EXPECT_THAT(Messages(), ElementsAre(c.line, hint));
+    EXPECT_THAT(state_.PagerMemo,
+                ElementsAre(*platform::EncodeKoi8r(c.line), *platform::EncodeKoi8r(hint)));
+  }
   EXPECT_EQ(state_.RenameGrid.Record(0).Date, "20240304");
   EXPECT_FALSE(Exists("main"));
 }
@@ -377,16 +414,120 @@ TEST_F(BackupRunTest, FailedTasksLeavePagerLinesAndNoSuccessLine) {
             platform::EncodeKoi8rLossy("ОШИБКА! Задача:Gone2 НЕ ВЫПОЛНЕНА! Файл не создан!"));
 }
 
-TEST_F(BackupRunTest, ACountThatIsNotANumberEndsTheRunEvenWhenTheTaskIsNotDue) {
-  InstallArchiver(false);
-  AddTask("NotToday", "0111111");
-  state_.TaskGrid.SetCell(kWeekly, 0, "");
-  try {
-    RunTasks(state_);
-    ADD_FAILURE() << "the run went on";
-  } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "[Task1] Weekly: '' не является целым числом");
+// A number of a task that is none (a keep count, the yearly month), in a task due today or not,
+// refuses that task alone: the next task is archived and the due operations are carried out.
+TEST_F(BackupRunTest, ANumberThatIsNoneRefusesOnlyItsTaskEvenWhenItIsNotDue) {
+  struct Case {
+    int column;
+    const char* value;
+    bool due;
+    std::string line;  // the error line
+  };
+  const Case cases[] = {
+      {kDaily, "abc", true,
+       "ОШИБКА! [Task1] Daily: 'abc' не является целым числом, задача не выполнена!"},
+      {kWeekly, "", false,
+       "ОШИБКА! [Task1] Weekly: '' не является целым числом, задача не будет выполнена, пока "
+       "значение не исправлено!"},
+      {kMonthly, "1.5", true,
+       "ОШИБКА! [Task1] Monthly: '1.5' не является целым числом, задача не выполнена!"},
+      {kYearly, " ", false,
+       "ОШИБКА! [Task1] Yearly: ' ' не является целым числом, задача не будет выполнена, пока "
+       "значение не исправлено!"},
+      {kYearlyMounth, "март", true,
+       "ОШИБКА! [Task1] YearlyMounth: 'март' не является целым числом, задача не выполнена!"},
+  };
+  InstallArchiver();
+  state_.settings.ActivateSort = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove_all(dir_ / Native("main"));
+    state_.TaskGrid.Clear();
+    state_.log.MemoLog.clear();
+    state_.PagerMemo.clear();
+    testing::WriteFile(dir_ / Native("main/Daily/Good/20240201_Good.rar"), "old copy");
+    testing::WriteFile(dir_ / Native("main/Daily/Good/20240202_Good.rar"), "newer copy");
+    state_.RenameGrid.Assign({{"1", "0", "20240201_Good.rar", "20240304"}});
+    AddTask("Bad", c.due ? "1111111" : "0111111");
+    state_.TaskGrid.SetCell(c.column, 0, c.value);
+    AddTask("Good");
+
+    EXPECT_FALSE(RunTasks(state_));
+
+    const std::vector<std::string> messages = Messages();
+    EXPECT_THAT(messages, Contains(c.line));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "ОШИБКА! При выполнении задачи: Bad файл не создан!"),
+              c.due ? 1 : 0);
+    EXPECT_THAT(messages, Contains("Задача: Good завершена успешно!"));
+    EXPECT_THAT(state_.PagerMemo,
+                ElementsAre(platform::EncodeKoi8rLossy(
+                    c.due ? "ОШИБКА! Задача:Bad НЕ ВЫПОЛНЕНА! Файл не создан!" : c.line)));
+    EXPECT_FALSE(Exists("main/Daily/Bad"));
+    EXPECT_FALSE(Exists("main/Periodicaly/Bad"));
+    EXPECT_FALSE(Exists("main/Daily/Good/20240201_Good.rar"));  // the due deletion
+    ASSERT_TRUE(state_.RenameGrid.Contains({"1", "0", "20240304_Good.rar", "20240404"}));
+    for (const ScheduleRecord& record : state_.RenameGrid.Records()) {
+      EXPECT_EQ(record.FileName, "20240304_Good.rar");
+    }
   }
+}
+
+// An archive that fails its test is set aside under its damaged name at once: it gets no
+// record, the planned deletion of the last good copy waits, the restore's list starts with that
+// copy, and failing days leave one damaged file, which the next good archive removes.
+TEST_F(BackupRunTest, ADamagedArchiveIsSetAsideAndNeverTakenForACopy) {
+  InstallArchiver();
+  AddTask("Docs");
+  state_.TaskGrid.SetCell(kDaily, 0, "3");  // each copy's deletion is due three days on
+  state_.settings.ActivateSort = true;
+  const auto run_on = [&](int day, bool damage) {
+    system_.SetNow({2024, 3, day, 10, 0, 0});
+    damaging_.damage_tests = damage;
+    state_.log.MemoLog.clear();
+    state_.PagerMemo.clear();
+    return RunTasks(state_);
+  };
+  const std::string good = dir_ / Native("main/Daily/Docs/20240301_Docs.rar");
+  ASSERT_TRUE(run_on(1, false));
+  ASSERT_TRUE(state_.RenameGrid.Contains({"1", "0", "20240301_Docs.rar", "20240304"}));
+
+  for (int day = 2; day <= 4; ++day) {
+    SCOPED_TRACE(day);
+    EXPECT_FALSE(run_on(day, true));
+    const std::string stamp = "2024030" + std::to_string(day);
+    const std::string damaged = dir_ / Native("main/Daily/Docs/" + stamp + "_Docs.damaged.rar");
+    EXPECT_THAT(Messages(),
+                Contains("ОШИБКА! При выполнении задачи: Docs проверка архива завершилась с "
+                         "кодом 3! Поврежденный архив переименован в " +
+                         damaged + " и копией не считается!"));
+    EXPECT_THAT(state_.PagerMemo,
+                ElementsAre(platform::EncodeKoi8rLossy(
+                    "ОШИБКА! Задача:Docs НЕ ВЫПОЛНЕНА! Архив не прошел проверку!")));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / Native("main/Daily/Docs")))
+      files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_THAT(files, ElementsAre("20240301_Docs.rar", stamp + "_Docs.damaged.rar"));
+    for (const ScheduleRecord& record : state_.RenameGrid.Records()) {
+      EXPECT_EQ(record.FileName, "20240301_Docs.rar");
+    }
+  }
+  // The deletion due on the 4th waited: the copy of the 1st is the newest there is.
+  EXPECT_THAT(state_.RenameGrid.Records(),
+              ElementsAre(ScheduleRecord{"1", "0", "20240301_Docs.rar", "20240305"}));
+  const std::vector<FoundCopy> copies =
+      FindCopies(system_, state_.settings, state_.context.ProgramDir, "Docs");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].path, good);
+
+  // A good archive on the 5th: the damaged file goes, and so, now, does the copy of the 1st.
+  EXPECT_TRUE(run_on(5, false));
+  EXPECT_THAT(Messages(), Contains("Удален прежний поврежденный архив задачи Docs: " +
+                                   dir_ / Native("main/Daily/Docs/20240304_Docs.damaged.rar")));
+  EXPECT_FALSE(Exists("main/Daily/Docs/20240304_Docs.damaged.rar"));
+  EXPECT_FALSE(Exists("main/Daily/Docs/20240301_Docs.rar"));
+  EXPECT_TRUE(Exists("main/Daily/Docs/20240305_Docs.rar"));
 }
 
 #ifdef _WIN32

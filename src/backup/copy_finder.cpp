@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "backup/damaged_archive.h"
 #include "core/path_part.h"
 #include "platform/date_time.h"
 #include "platform/paths.h"
@@ -34,13 +35,14 @@ std::string RootOnDisk(const std::string& program_dir, const std::string& root) 
   return platform::FolderWithSeparator(platform::NormalFolder(folder));
 }
 
-}  // namespace
-
-std::vector<FoundCopy> FindCopies(platform::System& system, const ProgramSettings& settings,
-                                  const std::string& program_dir, const std::string& task_name) {
+// The files of the task named task_name whose names are a calendar date, "_", the task name and
+// ending, found as FindCopies finds copies, newest first.
+std::vector<FoundCopy> FindNamed(platform::System& system, const ProgramSettings& settings,
+                                 const std::string& program_dir, const std::string& task_name,
+                                 std::string_view ending) {
   std::vector<FoundCopy> copies;
   if (PathPartFault(task_name)) return copies;
-  const std::string suffix = "_" + task_name + ".rar";
+  const std::string suffix = "_" + task_name + std::string(ending);
   const std::string main_root = RootOnDisk(program_dir, settings.BackupPath);
   const std::string reserve_root = RootOnDisk(program_dir, settings.ReservedPath);
   struct Root {
@@ -78,6 +80,23 @@ std::vector<FoundCopy> FindCopies(platform::System& system, const ProgramSetting
     return a.date_stamp > b.date_stamp;
   });
   return copies;
+}
+
+}  // namespace
+
+std::vector<FoundCopy> FindCopies(platform::System& system, const ProgramSettings& settings,
+                                  const std::string& program_dir, const std::string& task_name) {
+  return FindNamed(system, settings, program_dir, task_name, ".rar");
+}
+
+std::vector<FoundCopy> FindDamagedArchives(platform::System& system,
+                                           const ProgramSettings& settings,
+                                           const std::string& program_dir,
+                                           const std::string& task_name) {
+  std::vector<FoundCopy> damaged =
+      FindNamed(system, settings, program_dir, task_name, kDamagedArchiveEnding);
+  for (FoundCopy& file : damaged) file.damaged = true;
+  return damaged;
 }
 
 }  // namespace rezerv

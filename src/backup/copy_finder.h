@@ -23,6 +23,7 @@ struct FoundCopy {
   std::string root_path;  // the root setting as it stands (BackupPath or ReservedPath)
   std::string path;       // the archive's full path; a relative root counts from ProgramDir
   uint64_t size = 0;
+  bool damaged = false;  // a damaged archive set aside (FindDamagedArchives), no copy
   friend bool operator==(const FoundCopy&, const FoundCopy&) = default;
 };
 
@@ -32,8 +33,16 @@ struct FoundCopy {
 // (after a relative one is taken from ProgramDir) is searched once, as the main root. A name
 // counts only when it is exactly eight digits of a calendar date, "_", the task name and ".rar"
 // (letter case as stored), and names a regular file. A name that cannot be one part of a path
-// finds nothing.
+// finds nothing. A damaged archive set aside ("yyyymmdd_<task>.damaged.rar", damaged_archive.h)
+// is no copy and never found here.
 std::vector<FoundCopy> FindCopies(platform::System& system, const ProgramSettings& settings,
                                   const std::string& program_dir, const std::string& task_name);
+
+// The damaged archives of the task set aside in the same folders ("yyyymmdd_<task>.damaged.rar",
+// the date a calendar date), found and ordered as FindCopies finds copies, each marked damaged.
+std::vector<FoundCopy> FindDamagedArchives(platform::System& system,
+                                           const ProgramSettings& settings,
+                                           const std::string& program_dir,
+                                           const std::string& task_name);
 
 }  // namespace rezerv

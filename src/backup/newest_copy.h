@@ -16,7 +16,8 @@ namespace rezerv {
 // record's task (ScheduleTaskFolder of FileName) is still in the task list and the file is the
 // newest copy on disk of that task, by the date in the file names ("yyyymmdd_<task>.rar"),
 // across both roots and all copy folders (each folder counted once, however many settings name
-// it), with no other copy of that date in another folder. Then the warning line naming the
+// it), with no other copy of that date in another folder; a damaged archive set aside
+// ("yyyymmdd_<task>.damaged.rar", damaged_archive.h) is no copy. Then the warning line naming the
 // file and the new date is logged at level 1 and the date to give the record is returned: the
 // day after today ("yyyymmdd"). std::nullopt otherwise, also when the file is not there.
 std::optional<std::string> PostponedDeletionDate(ProgramState& state, const ScheduleRecord& record,

@@ -107,7 +107,8 @@ TEST_F(NewestCopyTest, OnlyTheLastCopyOfAListedTaskIsKept) {
       {"task removed from the list", {}, Native("/reserve/"), "Other", false},
       {"other files do not count",
        {Native("/main/Daily/Docs/20240303_Doc.rar"), Native("/main/Daily/Docs/2024030x_Docs.rar"),
-        Native("/main/Daily/Docs/20240303_Docs.rar.tmp-01a44691-0123456789abcdef")},
+        Native("/main/Daily/Docs/20240303_Docs.rar.tmp-01a44691-0123456789abcdef"),
+        Native("/main/Daily/Docs/20240303_Docs.damaged.rar")},  // a damaged archive set aside
        Native("/reserve/"),
        "Docs",
        true},

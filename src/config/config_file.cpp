@@ -308,6 +308,7 @@ void ReadSealedPassword(ProgramState& state, std::string_view stored, std::strin
     state.context.PasswordsReadInClear.insert(std::string(stored));
   }
   if (std::optional<std::string> open = PasswordVault(state.system).Open(stored)) {
+    if (IsSealedPassword(stored)) state.context.PasswordsReadSealed.emplace(*open, stored);
     setting = std::move(*open);
   } else {
     setting = std::string(stored);
@@ -418,6 +419,7 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
       if (key.form != TaskForm::kSealedPassword) continue;
       if (!cell.empty() && !IsSealedPassword(cell)) state.context.PasswordsReadInClear.insert(cell);
       if (std::optional<std::string> password = vault.Open(cell)) {
+        if (IsSealedPassword(cell)) state.context.PasswordsReadSealed.emplace(*password, cell);
         cell = std::move(*password);
       } else {
         state.WriteStartupLog("ВНИМАНИЕ! Не удалось расшифровать пароль задачи: " +
@@ -453,10 +455,12 @@ void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Sec
 }
 
 // The passwords of a save in their stored form: one per task section written, and those of
-// [Settings] by key.
+// [Settings] by key; refused names the first password typed in this process that could not be
+// sealed (the save must not go on then).
 struct StoredPasswords {
   std::vector<std::string> tasks;
   std::map<std::string_view, std::string> settings;
+  std::optional<std::string> refused;
 };
 
 void WriteSettings(IniWriter& out, ProgramState& state, const StoredPasswords& stored) {
@@ -482,32 +486,30 @@ int32_t TasksToWrite(const ProgramState& state) {
   return std::max(0, std::min(state.settings.NumberOfTasks, state.TaskGrid.RowCount()));
 }
 
-// The stored form of a password (PasswordVault::Seal). When it cannot be sealed (no key can be
-// had: no home folder, one that cannot be written), warning is logged and the rest of the save
-// goes on: a password read in the clear is stored as it was read; one typed in this process is
-// not stored in the clear but as the bare mark, which no key opens, so that its task is refused
-// until the password is typed again, rather than archived without it.
+// The stored form of a password: one read sealed and not changed since, in the form it was read
+// in; any other sealed now (PasswordVault::Seal). When it cannot be sealed (no key can be had: no
+// home folder, one that cannot be written), what gets logged depends on where it came from: one
+// read in the clear gets the warning and is stored as it was read, and the rest of the save goes
+// on; one typed in this process is never written, in the clear or otherwise: stored.refused
+// says why, and the save is refused.
+// whose names the password for both lines ("пароль задачи: Docs").
 std::string StoredPassword(ProgramState& state, PasswordVault& vault, const std::string& plain,
-                           const std::string& warning) {
+                           const std::string& whose, StoredPasswords& stored) {
+  const auto read = state.context.PasswordsReadSealed.find(plain);
+  if (read != state.context.PasswordsReadSealed.end()) return read->second;
   try {
     return vault.Seal(plain);
-  } catch (const Error&) {
-    state.WriteLog(1, warning);
-    if (state.context.PasswordsReadInClear.contains(plain)) return plain;
-    return std::string(kSealedPasswordMark);
+  } catch (const Error& error) {
+    if (state.context.PasswordsReadInClear.contains(plain)) {
+      state.WriteLog(1, "ВНИМАНИЕ! Не удалось защитить " + whose);
+      return plain;
+    }
+    if (!stored.refused) {
+      stored.refused = "ОШИБКА! Не удалось защитить " + whose + " (" + error.what() +
+                       "). Файл конфигурации не перезаписан, чтобы пароль не был потерян.";
+    }
+    return {};
   }
-}
-
-// The sealed passwords of [Settings], by key.
-std::map<std::string_view, std::string> SealSettingPasswords(ProgramState& state,
-                                                             PasswordVault& vault) {
-  std::map<std::string_view, std::string> stored;
-  for (const SettingKey& k : kSettingKeys) {
-    if (k.form != Form::kSealedPassword) continue;
-    stored[k.key] = StoredPassword(state, vault, Field<std::string>(state.settings, k),
-                                   "ВНИМАНИЕ! Не удалось защитить пароль почтового сервера");
-  }
-  return stored;
 }
 
 StoredPasswords SealPasswords(ProgramState& state) {
@@ -515,11 +517,15 @@ StoredPasswords SealPasswords(ProgramState& state) {
   StoredPasswords stored;
   const int32_t count = TasksToWrite(state);
   for (int32_t row = 0; row < count; ++row) {
-    stored.tasks.push_back(StoredPassword(
-        state, vault, state.TaskGrid.Cell(kTaskPassword, row),
-        "ВНИМАНИЕ! Не удалось защитить пароль задачи: " + state.TaskGrid.Cell(kTaskName, row)));
+    stored.tasks.push_back(StoredPassword(state, vault, state.TaskGrid.Cell(kTaskPassword, row),
+                                          "пароль задачи: " + state.TaskGrid.Cell(kTaskName, row),
+                                          stored));
   }
-  stored.settings = SealSettingPasswords(state, vault);
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.form != Form::kSealedPassword) continue;
+    stored.settings[k.key] = StoredPassword(state, vault, Field<std::string>(state.settings, k),
+                                            "пароль почтового сервера", stored);
+  }
   return stored;
 }
 
@@ -600,7 +606,9 @@ void SaveConfiguration(ProgramState& state) { WriteConfigurationFile(state, true
 void WriteConfigurationFile(ProgramState& state, bool closing_lines) {
   // The passwords first: a warning about one belongs in the log block, before its closing lines.
   const StoredPasswords stored = SealPasswords(state);
+  if (stored.refused) state.WriteLog(1, *stored.refused);
   if (closing_lines) state.log.WriteClosingLines(state.settings.ReportType);
+  if (stored.refused) throw Error(*stored.refused);
   state.settings.NumberOfSchedules = state.RenameGrid.IsEmpty() ? 0 : state.RenameGrid.RowCount();
 
   IniWriter out;

@@ -17,13 +17,16 @@ namespace rezerv {
 // 1,000 rows without a section, a NUL inside a value. Nothing is changed on disk then.
 void ReadConfiguration(ProgramState& state);
 
-// SaveConfiguration: seals the passwords (one that cannot be sealed is logged as
-// "ВНИМАНИЕ! Не удалось защитить пароль задачи: " + TaskName and stored as it was read, or, typed
-// in this process, as the bare mark that refuses its task; the save goes on), writes the closing
-// lines of the log block, recomputes NumberOfSchedules and
+// SaveConfiguration: gives the passwords their stored form (one read sealed and unchanged as it
+// was read, any other sealed anew), writes the closing lines of the log block, recomputes
+// NumberOfSchedules and
 // replaces the configuration file atomically (mode 0600, CR LF, in the encoding it was read in;
 // Windows-1251 for a new file). Throws Error when a value holds a CR, an LF or a NUL (before
 // anything is written) or when the file cannot be written; the old file then stays as it was.
+// A password that cannot be sealed (no key can be had) is never written in a form that loses it:
+// one read in the clear is logged as "ВНИМАНИЕ! Не удалось защитить пароль задачи: " + TaskName
+// and stored as it was read, and the save goes on; one typed in this process gets an error line
+// in the log block, and Error is thrown with it after the closing lines, nothing written.
 void SaveConfiguration(ProgramState& state);
 // The same; the closing lines of the log block only when closing_lines is set (a window saves
 // in the middle of its block after a run by hand).

@@ -725,42 +725,73 @@ TEST_F(ConfigFileTest, PasswordsFromTheFile) {
 }
 
 // Without any home folder (a system service has no HOME, and here the user database names
-// none) no key can be had: the save still writes everything, each password that cannot be
-// sealed is named in the log, one read in the clear stays as it was read, and one typed in this
-// process is never written in the clear but as the mark that refuses its task.
-TEST_F(ConfigFileTest, PasswordsThatCannotBeSealedLoseNothingElse) {
+// none) no key can be had. A password read in the clear is saved as it was read, with a warning,
+// and the save goes on; a password typed in this process is never written, neither in the clear
+// nor as a mark that no key opens: the save is refused with an error line, the file left whole.
+TEST_F(ConfigFileTest, PasswordsThatCannotBeSealedAreNeverLost) {
   system_.ClearEnvironment();
   system_.SetUserHome(std::nullopt);
   WriteConfig(Settings({{"NumberOfTasks", "2"}, {"NumberOfSchedules", "1"}}) +
               Task(1, "Старый", "TaskPassword=в открытую\r\n") + Task(2, "Новый") +
               "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=20240304_Старый.rar\r\n"
               "Date=20240404\r\n");
-  auto state = Load();
-  state->TaskGrid.SetCell(kTaskPassword, 1, "набранный");
-  state->TaskGrid.SetCell(kTaskLastRun, 0, "04.03.2024");
-  state->RenameGrid.Add({"1", "0", "20240305_Старый.rar", "20240405"});
-  state->log.Load(dir_ / "Backup.log", 100);
+  const std::string before = testing::ReadFile(Path());
+  auto messages = [](const ProgramState& state) {
+    std::vector<std::string> lines;
+    for (const std::string& line : state.log.MemoLog) lines.push_back(line.substr(24));
+    return lines;
+  };
 
-  ASSERT_NO_THROW(SaveConfiguration(*state));
+  auto typed = Load();
+  typed->TaskGrid.SetCell(kTaskPassword, 1, "набранный");
+  typed->TaskGrid.SetCell(kTaskLastRun, 0, "04.03.2024");
+  EXPECT_THROW(SaveConfiguration(*typed), Error);
+  EXPECT_EQ(testing::ReadFile(Path()), before);
+  const std::vector<std::string> refused = messages(*typed);
+  ASSERT_EQ(refused.size(), 4u);
+  EXPECT_EQ(refused[0], "ВНИМАНИЕ! Не удалось защитить пароль задачи: Старый");
+  EXPECT_THAT(refused[1], ::testing::StartsWith(
+                              "ОШИБКА! Не удалось защитить пароль задачи: Новый (Не удалось "
+                              "определить папку настроек пользователя для ключа паролей). Файл "
+                              "конфигурации не перезаписан"));
+  EXPECT_EQ(refused[2], "Завершение работы программы ---");
 
-  std::vector<std::string> messages;
-  for (const std::string& line : state->log.MemoLog) messages.push_back(line.substr(24));
-  EXPECT_EQ(messages,
+  auto clear = Load();
+  clear->TaskGrid.SetCell(kTaskLastRun, 0, "04.03.2024");
+  clear->RenameGrid.Add({"1", "0", "20240305_Старый.rar", "20240405"});
+  ASSERT_NO_THROW(SaveConfiguration(*clear));
+  EXPECT_EQ(messages(*clear),
             (std::vector<std::string>{"ВНИМАНИЕ! Не удалось защитить пароль задачи: Старый",
-                                      "ВНИМАНИЕ! Не удалось защитить пароль задачи: Новый",
                                       "Завершение работы программы ---", " "}));
   const std::string text = SavedText();
   EXPECT_NE(text.find("\r\nTaskPassword=в открытую\r\n"), std::string::npos);
-  EXPECT_EQ(text.find("набранный"), std::string::npos);
-  EXPECT_NE(text.find("\r\nTaskPassword=" + std::string(kSealedPasswordMark) + "\r\n"),
-            std::string::npos);
+  EXPECT_EQ(text.find(std::string(kSealedPasswordMark)), std::string::npos);
   EXPECT_NE(text.find("TaskLastRun=04.03.2024"), std::string::npos);
   EXPECT_NE(text.find("FileName=20240305_Старый.rar"), std::string::npos);
+}
 
-  // The typed password's task is refused at the next run rather than archived without it.
-  auto again = Load();
-  EXPECT_EQ(again->TaskGrid.Cell(kTaskPassword, 0), "в открытую");
-  EXPECT_TRUE(IsSealedPassword(again->TaskGrid.Cell(kTaskPassword, 1)));
+// A password read sealed and not changed is saved in the form it was read in: the save needs no
+// key then, so a key file that became unusable during the run loses nothing.
+TEST_F(ConfigFileTest, AnUnchangedSealedPasswordIsSavedAsItWasRead) {
+  const std::string sealed = PasswordVault(system_).Seal("Секрет");
+  WriteConfig(Settings({{"NumberOfTasks", "2"}}) +
+              Task(1, "Первая", "TaskPassword=" + sealed + "\r\n") +
+              Task(2, "Вторая", "TaskPassword=" + sealed + "\r\n"));
+  auto state = Load();
+  ASSERT_EQ(state->TaskGrid.Cell(kTaskPassword, 0), "Секрет");
+  testing::WriteFile(dir_ / "xdg/rezerv/password.key", "damaged");
+  state->TaskGrid.SetCell(kTaskLastRun, 0, "04.03.2024");
+  ASSERT_NO_THROW(SaveConfiguration(*state));
+  const std::string text = SavedText();
+  const std::string line = "\r\nTaskPassword=" + sealed + "\r\n";
+  ASSERT_NE(text.find(line), std::string::npos);
+  EXPECT_NE(text.find(line, text.find(line) + 1), std::string::npos);
+  EXPECT_NE(text.find("TaskLastRun=04.03.2024"), std::string::npos);
+
+  // A changed password is sealed anew, and refused when the key is unusable.
+  state->TaskGrid.SetCell(kTaskPassword, 1, "Другой");
+  EXPECT_THROW(SaveConfiguration(*state), Error);
+  EXPECT_EQ(SavedText(), text);
 }
 
 TEST_F(ConfigFileTest, MailSecurityKeysAreReadLeniently) {

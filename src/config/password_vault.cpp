@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "core/task_record.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -54,13 +56,18 @@ bool IsAbsolute(const std::optional<std::string>& path) {
 
 PasswordVault::PasswordVault(platform::System& system) : system_(system) {}
 
-std::optional<std::string> PasswordVault::KeyPath() {
+std::optional<std::string> PasswordVault::KeyFolder() {
 #ifdef _WIN32
   // %APPDATA%, else the application data folder of the user's profile.
   std::optional<std::string> base = system_.Environment("APPDATA");
   if (!IsAbsolute(base)) base = system_.UserHomeDirectory();
   if (!IsAbsolute(base)) return std::nullopt;
 #else
+  // The service's own state folder, which systemd makes writable for the service's user.
+  if (std::optional<std::string> state = system_.Environment("STATE_DIRECTORY")) {
+    state->resize(std::min(state->size(), state->find(':')));
+    if (IsAbsolute(state)) return FolderPath(*state);
+  }
   std::optional<std::string> base = system_.Environment("XDG_CONFIG_HOME");
   if (!IsAbsolute(base)) {
     std::optional<std::string> home = system_.Environment("HOME");
@@ -69,7 +76,13 @@ std::optional<std::string> PasswordVault::KeyPath() {
     base = FolderPath(*home) + platform::WithSeparator(".config");
   }
 #endif
-  return FolderPath(*base) + platform::WithSeparator(kFolderName) + std::string(kKeyFileName);
+  return FolderPath(*base) + platform::WithSeparator(kFolderName);
+}
+
+std::optional<std::string> PasswordVault::KeyPath() {
+  std::optional<std::string> folder = KeyFolder();
+  if (!folder) return std::nullopt;
+  return *folder + std::string(kKeyFileName);
 }
 
 bool PasswordVault::LoadKey() {
@@ -93,10 +106,13 @@ void PasswordVault::EnsureKey() {
   if (system_.FileExists(*path)) throw Error("Файл ключа паролей непригоден: " + *path);
 
   const std::string folder = platform::FolderOf(*path);
-  const std::string parent = platform::FolderOf(folder.substr(0, folder.size() - 1));
-  if (!system_.DirectoryExists(parent)) system_.CreateDirectory(parent);
-  if (!system_.DirectoryExists(folder) && !system_.CreatePrivateDirectory(folder)) {
-    throw Error("Не удалось создать папку " + folder);
+  if (!system_.DirectoryExists(folder)) {
+    const std::string parent = platform::FolderOf(folder.substr(0, folder.size() - 1));
+    platform::Status made = platform::Status::OK();
+    if (!system_.DirectoryExists(parent)) made = system_.CreateDirectory(parent);
+    if (!made) throw Error("Не удалось создать папку " + parent + ": " + made.reason());
+    made = system_.CreatePrivateDirectory(folder);
+    if (!made) throw Error("Не удалось создать папку " + folder + ": " + made.reason());
   }
   std::string key(crypto_secretbox_KEYBYTES, '\0');
   randombytes_buf(key.data(), key.size());
@@ -117,6 +133,26 @@ std::string PasswordVault::Seal(const std::string& cell) {
   sodium_bin2base64(text.data(), text.size(), Bytes(sealed), sealed.size(), kBase64);
   text.resize(text.size() - 1);  // the terminating NUL
   return std::string(kSealedPasswordMark) + text;
+}
+
+std::optional<std::string> PasswordVault::KeyProblem() {
+  try {
+    InitSodium();
+    EnsureKey();
+  } catch (const Error& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PasswordVault::NewPasswordRefusal() {
+  const std::optional<std::string> problem = KeyProblem();
+  if (!problem) return std::nullopt;
+  const std::optional<std::string> folder = KeyFolder();
+  return "Пароль не может быть сохранён: ключ для защиты паролей не удалось создать" +
+         (folder ? " в папке " + *folder : std::string()) + " (" + *problem +
+         "). Папка ключа должна быть доступна для записи пользователю, от имени которого "
+         "работает программа (для службы systemd - каталог StateDirectory=).";
 }
 
 std::optional<std::string> PasswordVault::Open(std::string_view stored) {

@@ -118,6 +118,49 @@ TEST_F(PasswordVaultTest, KeyFolderFromTheProfileWhenAppDataIsUnusable) {
   EXPECT_THROW(PasswordVault(homeless).Seal("x"), Error);
 }
 #else
+// A systemd service with StateDirectory= keeps the key in its state folder, whatever its home;
+// a state folder that is not absolute counts as none.
+TEST_F(PasswordVaultTest, KeyInTheServiceStateFolderFirst) {
+  TempDir state, other, home;
+  struct Case {
+    std::string state_directory;
+    std::string key;
+  };
+  const Case cases[] = {
+      {state.path().substr(0, state.path().size() - 1), state / "password.key"},
+      {state.path() + ":" + other.path(), state / "password.key"},
+      {"var/lib/rezerv", home / ".config/rezerv/password.key"},
+      {"", home / ".config/rezerv/password.key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state_directory);
+    testing::TestSystem service;
+    service.SetVariable("STATE_DIRECTORY", c.state_directory);
+    service.SetVariable("HOME", home.path());
+    EXPECT_EQ(PasswordVault(service).KeyProblem(), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(c.key));
+    const std::string sealed = PasswordVault(service).Seal("x");
+    EXPECT_EQ(PasswordVault(service).Open(sealed), "x");
+    std::filesystem::remove(c.key);
+  }
+  EXPECT_FALSE(std::filesystem::exists(other / "password.key"));
+}
+
+// Why no key can be had names the folder that could not be made: here a file stands where the
+// home's .config would be (as root, a folder without write permission would not stop it).
+TEST_F(PasswordVaultTest, KeyProblemNamesTheFolder) {
+  TempDir home;
+  testing::WriteFile(home / ".config", "a file");
+  testing::TestSystem user;
+  user.SetVariable("HOME", home.path());
+  PasswordVault vault(user);
+  EXPECT_EQ(vault.KeyFolder(), home / ".config/rezerv/");
+  const std::optional<std::string> problem = vault.KeyProblem();
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_EQ(problem->rfind("Не удалось создать папку " + home / ".config/: ", 0), 0u) << *problem;
+  EXPECT_THROW(vault.Seal("x"), Error);
+}
+
 TEST_F(PasswordVaultTest, KeyFolderFromHomeWhenXdgIsUnusable) {
   for (const char* xdg : {"", "relative/config"}) {
     TempDir home;

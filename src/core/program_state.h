@@ -3,6 +3,7 @@
 // the event log and the mail lists. The windows and the batch run all work on one instance.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct RunContext {
   // The passwords the configuration file held in the clear (a file written before passwords
   // were sealed): when no key can be had to seal them, they are saved again as they were read.
   std::set<std::string> PasswordsReadInClear;
+  // The passwords the configuration file held sealed and that were opened, each with the stored
+  // form it was read in: a password that is not changed is saved again in that form.
+  std::map<std::string, std::string> PasswordsReadSealed;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
   std::string LogFilePath() const { return ProgramDir + LogFileName; }

@@ -15,8 +15,9 @@ namespace rezerv {
 
 // How many units of platform::FileNameLength the longest file name made from a task name adds
 // to the name: the temporary name of its archive while a move copies it ("yyyymmdd_" + name +
-// ".rar" + the temporary suffix). The exclusion list ("<name>.tmp"), its temporary name and the
-// archiver's logs ("<name>.rarlog", "yyyymmdd_<name>.rarlog") are shorter.
+// ".rar" + the temporary suffix). The exclusion list ("<name>.tmp"), its temporary name, the
+// archiver's logs ("<name>.rarlog", "yyyymmdd_<name>.rarlog") and a damaged archive set aside
+// ("yyyymmdd_<name>.damaged.rar") are shorter.
 inline constexpr size_t kTaskFileNameAddition = 13 + platform::kTemporarySuffixLength;
 // The longest task name, in the units of platform::FileNameLength.
 inline constexpr size_t kMaxTaskNameLength = platform::kMaxFileNameLength - kTaskFileNameAddition;

@@ -145,7 +145,16 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     if (state.context.InteractiveMode) {
       session = std::make_unique<WindowSession>(state);
       lock.reset();  // the window takes it to run by hand and to save
-      if (frontend) frontend->Run(*session);
+      if (frontend) {
+        frontend->Run(*session);
+      } else if (!has_arguments) {
+        // Started as a scheduler starts it before there is a configuration file, where no
+        // window can open: nothing is backed up, which the journal must show.
+        const std::string hint = NothingToBackUpHint(state);
+        state.WriteLog(1, hint);
+        system.WriteStandardError("rezerv: " + hint + "\n");
+        run_done = false;
+      }
     } else {
       run_done = RunBatch(state);
     }

@@ -62,7 +62,9 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 // (mail report, configuration file, log file) each run even when an earlier one failed.
 // Errors go to the frontend's error box when there are windows, else to standard error and the
 // system log. Returns kExitError after any such error, else kExitNotDone when the batch run did
-// not do its job, else kExitDone.
+// not do its job or when a start without arguments found no configuration file and no window
+// could open (a scheduled run before any task was made: the hint of NothingToBackUpHint goes to
+// the log and standard error), else kExitDone.
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend);
 

@@ -42,6 +42,7 @@ std::optional<ConfigurationContent> ReadDiskConfiguration(ProgramState& state) {
   ProgramState disk(state.system);
   disk.context = state.context;
   disk.context.PasswordsReadInClear.clear();
+  disk.context.PasswordsReadSealed.clear();
   try {
     ReadConfiguration(disk);  // its start-up messages are the file's, not this block's
   } catch (const std::exception& error) {
@@ -52,6 +53,7 @@ std::optional<ConfigurationContent> ReadDiskConfiguration(ProgramState& state) {
   }
   state.context.ConfigEncoding = disk.context.ConfigEncoding;
   state.context.PasswordsReadInClear.merge(disk.context.PasswordsReadInClear);
+  state.context.PasswordsReadSealed.merge(disk.context.PasswordsReadSealed);
   return ContentOf(disk);
 }
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -192,6 +193,9 @@ void TRestoreForm::FindCopiesInBackground() {
   work.finder = std::thread([this, &work, search, settings = ui_.state.settings,
                              program_dir = ui_.state.context.ProgramDir, name = task_name_] {
     work.found = FindCopies(ui_.state.system, settings, program_dir, name);
+    // The damaged archives set aside follow the copies, marked, for a look.
+    for (FoundCopy& damaged : FindDamagedArchives(ui_.state.system, settings, program_dir, name))
+      work.found.push_back(std::move(damaged));
     QMetaObject::invokeMethod(
         this, [this, search] { ShowCopies(search); }, Qt::QueuedConnection);
   });
@@ -206,17 +210,20 @@ void TRestoreForm::ShowCopies(unsigned search) {
   CopyGrid->setRowCount(static_cast<int>(work.copies.size()));
   for (int row = 0; row < CopyGrid->rowCount(); ++row) {
     const FoundCopy& copy = work.copies[static_cast<size_t>(row)];
-    CopyGrid->SetText(row, 0, Text(platform::ShownDate(copy.date_stamp)));
+    CopyGrid->SetText(
+        row, 0, Text(platform::ShownDate(copy.date_stamp) + (copy.damaged ? " (повреждена)" : "")));
     CopyGrid->SetText(row, 1, FolderText(settings, copy.folder));
     CopyGrid->SetText(row, 2, RootText(copy));
     CopyGrid->SetText(row, 3, Text(SizeText(copy.size)));
     CopyGrid->item(row, 0)->setToolTip(Text(copy.path));
   }
-  if (work.copies.empty()) {
+  const auto copies = std::count_if(work.copies.begin(), work.copies.end(),
+                                    [](const FoundCopy& copy) { return !copy.damaged; });
+  if (copies == 0) {
     StatusLabel->setText(QStringLiteral("Копий этой задачи в папках копий не найдено."));
   } else {
-    StatusLabel->setText(QStringLiteral("Найдено копий: ") + QString::number(work.copies.size()));
-    CopyGrid->setCurrentCell(0, 0);
+    StatusLabel->setText(QStringLiteral("Найдено копий: ") + QString::number(copies));
+    CopyGrid->setCurrentCell(0, 0);  // the newest copy; damaged archives come last
   }
   FormResize();
   UpdateButtons();
@@ -365,9 +372,11 @@ void TRestoreForm::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
-// The date and the size keep their widths; the folder and the root share the rest 1 : 2.
+// The date (wider for a damaged archive's mark) and the size keep their widths; the folder and
+// the root share the rest 1 : 2.
 void TRestoreForm::FormResize() {
-  const int date = CopyGrid->FixedColumnWidth(0, kDateWidth);
+  CopyGrid->resizeColumnToContents(0);
+  const int date = std::max(CopyGrid->FixedColumnWidth(0, kDateWidth), CopyGrid->columnWidth(0));
   const int size = CopyGrid->FixedColumnWidth(3, kSizeWidth);
   const int rest = std::max(CopyGrid->ColumnSpace() - kBorders - date - size, 60);
   CopyGrid->setColumnWidth(0, date);

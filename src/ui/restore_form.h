@@ -1,6 +1,7 @@
 #pragma once
 // TRestoreForm, "Восстановление копий": the copies of one task found on disk (in every copy
-// folder of both roots, newest first), extracted into a folder chosen with the folder picker
+// folder of both roots, newest first, then the damaged archives set aside, marked "(повреждена)"
+// and never chosen first), extracted into a folder chosen with the folder picker
 // ("Восстановить в...") or tested ("Проверить") by the archiver. Finding the copies and the
 // archiver's run happen off the window's thread: the window stays usable, shows a progress
 // indicator, and "Прервать" ends the archiver. The outcome is shown and written to the log.

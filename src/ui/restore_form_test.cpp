@@ -109,6 +109,33 @@ TEST_F(RestoreFormTest, ListsEveryCopyNewestFirstWithDateFolderRootAndSize) {
   EXPECT_EQ(modal.shown(), (std::vector<std::string>{"TRestoreForm"}));
 }
 
+// A damaged archive set aside, newer than every copy, follows them marked and is not counted;
+// the newest copy is chosen. With no copy left it is listed alone and nothing is chosen.
+TEST_F(RestoreFormTest, ADamagedArchiveComesLastMarkedAndIsNeverChosenFirst) {
+  MakeCopy(dir / "backup/Daily/", "20240301");
+  MakeDirs(dir / "backup/Daily/Docs");
+  std::filesystem::rename(MakeCopy(dir / "backup/Daily/", "20240304"),
+                          dir / "backup/Daily/Docs/20240304_Docs.damaged.rar");
+  Open([&](TRestoreForm& form) {
+    auto& grid = Control<QTableWidget>(form, "CopyGrid");
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(RowTexts(grid, 0)[0], "01.03.2024");
+    EXPECT_EQ(RowTexts(grid, 1)[0], "04.03.2024 (повреждена)");
+    EXPECT_EQ(grid.currentRow(), 0);
+    EXPECT_EQ(Control<QLabel>(form, "StatusLabel").text().toStdString(), "Найдено копий: 1");
+  });
+  std::filesystem::remove(dir / "backup/Daily/Docs/20240301_Docs.rar");
+  Open([&](TRestoreForm& form) {
+    auto& grid = Control<QTableWidget>(form, "CopyGrid");
+    ASSERT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(RowTexts(grid, 0)[0], "04.03.2024 (повреждена)");
+    EXPECT_TRUE(grid.selectedItems().isEmpty());
+    EXPECT_EQ(Control<QLabel>(form, "StatusLabel").text().toStdString(),
+              "Копий этой задачи в папках копий не найдено.");
+    EXPECT_FALSE(Control<QPushButton>(form, "RestoreButton").isEnabled());
+  });
+}
+
 TEST_F(RestoreFormTest, TheListsContextMenuOpensItForTheSelectedTaskAndNoCopyDisablesTheButtons) {
   AddTask("Mail");
   forms.main.RefreshTaskList();

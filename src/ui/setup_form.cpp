@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "config/config_file.h"
+#include "config/password_vault.h"
 #include "config/settings_input.h"
 #include "platform/paths.h"
 #include "ui/control_makers.h"
@@ -477,6 +478,13 @@ bool TSetupForm::SaveSettingsClick() {
     return false;
   }
   const ProgramSettings applied = AppliedSettings(state.settings, input);
+  // A new mail password is taken only when a key can protect it; the field keeps it.
+  if (!applied.SMTPPassword.empty() && applied.SMTPPassword != state.settings.SMTPPassword) {
+    if (std::optional<std::string> refusal = PasswordVault(state.system).NewPasswordRefusal()) {
+      ShowRefusal({"SMTPPassword", *refusal});
+      return false;
+    }
+  }
   if (!state.RenameGrid.IsEmpty() && MovesCopyFolders(state.settings, applied) &&
       !ui_.dialogs.AskYesNo("Внимание!", kMovesCopiesQuestion)) {
     return false;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "support/native_path.h"
 #include "support/smtp/smtp_test_server.h"
 #include "support/ui/ui_test_fixture.h"
 #include "ui/application.h"
@@ -32,7 +33,11 @@ constexpr int kNotificationPage = 1;
 
 class SetupFormMailTest : public UiTest {
  protected:
-  SetupFormMailTest() { forms.main.show(); }
+  SetupFormMailTest() {
+    // The key of the stored passwords, when a test makes one, goes below the test's folder.
+    system.SetVariable(kConfigFolderVariable, dir / "config");
+    forms.main.show();
+  }
 
   // Opens the dialog on the page "Оповещение" and acts inside it while it is shown.
   void Open(const std::function<void()>& act) {
@@ -121,6 +126,25 @@ TEST_F(SetupFormMailTest, FieldsRoundTripAndTheStoredPasswordIsNeverShown) {
   });
   EXPECT_EQ(s.SMTPPassword, "");
   EXPECT_THAT(DialogCalls(), IsEmpty());
+}
+
+// While no key for the stored passwords can be made (a file stands where its folder would go), a
+// new mail password is refused with the key's folder named, and the field keeps it.
+TEST_F(SetupFormMailTest, ANewPasswordIsRefusedWhileNoKeyCanBeMade) {
+  WriteFile(dir / "config", "not a folder");
+  state.settings.SMTPPassword = "Старый";
+  Open([&] {
+    Type("EditSMTPPassword", "Новый-3");
+    Click("SaveSettings");
+    ASSERT_THAT(DialogCalls(), SizeIs(1));
+    EXPECT_THAT(DialogCalls()[0].text,
+                StartsWith("Пароль не может быть сохранён: ключ для защиты паролей не удалось "
+                           "создать в папке " +
+                           dir / Native("config/rezerv/")));
+    EXPECT_EQ(TextOf("EditSMTPPassword"), "Новый-3");
+    Click("BitBtn3");
+  });
+  EXPECT_EQ(state.settings.SMTPPassword, "Старый");
 }
 
 TEST_F(SetupFormMailTest, RefusedLoginSettingsChangeNothingAndNameTheField) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "config/password_vault.h"
 #include "core/task_checks.h"
 #include "core/task_input.h"
 #include "core/task_view.h"
@@ -459,7 +460,18 @@ bool TTaskForm::CheckOk() {
   EditDailyExit(true);
   EditWeeklyExit(true);
   refuse(ValueProblems(Input()));
+  if (!accept_) return false;
+  // The fields keep what was typed: OK again once the key's folder can be written.
+  if (std::optional<std::string> problem = NewPasswordProblem(Input())) refuse({*problem});
   return accept_;
+}
+
+std::optional<std::string> TTaskForm::NewPasswordProblem(const TaskInput& input) {
+  if (input.password.empty()) return std::nullopt;
+  if (edited_row_ >= 0 && input.password == TaskView(ui_.state.TaskGrid, edited_row_).Password()) {
+    return std::nullopt;
+  }
+  return PasswordVault(ui_.state.system).NewPasswordRefusal();
 }
 
 void TTaskForm::BitBtn2Click() {

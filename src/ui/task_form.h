@@ -116,6 +116,10 @@ class TTaskForm : public QDialog {
   void EditWeeklyExit(bool on_ok);
   bool AskKeepCountQuestion(const std::string& text);
   bool CheckOk();
+  // Why a new password typed in the fields cannot be stored (no key for the stored passwords can
+  // be had, the key's folder named); std::nullopt when it can, or when the fields hold no new
+  // password.
+  std::optional<std::string> NewPasswordProblem(const TaskInput& input);
   // "Ежедневно" chosen: every weekday ticked.
   void RadioButtonDailyClick();
   // "Еженедельно": periodic mode, the week panel open over the periodicity group.

@@ -13,9 +13,11 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
 #include <functional>
 
 #include "core/source_folders.h"
+#include "support/native_path.h"
 #include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
@@ -41,6 +43,8 @@ std::vector<std::string> Record(const std::string& name, const std::string& dire
 class TaskFormTest : public UiTest {
  protected:
   TaskFormTest() {
+    // The key of the stored passwords, when a test makes one, goes below the test's folder.
+    system.SetVariable(kConfigFolderVariable, dir / "config");
     WriteFile(dir / "docs/a.DOC", "");
     WriteFile(dir / "docs/b.doc", "");
     WriteFile(dir / "docs/c.txt", "");
@@ -491,6 +495,46 @@ TEST_F(TaskFormTest, PasswordsMustMatchAndCannotLookSealed) {
   EXPECT_EQ(state.TaskGrid.Cell(kTaskPassword, 0), "Секрет");
   for (const std::string& line : state.log.MemoLog)
     EXPECT_EQ(line.find("Секрет"), std::string::npos);
+}
+
+// When no key for the stored passwords can be made (here a file stands where the key's folder
+// would go), a new password is refused with the folder named and stays in the fields; a task
+// whose password is not changed is accepted.
+TEST_F(TaskFormTest, ANewPasswordIsRefusedWhileNoKeyCanBeMade) {
+  WriteFile(dir / "config", "not a folder");
+  std::vector<std::string> record = Record("Старая", ComposeDirectory({dir / "docs"}));
+  record[kTaskPassword] = "в открытую";
+  state.TaskGrid.AddRow(record);
+  OpenEdit(0, [&] {
+    TestDialogs().Reset();
+    Click("BitBtn1");
+    EXPECT_THAT(Notices(), IsEmpty());
+  });
+  EXPECT_EQ(state.TaskGrid.Cell(kTaskPassword, 0), "в открытую");
+
+  OpenNew([&] {
+    Type("Edit2", "Новая");
+    AddFolder(dir / "docs");
+    Type("PasswordEdit1", "Секрет");
+    Type("PasswordEdit2", "Секрет");
+    TestDialogs().Reset();
+    Click("BitBtn1");
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_THAT(Notices()[0],
+                ::testing::StartsWith("Пароль не может быть сохранён: ключ для защиты паролей не "
+                                      "удалось создать в папке " +
+                                      dir / Native("config/rezerv/")));
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_EQ(Edit("PasswordEdit1").text().toStdString(), "Секрет");
+    EXPECT_EQ(Edit("PasswordEdit2").text().toStdString(), "Секрет");
+    // Once the folder can be made, the same OK stores the password.
+    std::filesystem::remove(dir / "config");
+    TestDialogs().Reset();
+    Click("BitBtn1");
+    EXPECT_THAT(Notices(), IsEmpty());
+  });
+  EXPECT_EQ(state.TaskGrid.Cell(kTaskPassword, 1), "Секрет");
+  EXPECT_TRUE(std::filesystem::exists(dir / "config/rezerv/password.key"));
 }
 
 TEST_F(TaskFormTest, FoldersAndTypesFollowTheScans) {

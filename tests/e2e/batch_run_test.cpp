@@ -170,10 +170,11 @@ TEST_F(BatchRunTest, ACountThatIsNotANumberIsLoggedAndTheFilesAreStillWritten) {
   WriteConfig(Settings(2, 0) + Task("Docs", "Docs", "all").Section(1) +
               Task("Broken", "Mail", "all").Daily("много").Section(2));
   const ProgramRun run = Run();
-  EXPECT_EQ(run.exit_code, 2);  // an error ended the run
+  EXPECT_EQ(run.exit_code, 2);  // a task was refused
   std::vector<std::string> messages;
   for (const auto& line : LogLines()) messages.push_back(line.size() > 24 ? line.substr(24) : "");
-  EXPECT_THAT(messages, Contains("ОШИБКА! [Task2] Daily: 'много' не является целым числом"));
+  EXPECT_THAT(messages, Contains("ОШИБКА! [Task2] Daily: 'много' не является целым числом, "
+                                 "задача не выполнена!"));
   // The task archived before the error keeps its last-run date.
   EXPECT_EQ(IniValue(ConfigLines(), "Task1", "TaskLastRun"), platform::FormatDmy(today_));
 }

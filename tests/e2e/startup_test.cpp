@@ -84,10 +84,32 @@ TEST_F(StartupTest, BatchStartFromAnotherFolderRewritesBothFiles) {
   EXPECT_EQ(IniValue(config, "Schedule1", "Date"), "20991231");
 }
 
+// A scheduled run that finds nothing to back up fails (exit 2) and says on standard error, which
+// a systemd service's journal keeps, what to do.
+TEST_F(StartupTest, ARunWithNothingToBackUpFailsAndSaysWhatToDo) {
+  InstallArchiver();
+  const std::string settings = Settings();
+  const std::string no_task = settings.substr(0, settings.find("NumberOfTasks=1")) +
+                              "NumberOfTasks=0" +
+                              settings.substr(settings.find("NumberOfTasks=1") + 15);
+  for (const std::string& config : {no_task, settings + Task()}) {
+    WriteConfig(config);
+    const ProgramRun run = Run();
+    EXPECT_EQ(run.exit_code, 2) << run.standard_error;
+    EXPECT_THAT(run.standard_error, HasSubstr("ОШИБКА! Резервные копии не созданы. Создайте или "
+                                              "включите задачи в окне программы (" +
+                                              program_dir() + kProgramFileName + " window)"));
+    EXPECT_THAT(LogLines()[LogLines().size() - 3], HasSubstr(program_dir() + "Backup.cfg"));
+  }
+}
+
 TEST_F(StartupTest, WithoutAConfigurationFileTheWindowModeLeavesAComplete) {
-  const ProgramRun run = Run();  // no window can open, the closing steps run
-  EXPECT_EQ(run.exit_code, 0);
+  // No window can open, the closing steps run; started as a scheduler starts it, the run backed
+  // nothing up and says what to do.
+  const ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_THAT(run.standard_error, HasSubstr(kNoWindow));
+  EXPECT_THAT(run.standard_error, HasSubstr("ОШИБКА! Резервные копии не созданы."));
   const std::vector<std::string> config = ConfigLines();
   EXPECT_EQ(IniKeys(config, "Settings"), KeyTexts(kSettingsKeys));
   EXPECT_EQ(IniValue(config, "Settings", "DailyPath"), Native("Daily/"));
