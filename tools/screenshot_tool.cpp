@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -45,7 +46,19 @@ using rezerv::ProgramState;
 // The real system, but the windows' only drive and working directory is kSampleRoot, which
 // stands for the sample tree in a temporary folder: the pictures never show the folders of the
 // machine that draws them, and they are the same on every run.
-constexpr char kSampleRoot[] = "/home/office";
+// The sample's paths are written in the POSIX form and shown in the form of the system the
+// pictures are made for: "/srv/backup/" is "D:\\srv\\backup\\" on Windows.
+std::string Sample(std::string_view posix) {
+#ifdef _WIN32
+  std::string path = "D:" + std::string(posix);
+  std::replace(path.begin(), path.end(), '/', rezerv::platform::kPathSeparator);
+  return path;
+#else
+  return std::string(posix);
+#endif
+}
+
+const std::string kSampleRoot = Sample("/home/office");
 
 class SampleSystem final : public rezerv::platform::SystemWrapper {
  public:
@@ -54,7 +67,7 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
       : SystemWrapper(target), folder_(std::move(folder)) {}
 
   std::vector<std::string> MountedDrives() override { return {kSampleRoot}; }
-  std::string CurrentDirectory() override { return std::string(kSampleRoot) + "/"; }
+  std::string CurrentDirectory() override { return kSampleRoot + rezerv::platform::kPathSeparator; }
   Status SetCurrentDirectory(const std::string&) override { return Status::OK(); }
   bool FileExists(const std::string& p) override { return SystemWrapper::FileExists(Real(p)); }
   bool DirectoryExists(const std::string& p) override {
@@ -95,8 +108,9 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
  private:
   // A path below kSampleRoot as the real system names it; any other path unchanged.
   std::string Real(const std::string& path) const {
-    const std::string_view root = kSampleRoot;
-    if (path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/')) {
+    const std::string& root = kSampleRoot;
+    if (path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/' ||
+                                   path[root.size()] == rezerv::platform::kPathSeparator)) {
       return folder_ + path.substr(root.size());
     }
     return path;
@@ -120,26 +134,28 @@ rezerv::testing::TaskBuilder Task(const std::string& name, const std::string& di
 
 void FillSample(ProgramState& state) {
   rezerv::ProgramSettings& settings = state.settings;
-  settings.BackupPath = "/srv/backup/";
-  settings.ReservedPath = "/mnt/reserve/";
+  settings.BackupPath = Sample("/srv/backup/");
+  settings.ReservedPath = Sample("/mnt/reserve/");
   settings.ActivateSort = true;
   settings.SMTPServer = "mail.office.local";
   settings.SMTPPort = 587;
   settings.SMTPSecurity = 1;
   settings.SMTPUser = "backup@office.local";
   settings.SMTPPassword = "sample";  // shown only as the note that a password is stored
-  settings.SMTPCAFile = "/etc/ssl/office-ca.pem";
+  settings.SMTPCAFile = Sample("/etc/ssl/office-ca.pem");
   settings.MailFrom = "backup@office.local";
   settings.MailTo = "admin@office.local;it@office.local";
   settings.MailPager = "pager@office.local";
   settings.MailReportDetails = 1;
   settings.LogFileRowCount = 5000;
 
-  Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"", "1111111", "1",
-       "04.03.2024")
+  Task("Документы",
+       "\"" + Sample("/home/office/Документы") + "\" \"" + Sample("/home/office/Договоры") + "\"",
+       "1111111", "1", "04.03.2024")
       .AddTo(state.TaskGrid);
-  Task("Бухгалтерия", "\"/srv/buh/base\"", "1111100", "1", "01.03.2024").AddTo(state.TaskGrid);
-  Task("Почта", "\"/var/mail\"", "0000010", "0", "").AddTo(state.TaskGrid);
+  Task("Бухгалтерия", "\"" + Sample("/srv/buh/base") + "\"", "1111100", "1", "01.03.2024")
+      .AddTo(state.TaskGrid);
+  Task("Почта", "\"" + Sample("/var/mail") + "\"", "0000010", "0", "").AddTo(state.TaskGrid);
 
   state.RenameGrid.Add({"1", "3", "20240304_Документы.rar", "20240311"});
   state.RenameGrid.Add({"2", "4", "20240226_Бухгалтерия.rar", "20240401"});
@@ -188,8 +204,7 @@ std::vector<std::string> MakeSampleTree(const QString& folder) {
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write("x");
   }
-  const std::string root = kSampleRoot;
-  return {root + "/Документы", root + "/Почта"};
+  return {Sample("/home/office/Документы"), Sample("/home/office/Почта")};
 }
 
 bool Save(QWidget& window, const QDir& folder, const char* name) {
@@ -235,7 +250,7 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
     QApplication::processEvents();
     QApplication::processEvents();
     auto& tree = Find<rezerv::FolderTree>(form, "DirectoryListBox1");
-    tree.ShowFolder(roots[0] + "/Сканы");
+    tree.ShowFolder(roots[0] + rezerv::platform::kPathSeparator + "Сканы");
     saved &= Save(form, folder, "task_form_edit.png");
     grab_panel("SpeedButton3", "task_form_week.png");
     Find<QPushButton>(form, "BitBtn3").click();
@@ -280,7 +295,6 @@ bool WaitFor(rezerv::TRestoreForm& form, Signal signal, Start start) {
 bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
                  const QDir& folder, const QString& sample) {
   const std::string real = sample.toStdString();
-  const std::string root = kSampleRoot;
   const std::string copies = real + "/Копии/";
   const std::string task_folder = "Документы/";
   for (const char* sub : {"Daily/", "Weekly/", "Monthly/", "Yearly/"}) {
@@ -307,12 +321,12 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
 
   const rezerv::ProgramSettings settings = state.settings;
   const std::string program_dir = state.context.ProgramDir;
-  state.settings.BackupPath = root + "/Копии/";
-  state.settings.ReservedPath = root + "/Резерв/";
-  state.context.ProgramDir = root + "/Программа/";
+  state.settings.BackupPath = Sample("/home/office/Копии/");
+  state.settings.ReservedPath = Sample("/home/office/Резерв/");
+  state.context.ProgramDir = Sample("/home/office/Программа/");
   bool saved = true;
   modal.SetActionFor("TSelDir", [&](QDialog& form) {
-    static_cast<rezerv::TSelDir&>(form).SetDirectory(root + "/Восстановлено");
+    static_cast<rezerv::TSelDir&>(form).SetDirectory(Sample("/home/office/Восстановлено"));
     form.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
   });
   modal.SetActionFor("TRestoreForm", [&](QDialog& form) {
