@@ -29,4 +29,9 @@ bool HasVisibleDesktop() {
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+void LeaveOwnConsole() {
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+}
+
 }  // namespace rezerv::platform

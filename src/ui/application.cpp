@@ -104,6 +104,9 @@ std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::strin
 #endif
     return nullptr;
   }
+#ifdef _WIN32
+  platform::LeaveOwnConsole();
+#endif
   return std::make_unique<QtFrontend>(state, program_name);
 }
 
