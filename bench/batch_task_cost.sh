@@ -11,8 +11,11 @@
 # the configuration and the log restored before each run). The figure is the CPU time (user +
 # system, the children's included, as hyperfine reports it) of the run less that of the spawns,
 # divided by the 1,000 tasks; it prints each round's and the median over the rounds.
+#
+# RECORDS=100000 adds that many planned operations, none due; STUCK=1 adds two due today that can
+# never be carried out (make_batch_config.py's "stuck"), which every task's call then meets.
 set -euo pipefail
-[ $# -ge 2 ] || { sed -n '2,6p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,9p' "$0"; exit 2; }
 rounds=$1
 shift
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +31,8 @@ for i in $(seq 0 $(($# - 1))); do
   mkdir -p "$dir/program" "$dir/backup"
   cp "$build/src/app/rezerv" "$dir/program/"
   cp "$build/bench/rezerv_cheapest_rar" "$dir/program/rar"
-  python3 "$source_dir/bench/make_batch_config.py" "$dir/program" "$dir/backup/" 1000 0 due
+  python3 "$source_dir/bench/make_batch_config.py" "$dir/program" "$dir/backup/" 1000 \
+    "${RECORDS:-0}" due ${STUCK:+stuck}
   cp "$dir/program/Backup.cfg" "$dir/Backup.cfg.orig"
   prepare+="cp '$dir/Backup.cfg.orig' '$dir/program/Backup.cfg'; rm -f '$dir/program/Backup.log'; "
   commands+=(-n "${names[$i]}" "$dir/program/rezerv")

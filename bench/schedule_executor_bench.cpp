@@ -79,7 +79,10 @@ void BM_Execute(benchmark::State& s) {
     s.SkipWithError("the due records were not all handled");
 }
 
-void Ours(ProgramState& state) { ExecuteSchedules(state); }
+void Ours(ProgramState& state) {
+  ScheduleRunMemory run;
+  ExecuteSchedules(state, run);
+}
 void Reference(ProgramState& state) { testing::ReferenceExecuteSchedules(state); }
 
 BENCHMARK(BM_Execute<Ours>)
@@ -112,10 +115,37 @@ void BM_ExecuteNothingDue(benchmark::State& s) {
   Workload w = MakeWorkload(static_cast<int>(s.range(0)), 0);
   Bench b;
   b.Reset(w);
-  ExecuteSchedules(b.state);  // sorts
-  for (auto _ : s) ExecuteSchedules(b.state);
+  ScheduleRunMemory run;
+  ExecuteSchedules(b.state, run);  // sorts
+  for (auto _ : s) ExecuteSchedules(b.state, run);
 }
 BENCHMARK(BM_ExecuteNothingDue)->Name("ExecuteSchedulesNothingDue")->Arg(100'000);
+
+// The calls a run makes after every further task row when the table holds records due today
+// that can never be carried out: one refused (its DirFrom is no copy folder's code) and a move
+// into the yearly folder, which the workload lacks. The first call of the run tries them; the
+// calls measured are the later ones. With FreshRun each call is a run of its own, as every call
+// was before the run remembered its stuck records.
+template <bool kFreshRun>
+void BM_ExecuteStuck(benchmark::State& s) {
+  Workload w = MakeWorkload(static_cast<int>(s.range(0)), 0);
+  w.rows.push_back({"7", "0", "20240101_Task0.rar", "20240304"});
+  w.rows.push_back({"1", "5", "20240102_Task0.rar", "20240304"});
+  Bench b;
+  b.Reset(w);
+  ScheduleRunMemory run;
+  ExecuteSchedules(b.state, run);
+  for (auto _ : s) {
+    if (kFreshRun) run = ScheduleRunMemory();
+    ExecuteSchedules(b.state, run);
+  }
+  if (b.state.RenameGrid.RowCount() != s.range(0) + 2) s.SkipWithError("a stuck record went");
+}
+BENCHMARK(BM_ExecuteStuck<false>)->Name("ExecuteSchedulesStuckRecords")->Arg(100'000);
+BENCHMARK(BM_ExecuteStuck<true>)
+    ->Name("ExecuteSchedulesStuckRecordsFreshRun")
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 // The first call of a run on a table loaded unsorted with nothing due: one sort.
 void BM_ExecuteNothingDueUnsorted(benchmark::State& s) {
@@ -124,8 +154,9 @@ void BM_ExecuteNothingDueUnsorted(benchmark::State& s) {
   for (auto _ : s) {
     s.PauseTiming();
     b.Reset(w);
+    ScheduleRunMemory run;
     s.ResumeTiming();
-    ExecuteSchedules(b.state);
+    ExecuteSchedules(b.state, run);
   }
 }
 BENCHMARK(BM_ExecuteNothingDueUnsorted)

@@ -495,7 +495,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        true,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kNotWritten},
        kPagerNotMade},
       {"not started",
@@ -503,7 +504,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        false,
        false,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs файл " + archive + " не создан!"},
        kPagerNotMade},
       // Written under the archive's name while no archiver ran: no copy of this run either.
@@ -512,7 +514,8 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
        true,
        true,
        {},
-       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver + ": No such file or directory",
+       {"ОШИБКА! Не удалось запустить архиватор " + kArchiver +
+            ": Нет такого файла или каталога (errno 2)",
         "ОШИБКА! При выполнении задачи: Docs архиватор не запущен" + kDamaged},
        kPagerDamaged},
       {"a failed test",

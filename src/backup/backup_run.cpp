@@ -270,11 +270,12 @@ bool RunTasks(ProgramState& state) {
   }
 
   bool done = !shared;
+  ScheduleRunMemory schedules;  // a record that cannot be carried out is tried once per run
   for (int row = 0; row < tasks.RowCount(); ++row) {
     const TaskOutcome outcome =
         switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
     done = done && outcome == TaskOutcome::kDone;
-    if (!shared) ExecuteSchedules(state);
+    if (!shared) ExecuteSchedules(state, schedules);
   }
 
   // The success line only when every due task was archived.

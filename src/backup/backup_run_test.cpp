@@ -383,7 +383,8 @@ TEST_F(BackupRunTest, AnUnreadableArchiverLogIsLoggedAndKeptAndTheRunGoesOn) {
 }
 
 // A planned move whose folder cannot be made (the yearly copy folder is blocked by a file) does
-// not end the run: the tasks after it are archived and the deletions are carried out.
+// not end the run: the tasks after it are archived and the deletions are carried out. It is
+// tried and logged once in the run, not after every task.
 TEST_F(BackupRunTest, AMoveWhoseFolderCannotBeMadeIsKeptAndTheRunGoesOn) {
   InstallArchiver();
   testing::WriteFile(dir_ / Native("main/Yearly"), "a file where the yearly folder should be");
@@ -393,9 +394,12 @@ TEST_F(BackupRunTest, AMoveWhoseFolderCannotBeMadeIsKeptAndTheRunGoesOn) {
       {{"4", "5", "20230304_Docs.rar", "20240304"}, {"1", "0", "20240201_Docs.rar", "20240302"}});
   AddTask("Docs");
   AddTask("Second");
+  AddTask("Third");
   RunTasks(state_);
-  EXPECT_THAT(Messages(), Contains("ОШИБКА! Не могу создать директорию: " +
-                                   dir_ / Native("main/Yearly/Docs/")));
+  const std::vector<std::string> messages = Messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                       "ОШИБКА! Не могу создать директорию: " + dir_ / Native("main/Yearly/Docs/")),
+            1);
   EXPECT_TRUE(Exists("main/Daily/Second/20240304_Second.rar"));
   EXPECT_FALSE(Exists("main/Daily/Docs/20240201_Docs.rar"));
   EXPECT_TRUE(Exists("main/Monthly/Docs/20230304_Docs.rar"));

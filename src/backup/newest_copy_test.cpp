@@ -40,6 +40,7 @@ class NewestCopyTest : public ::testing::Test {
 
   testing::MemSystem system_;  // Monday 4 March 2024
   ProgramState state_{system_};
+  ScheduleRunMemory run_;
 };
 
 // The due deletion of the only copy (a failing task made none since) waits a day, and the
@@ -51,7 +52,7 @@ TEST_F(NewestCopyTest, TheNewestCopysDeletionIsPostponedByADay) {
   state_.RenameGrid.Assign({{"1", "0", "20240301_Docs.rar", "20240304"},
                             {"3", "0", "20240226_Docs.rar", "20240304"},
                             {"1", "0", "20240225_Docs.rar", "20240301"}});
-  ExecuteSchedules(state_);
+  ExecuteSchedules(state_, run_);
   EXPECT_TRUE(system_.HasFile(Native("/main/Daily/Docs/20240301_Docs.rar")));
   EXPECT_FALSE(system_.HasFile(Native("/main/Weekly/Docs/20240226_Docs.rar")));
   EXPECT_FALSE(system_.HasFile(Native("/main/Daily/Docs/20240225_Docs.rar")));
@@ -65,7 +66,7 @@ TEST_F(NewestCopyTest, TheNewestCopysDeletionIsPostponedByADay) {
   // The next day a new copy is there: the old one goes.
   system_.SetNow({2024, 3, 5, 10, 0, 0});
   system_.AddFile(Native("/main/Daily/Docs/20240305_Docs.rar"), "new");
-  ExecuteSchedules(state_);
+  ExecuteSchedules(state_, run_);
   EXPECT_FALSE(system_.HasFile(Native("/main/Daily/Docs/20240301_Docs.rar")));
   EXPECT_EQ(state_.RenameGrid.Record(0), ScheduleRecord{});
 }

@@ -94,6 +94,24 @@ Carried CarryOut(ProgramState& state, const ScheduleRecord& record, std::string_
 
 }  // namespace
 
+bool ScheduleRunMemory::NothingNewDue(const ScheduleTable& table, const std::string& today) const {
+  // Between two calls of a run rows are only added, so the same count means no new row; but a
+  // record is added over row 0 when its DirFrom is empty (the empty table's row), which may be
+  // such a row left: then the count says nothing.
+  return today == today_ && table.CountDatedUpTo(today) == static_cast<int>(due_left_.size()) &&
+         std::all_of(due_left_.begin(), due_left_.end(), [&](const ScheduleRecord& record) {
+           return !record.DirFrom.empty() && table.Contains(record);
+         });
+}
+
+void ScheduleRunMemory::Remember(const ScheduleTable& table, const std::string& today) {
+  today_ = today;
+  due_left_.clear();
+  for (const ScheduleRecord& record : table.RecordsInAnyOrder()) {
+    if (IsDue(record.Date, today)) due_left_.push_back(record);
+  }
+}
+
 // Row by row, the table is re-sorted before every row examined and each handled record is
 // removed with RemoveByLast. Instead of repeating that, the table is sorted once and the effect
 // of each removal is applied to the sorted sequence directly:
@@ -110,7 +128,7 @@ Carried CarryOut(ProgramState& state, const ScheduleRecord& record, std::string_
 // A record kept because its folder could not be made counts as not due from then on, so it
 // stays where it is, like a record whose day has not come. A postponed deletion is kept in the
 // same way; its new date is given at the end of the call, and the table sorted again.
-void ExecuteSchedules(ProgramState& state) {
+void ExecuteSchedules(ProgramState& state, ScheduleRunMemory& memory) {
   const std::string today = platform::FormatYmd(state.system.Now());
   ScheduleTable& table = state.RenameGrid;
   // The rows as stored: a sort that SortLater left pending is not needed, since the stable sort
@@ -120,18 +138,21 @@ void ExecuteSchedules(ProgramState& state) {
   // Nothing due: the table only has to stand for its sorted order. The sort is left to the first
   // use of the order (the next call with due records, the planned operations window, the save),
   // so that a run that plans records after every task sorts once.
+  // Nothing due but what this run could not carry out or refused: the same.
   std::optional<std::string> earliest = table.EarliestDate();
-  if (!earliest || *earliest > today) {
+  if (!earliest || *earliest > today || memory.NothingNewDue(table, today)) {
     table.SortLater();
     return;
   }
 
   const bool sorted =
       table.IsMarkedSorted() || std::is_sorted(rows.begin(), rows.end(), ScheduleKeyLess);
-  // A refused record never falls due: it is passed over like one whose day has not come.
+  // A refused record never falls due, nor does one kept earlier in the run: each is passed over
+  // like one whose day has not come.
   std::vector<char> due(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    due[i] = IsDue(rows[i].Date, today) && !ScheduleRecordFault(rows[i]);
+    due[i] =
+        IsDue(rows[i].Date, today) && !ScheduleRecordFault(rows[i]) && !memory.IsStuck(rows[i]);
   }
 
   // A copy of the rows, and order holding them in sorted order; the table itself stays as it is
@@ -175,6 +196,7 @@ void ExecuteSchedules(ProgramState& state) {
     const Carried carried = CarryOut(state, at(position), today, postponed_to);
     if (carried == Carried::kDone) return true;
     due[order[position]] = false;
+    if (carried == Carried::kKept) memory.Stick(at(position));
     if (carried == Carried::kPostponed) postponed.emplace_back(order[position], postponed_to);
     return false;
   };
@@ -207,6 +229,7 @@ void ExecuteSchedules(ProgramState& state) {
     throw;
   }
   finish();
+  memory.Remember(table, today);
 }
 
 void SortSchedules(ScheduleTable& table) { table.Sort(); }

@@ -192,11 +192,24 @@ Scenario RandomScenario(std::mt19937& random, int max_rows, size_t max_calls = 1
   return s;
 }
 
+// Where two lists of lines part: the line of each there ("-" past the end).
+std::string FirstDifference(const std::vector<std::string>& expected,
+                            const std::vector<std::string>& actual) {
+  size_t i = 0;
+  while (i < expected.size() && i < actual.size() && expected[i] == actual[i]) ++i;
+  if (i == expected.size() && i == actual.size()) return "the same";
+  return "line " + std::to_string(i) + ": expected '" + (i < expected.size() ? expected[i] : "-") +
+         "', actual '" + (i < actual.size() ? actual[i] : "-") + "'";
+}
+
 // Runs the scenario with the reference and with the executor; a failed assertion when they
 // differ in anything.
 void ExpectSameAsReference(const Scenario& scenario, int n, Outcome& expected) {
-  expected = RunScenario(scenario, [](ProgramState& s) { testing::ReferenceExecuteSchedules(s); });
-  Outcome actual = RunScenario(scenario, [](ProgramState& s) { ExecuteSchedules(s); });
+  std::vector<ScheduleRecord> kept_in_run;
+  expected = RunScenario(
+      scenario, [&](ProgramState& s) { testing::ReferenceExecuteSchedules(s, &kept_in_run); });
+  ScheduleRunMemory run;
+  Outcome actual = RunScenario(scenario, [&](ProgramState& s) { ExecuteSchedules(s, run); });
   bool same = actual.calls == expected.calls && actual.files == expected.files &&
               actual.log == expected.log && actual.error == expected.error &&
               actual.table == expected.table;
@@ -205,7 +218,9 @@ void ExpectSameAsReference(const Scenario& scenario, int n, Outcome& expected) {
                     << Describe(scenario.rows) << "expected table:\n"
                     << Describe(expected.table) << "actual table:\n"
                     << Describe(actual.table) << "error: " << expected.error.value_or("-") << " / "
-                    << actual.error.value_or("-");
+                    << actual.error.value_or("-")
+                    << "\nlog: " << FirstDifference(expected.log, actual.log)
+                    << "\ncalls: " << FirstDifference(expected.calls, actual.calls);
 }
 
 TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
@@ -302,6 +317,7 @@ class ScheduleExecutorFilesTest : public ::testing::Test {
   testing::MemSystem system;
   testing::FaultySystem faulty{system};  // passes every call on until a test names a fault
   ProgramState state{faulty};
+  ScheduleRunMemory run;  // one run's
   std::string main_root = Native("/b/main/");
   std::string reserve_root = Native("/b/reserve/");
 
@@ -337,7 +353,7 @@ TEST_F(ScheduleExecutorFilesTest, MovesThenFailsTheSameDayDeletionAndKeepsLaterR
       {"1", "0", "20240227_Docs.rar", "2024034"},   // no date
   });
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_FALSE(Exists(daily));
   EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
@@ -378,7 +394,7 @@ TEST_F(ScheduleExecutorFilesTest, AMoveWhoseSourceCannotBeDeletedKeepsBothAndGoe
   state.RenameGrid.Assign(
       {{"1", "3", "20240226_Docs.rar", "20240304"}, {"3", "0", "20240101_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_EQ(ReadFile(weekly), "archive of 26 February");
   EXPECT_EQ(ReadFile(daily), "archive of 26 February");
@@ -409,7 +425,7 @@ TEST_F(ScheduleExecutorFilesTest, AFailedCopyOrDeletionLeavesTheFileAsItWas) {
   state.RenameGrid.Assign(
       {{"1", "3", "20240226_Docs.rar", "20240304"}, {"4", "0", "20240101_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_EQ(ReadFile(daily), "archive of 26 February");
   EXPECT_FALSE(Exists(weekly));
@@ -437,7 +453,7 @@ TEST_F(ScheduleExecutorFilesTest, ActsWithinTheReserveRootWhereTheArchiveLies) {
                            {"1", "0", "20240202_Docs.rar", "20240304"},
                            {"1", "0", "20240203_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   std::string reserve_weekly = reserve_root + Native("Weekly/Docs/20240226_Docs.rar");
   EXPECT_EQ(ReadFile(reserve_weekly), reserve_daily);
@@ -460,7 +476,7 @@ TEST_F(ScheduleExecutorFilesTest, MoveOntoAnExistingFileFailsAndKeepsBoth) {
   system.AddFile(weekly, "old");
   state.RenameGrid.Assign({{"1", "3", "20240226_Docs.rar", "20240304"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_EQ(ReadFile(daily), "new");
   EXPECT_EQ(ReadFile(weekly), "old");
@@ -489,7 +505,7 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
   state.RenameGrid.Assign(
       {{"1", "4", "20240226_Docs.rar", "20240304"}, {"1", "3", "20240227_Docs.rar", "20240304"}});
   system.KeepJournal();
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
   EXPECT_EQ(ReadFile(main_root + Native("Monthly/Docs/20240226_Docs.rar")), "a");
   EXPECT_EQ(ReadFile(main_root + Native("Weekly/Docs/20240227_Docs.rar")), "b");
   EXPECT_FALSE(Exists(daily + "20240226_Docs.rar"));
@@ -508,7 +524,8 @@ TEST_F(ScheduleExecutorFilesTest, MoveIsARenameOnOneDriveAndACopyAcrossDrives) {
   ProgramState other(failing);
   other.settings.BackupPath = main_root;
   other.RenameGrid.Assign({{"1", "3", "20240228_Docs.rar", "20240304"}});
-  ExecuteSchedules(other);
+  ScheduleRunMemory other_run;
+  ExecuteSchedules(other, other_run);
   EXPECT_EQ(ReadFile(main_root + Native("Weekly/Docs/20240228_Docs.rar")), "c");
   EXPECT_EQ(ReadFile(daily + "20240228_Docs.rar"), "c");
   ASSERT_FALSE(other.log.MemoLog.empty());
@@ -528,7 +545,7 @@ TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
                            {"4", "5", "20230304_Docs.rar", "20240303"},
                            {"1", "0", "20240301_Docs.rar", "20240401"}});
 
-  ExecuteSchedules(state);
+  ExecuteSchedules(state, run);
 
   EXPECT_TRUE(Exists(monthly));
   EXPECT_FALSE(Exists(daily));
@@ -537,11 +554,26 @@ TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
   EXPECT_EQ(state.RenameGrid.Records(),
             (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240303"},
                                          {"1", "0", "20240301_Docs.rar", "20240401"}}));
-  // The next call tries it again, once.
+  // The later calls of the run (one after every task) pass it over without a word or a look at
+  // the disk, also when another record falls due beside it; the next run tries it again, once.
   state.log.MemoLog.clear();
-  ExecuteSchedules(state);
+  system.KeepJournal();
+  ExecuteSchedules(state, run);
+  state.RenameGrid.Add({"1", "0", "20240201_Docs.rar", "20240304"});  // planned again
+  ExecuteSchedules(state, run);
+  EXPECT_EQ(system.journal(), (std::vector<std::string>{"FileExists " + daily + " = no",
+                                                        "DeleteFile " + daily + " = no"}));
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{"Выполняем задачу по удалению файла: " + daily,
+                                      "ОШИБКА! Не удаление Файла " + daily + " НЕ выполнено!!!"}));
+  state.log.MemoLog.clear();
+  ScheduleRunMemory next_run;
+  ExecuteSchedules(state, next_run);
   EXPECT_EQ(LogTexts(), std::vector<std::string>{"ОШИБКА! Не могу создать директорию: " +
                                                  main_root + Native("Yearly/Docs/")});
+  EXPECT_EQ(state.RenameGrid.Records(),
+            (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240303"},
+                                         {"1", "0", "20240301_Docs.rar", "20240401"}}));
 }
 
 }  // namespace

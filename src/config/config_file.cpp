@@ -198,6 +198,7 @@ enum class Form {
                     // keeps the setting, any other keeps it with a warning
   kStrictFlag,      // exactly "1" is on, anything else off, a missing key included
   kLenientFlag,     // "1" is on, any other non-empty value off; empty or missing keeps the setting
+  kCheckedFlag,     // "1" is on, "0" off; empty or missing keeps the setting; any other is damage
   kSealedPassword,  // written sealed (PasswordVault); read opened, or kept as read with a warning
 };
 
@@ -242,7 +243,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPUser", &S::SMTPUser, Form::kOptionalText},
     {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
-    {"VerifyArchives", &S::VerifyArchives, Form::kLenientFlag},
+    {"VerifyArchives", &S::VerifyArchives, Form::kCheckedFlag},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.
@@ -263,6 +264,7 @@ constexpr bool FormFits(const SettingKey& k) {
       return std::holds_alternative<uint32_t S::*>(k.member);
     case Form::kStrictFlag:
     case Form::kLenientFlag:
+    case Form::kCheckedFlag:
       return std::holds_alternative<bool S::*>(k.member);
     default:
       return std::holds_alternative<int32_t S::*>(k.member);
@@ -357,6 +359,12 @@ void ReadSetting(ProgramState& state, const IniDocument::Section& section, const
       Field<bool>(s, k) = value == "1";
       return;
     case Form::kLenientFlag:
+      if (!value.empty()) Field<bool>(s, k) = value == "1";
+      return;
+    case Form::kCheckedFlag:
+      if (!value.empty() && value != "0" && value != "1") {
+        SettingError(k.key, "значение '" + std::string(value) + "' не 0 и не 1");
+      }
       if (!value.empty()) Field<bool>(s, k) = value == "1";
       return;
     case Form::kSealedPassword:

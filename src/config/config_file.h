@@ -13,8 +13,9 @@ namespace rezerv {
 // messages with WriteStartupLog. The file is read in the encoding it is found in (UTF-8 with or
 // without a byte order mark, else Windows-1251), which RunContext::ConfigEncoding keeps. Throws
 // Error, naming the section and the key, for damage: a whole-number setting missing or not a
-// number, RAR_CompressMetod outside 0..5, a negative count of rows or one that asks for more than
-// 1,000 rows without a section, a NUL inside a value. Nothing is changed on disk then.
+// number, RAR_CompressMetod outside 0..5, VerifyArchives other than "0", "1" or empty, a negative
+// count of rows or one that asks for more than 1,000 rows without a section, a NUL inside a
+// value. Nothing is changed on disk then.
 void ReadConfiguration(ProgramState& state);
 
 // SaveConfiguration: gives the passwords their stored form (one read sealed and unchanged as it

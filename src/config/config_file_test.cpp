@@ -256,12 +256,9 @@ TEST_F(ConfigFileTest, SettingsForms) {
   };
   for (const Lenient& c : {Lenient{"", true}, Lenient{"1", true}, Lenient{"0", false},
                            Lenient{"yes", false}, Lenient{"\"\"", true}}) {
-    WriteConfig(Settings({{"ShowArchErrorOnLog", c.value},
-                          {"VerifyArchives", c.value},
-                          {"YearlyPath", "Годовые/"}}));
+    WriteConfig(Settings({{"ShowArchErrorOnLog", c.value}, {"YearlyPath", "Годовые/"}}));
     auto state = Load();
     EXPECT_EQ(state->settings.ShowArchErrorOnLog, c.expected) << "'" << c.value << "'";
-    EXPECT_EQ(state->settings.VerifyArchives, c.expected) << "'" << c.value << "'";
     EXPECT_EQ(state->settings.YearlyPath, "Годовые/");
   }
 }
@@ -290,6 +287,9 @@ TEST_F(ConfigFileTest, AWholeNumberThatIsNotANumberThrowsAndChangesNothing) {
       {"RAR_CompressMetod", "-2147483648",
        "[Settings] RAR_CompressMetod: значение -2147483648 вне допустимых пределов 0..5"},
       {"RAR_CompressMetod", "3a", "[Settings] RAR_CompressMetod: '3a' не является целым числом"},
+      // The test of each new archive is never turned off by a value that means nothing.
+      {"VerifyArchives", "yes", "[Settings] VerifyArchives: значение 'yes' не 0 и не 1"},
+      {"VerifyArchives", "2", "[Settings] VerifyArchives: значение '2' не 0 и не 1"},
   };
   for (const Case& c : cases) {
     WriteConfig(Settings({{c.key, c.value}}) + Task(1, "A"));
@@ -301,6 +301,12 @@ TEST_F(ConfigFileTest, AWholeNumberThatIsNotANumberThrowsAndChangesNothing) {
       EXPECT_EQ(std::string(error.what()), c.message);
     }
     EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{})) << c.key;
+  }
+  // VerifyArchives: "0" and "1" are read; empty keeps the test on, as a file without the key.
+  for (const auto& [value, expected] :
+       {std::pair{"0", false}, std::pair{"1", true}, std::pair{"", true}}) {
+    WriteConfig(Settings({{"VerifyArchives", value}}));
+    EXPECT_EQ(Load()->settings.VerifyArchives, expected) << "'" << value << "'";
   }
   // The edges of the compression range are read.
   for (const char* level : {"0", "5"}) {

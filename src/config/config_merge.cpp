@@ -1,5 +1,6 @@
 #include "config/config_merge.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,36 +65,60 @@ std::string LaterDate(const std::string& window, const std::string& disk,
 // The rows of a table that are tasks: none for the empty table.
 int TaskCount(const StringTable& tasks) { return tasks.IsEmpty() ? 0 : tasks.RowCount(); }
 
-// For each task row of read, the row of disk with the same name (the n-th of a repeated name
-// the n-th), or -1; and whether each row of disk was matched.
-struct NameMatch {
+// For each task row of read, the row of disk that is the same task, or -1; and whether each row
+// of disk was matched.
+struct TaskMatch {
   std::vector<int> disk_row_of_read;
   std::vector<bool> disk_row_matched;
 };
 
-NameMatch MatchByName(const StringTable& read, const StringTable& disk) {
-  std::map<std::string, std::vector<int>> disk_rows;  // name -> rows, in order
+// Pairs the rows of read and disk not yet matched whose keys are equal (the n-th of a repeated
+// key the n-th); an empty key pairs nothing.
+void MatchBy(const StringTable& read, const StringTable& disk,
+             const std::function<std::string(const StringTable&, int)>& key, TaskMatch& match) {
+  std::map<std::string, std::vector<int>> disk_rows;  // key -> unmatched rows, the first last
   for (int row = TaskCount(disk) - 1; row >= 0; --row) {
-    disk_rows[disk.Cell(kTaskName, row)].push_back(row);
+    if (match.disk_row_matched[static_cast<size_t>(row)]) continue;
+    std::string k = key(disk, row);
+    if (!k.empty()) disk_rows[std::move(k)].push_back(row);
   }
-  NameMatch match;
-  match.disk_row_matched.assign(static_cast<size_t>(TaskCount(disk)), false);
   for (int row = 0; row < TaskCount(read); ++row) {
-    std::vector<int>& rows = disk_rows[read.Cell(kTaskName, row)];
-    int found = -1;
-    if (!rows.empty()) {
-      found = rows.back();
-      rows.pop_back();
-      match.disk_row_matched[static_cast<size_t>(found)] = true;
-    }
-    match.disk_row_of_read.push_back(found);
+    int& found = match.disk_row_of_read[static_cast<size_t>(row)];
+    if (found >= 0) continue;
+    const std::string k = key(read, row);
+    if (k.empty()) continue;
+    const auto rows = disk_rows.find(k);
+    if (rows == disk_rows.end() || rows->second.empty()) continue;
+    found = rows->second.back();
+    rows->second.pop_back();
+    match.disk_row_matched[static_cast<size_t>(found)] = true;
   }
+}
+
+// A task is known by its name and its source folders: the rows that agree in both are one task;
+// then a row renamed (by a hand edit, another window) is found by its source folders, and one
+// whose folders changed by its name. A task that changed both is another task.
+TaskMatch MatchTasks(const StringTable& read, const StringTable& disk) {
+  TaskMatch match;
+  match.disk_row_of_read.assign(static_cast<size_t>(TaskCount(read)), -1);
+  match.disk_row_matched.assign(static_cast<size_t>(TaskCount(disk)), false);
+  MatchBy(
+      read, disk,
+      [](const StringTable& t, int row) {
+        return t.Cell(kTaskName, row) + '\0' + t.Cell(kDirectory, row);
+      },
+      match);
+  MatchBy(
+      read, disk, [](const StringTable& t, int row) { return t.Cell(kDirectory, row); }, match);
+  MatchBy(
+      read, disk, [](const StringTable& t, int row) { return '\0' + t.Cell(kTaskName, row); },
+      match);
   return match;
 }
 
 StringTable MergeTasks(const StringTable& read, const StringTable& disk,
                        const StringTable& window) {
-  const NameMatch match = MatchByName(read, disk);
+  const TaskMatch match = MatchTasks(read, disk);
   std::unordered_map<uint64_t, int> read_row_of_id;
   for (int row = 0; row < TaskCount(read); ++row) read_row_of_id[read.RowId(row)] = row;
 

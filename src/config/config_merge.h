@@ -10,8 +10,11 @@
 //   file's date ("dd.mm.yyyy"; a date beats an empty or unreadable text).
 //   A task of the window is the task it read by the identity of its row (StringTable::RowId),
 //   so a renamed or moved task stays itself. A task read is the task of the file now with the
-//   same TaskName (the n-th of a repeated name the n-th); one the file has no more keeps the
-//   window's values.
+//   same TaskName and Directory; else, so that a task renamed in the file (by a hand edit or
+//   another window) stays one task, the one with the same Directory (not empty); else the one
+//   with the same TaskName (the n-th of a repeated key the n-th in each step). A renamed task
+//   takes the file's name unless the window renamed it too: then the window's name wins. A task
+//   read that the file has no more keeps the window's values.
 // - Schedule records: the file's, minus those the window removed or changed, plus those the
 //   window added or changed (a changed record counts as removed and added); none twice.
 

@@ -118,6 +118,61 @@ TEST(MergeConfiguration, TasksAreTheWindowsListWithEachFieldFromWhereItChanged) 
   }
 }
 
+// A task renamed on either side is one task: it is known by its source folders when its name
+// changed, and by its name when its folders changed.
+TEST(MergeConfiguration, ATaskRenamedOnEitherSideStaysOneTask) {
+  struct Case {
+    const char* what;
+    std::function<void(Versions&)> change;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"renamed in the file, changed in the window: the file's name, the window's count",
+       [](Versions& v) {
+         v.disk.tasks.SetCell(kTaskName, 1, "Документы");
+         v.disk.tasks.SetCell(kTaskLastRun, 1, "05.03.2024");
+         v.window.tasks.SetCell(kDaily, 1, "7");
+       },
+       {"A 31 ", "Документы 7 05.03.2024", "C 31 "}},
+      {"renamed on both sides: the window's name wins",
+       [](Versions& v) {
+         v.disk.tasks.SetCell(kTaskName, 1, "Документы");
+         v.window.tasks.SetCell(kTaskName, 1, "Папка");
+       },
+       {"A 31 ", "Папка 31 ", "C 31 "}},
+      {"its folders changed in the file, its count in the window: found by its name",
+       [](Versions& v) {
+         v.disk.tasks.SetCell(kDirectory, 1, "\"/srv/b2\"");
+         v.window.tasks.SetCell(kDaily, 1, "7");
+       },
+       {"A 31 ", "B 7 ", "C 31 "}},
+      {"renamed in the file and a new task of the old name added there: two tasks",
+       [](Versions& v) {
+         v.disk.tasks.SetCell(kTaskName, 1, "Документы");
+         std::vector<std::string> other = Task("B", "3");
+         other[kDirectory] = "\"/srv/other\"";
+         v.disk.tasks.AddRow(other);
+         v.window.tasks.SetCell(kDaily, 1, "7");
+       },
+       {"A 31 ", "Документы 7 ", "C 31 ", "B 3 "}},
+      {"renamed and moved to other folders in the file: another task",
+       [](Versions& v) {
+         v.disk.tasks.SetCell(kTaskName, 1, "Документы");
+         v.disk.tasks.SetCell(kDirectory, 1, "\"/srv/b2\"");
+       },
+       {"A 31 ", "B 31 ", "C 31 ", "Документы 31 "}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<std::string>> tasks = {Task("A"), Task("B"), Task("C")};
+    for (size_t i = 0; i < tasks.size(); ++i)
+      tasks[i][kDirectory] = "\"/srv/" + std::to_string(i) + "\"";
+    Versions v = FromRead(tasks);
+    c.change(v);
+    const ConfigurationContent merged = MergeConfiguration(v.read, v.disk, v.window);
+    EXPECT_EQ(Summary(merged.tasks), c.expected) << c.what;
+  }
+}
+
 TEST(MergeConfiguration, ATaskAddedToAnEmptyListIsKept) {
   Versions v = FromRead({});
   v.window.tasks.AddRow(Task("First"));  // fills the empty row it read

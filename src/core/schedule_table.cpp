@@ -109,6 +109,16 @@ void ScheduleTable::Reindex() {
   hashes_.clear();
 }
 
+int ScheduleTable::CountDatedUpTo(const std::string& day) const {
+  const std::optional<uint32_t> last = DateValue(day);
+  if (!last) return 0;
+  int count = 0;
+  for (auto it = dates_.begin(); it != dates_.end() && it->first <= *last; ++it) {
+    count += it->second;
+  }
+  return count;
+}
+
 std::optional<std::string> ScheduleTable::EarliestDate() const {
   if (dates_.empty()) return std::nullopt;
   char text[16];

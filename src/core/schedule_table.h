@@ -66,6 +66,9 @@ class ScheduleTable {
   // The earliest Date of the table that is an eight-digit "yyyymmdd" text; std::nullopt when no
   // record has one. Constant time.
   std::optional<std::string> EarliestDate() const;
+  // How many rows have an eight-digit Date on or before day ("yyyymmdd"; 0 for another text).
+  // Time linear in the number of distinct such dates.
+  int CountDatedUpTo(const std::string& day) const;
 
   // A mark the schedule executor's sort sets on the table it has put in order; every change of
   // the table clears it.

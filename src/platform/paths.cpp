@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/text_codec.h"
@@ -62,17 +64,53 @@ bool EndsWithSeparator(std::string_view path) {
   return !path.empty() && path.back() == kPathSeparator;
 }
 
-std::string ProgramFolderMark(std::string_view program_dir) {
-  // FNV-1a, 32 bits: stable from one version of the program to the next.
-  uint32_t hash = 2166136261u;
-  for (char c : program_dir) {
-    if constexpr (!kCaseSensitiveNames) {
+namespace {
+
+// A path as the file system compares names: ASCII letters in lower case where it ignores case.
+std::string NameKey(std::string_view path) {
+  std::string key(path);
+  if constexpr (!kCaseSensitiveNames) {
+    for (char& c : key) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   }
+  return key;
+}
+
+// The program folder given to UseProgramFolderMark (as NameKey) and its mark.
+struct GivenMark {
+  std::string folder_key;
+  std::string mark;
+};
+std::optional<GivenMark>& Given() {
+  static std::optional<GivenMark> given;
+  return given;
+}
+
+}  // namespace
+
+std::string ProgramFolderMark(std::string_view program_dir) {
+  const std::optional<GivenMark>& given = Given();
+  if (given && given->folder_key == NameKey(program_dir)) return given->mark;
+  return PathProgramFolderMark(program_dir);
+}
+
+std::string PathProgramFolderMark(std::string_view program_dir) {
+  // FNV-1a, 32 bits: stable from one version of the program to the next.
+  uint32_t hash = 2166136261u;
+  for (char c : NameKey(program_dir)) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   return Hex(hash, kOwnerDigits);
 }
+
+void UseProgramFolderMark(std::string_view program_dir, std::string mark) {
+  Given() = GivenMark{NameKey(program_dir), std::move(mark)};
+}
+
+bool IsProgramFolderMark(std::string_view text) {
+  return text.size() == kOwnerDigits && IsHexDigits(text);
+}
+
+std::string ProgramFolderMarkOf(uint64_t random) { return Hex(random, kOwnerDigits); }
 
 std::string TemporaryNameBeside(std::string_view target, std::string_view owner_mark,
                                 uint64_t random) {

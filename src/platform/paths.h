@@ -68,9 +68,20 @@ inline constexpr size_t kTemporarySuffixLength =
     kTemporaryMark.size() + kOwnerDigits + 1 + kTemporaryDigits;
 
 // The mark of a program folder (ProgramDir, with its trailing separator) in the temporary names
-// its process makes: a hash of the folder's path (letter case ignored where the file system
-// ignores it), kOwnerDigits lowercase hexadecimal digits.
+// its process makes, kOwnerDigits lowercase hexadecimal digits: the one given with
+// UseProgramFolderMark (made at random once per program folder and kept in it), else
+// PathProgramFolderMark.
 std::string ProgramFolderMark(std::string_view program_dir);
+// The mark earlier versions gave a program folder: a hash of its path (letter case ignored where
+// the file system ignores it), the same for every folder of that path on any machine.
+std::string PathProgramFolderMark(std::string_view program_dir);
+// From now on ProgramFolderMark(program_dir) gives mark (the path compared as the file system
+// compares names), in every temporary name this process makes. Called once at start, before the
+// first temporary name is made and before any other thread runs.
+void UseProgramFolderMark(std::string_view program_dir, std::string mark);
+// Whether a text has the form of a mark; the mark of that form made from a random number.
+bool IsProgramFolderMark(std::string_view text);
+std::string ProgramFolderMarkOf(uint64_t random);
 
 // target + kTemporaryMark + owner_mark + "-" + random as kTemporaryDigits hexadecimal digits.
 std::string TemporaryNameBeside(std::string_view target, std::string_view owner_mark,

@@ -40,10 +40,10 @@ std::string WithoutTrailingSeparators(const std::string& path) {
   return p;
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() { return SystemErrorText(errno); }
 
 // Failure with the text of an errno value.
-Status ReasonOf(int error) { return Status::Error(std::strerror(error)); }
+Status ReasonOf(int error) { return Status::Error(SystemErrorText(error)); }
 
 // Success when ok, otherwise failure with the text of the current errno.
 Status ErrnoStatus(bool ok) { return ok ? Status::OK() : ReasonOf(errno); }
@@ -464,7 +464,7 @@ class PosixSystem final : public System {
     }
     if (ok) saved = errno;
     ::unlink(temporary.c_str());
-    throw Error("Не удалось записать файл " + path + ": " + std::strerror(saved));
+    throw Error("Не удалось записать файл " + path + ": " + SystemErrorText(saved));
   }
 
   void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override {
@@ -476,7 +476,7 @@ class PosixSystem final : public System {
       ok = false;
       saved = errno;
     }
-    if (!ok) throw Error("Не удалось записать файл " + path + ": " + std::strerror(saved));
+    if (!ok) throw Error("Не удалось записать файл " + path + ": " + SystemErrorText(saved));
   }
 
   std::string CurrentDirectory() override {

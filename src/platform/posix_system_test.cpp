@@ -40,14 +40,15 @@ class PosixSystemTest : public ::testing::Test {
 TEST_F(PosixSystemTest, CopyRefusesAnExistingTargetAndLeavesNoTemporaryFile) {
   WriteFile(dir_ / "a.rar", "new");
   WriteFile(dir_ / "b.rar", "old");
-  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "b.rar")), "File exists");
+  EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "b.rar")),
+            "Файл существует (errno 17)");
   EXPECT_EQ(ReadFile(dir_ / "b.rar"), "old");
   EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "c.rar")), "OK");
   EXPECT_EQ(ReadFile(dir_ / "c.rar"), "new");
   EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "missing", dir_ / "d.rar")),
-            "No such file or directory");
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_ / "a.rar", dir_ / "no/such/folder/a.rar")),
-            "No such file or directory");
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system_->CopyFileNoReplace(dir_.path(), dir_ / "e.rar")), "Is a directory");
   EXPECT_EQ(EntryCount(), 3u);
 }
@@ -55,7 +56,7 @@ TEST_F(PosixSystemTest, CopyRefusesAnExistingTargetAndLeavesNoTemporaryFile) {
 TEST_F(PosixSystemTest, RenameRefusesAnExistingTarget) {
   WriteFile(dir_ / "a", "a");
   WriteFile(dir_ / "b", "b");
-  EXPECT_EQ(Reason(system_->RenameFile(dir_ / "a", dir_ / "b")), "File exists");
+  EXPECT_EQ(Reason(system_->RenameFile(dir_ / "a", dir_ / "b")), "Файл существует (errno 17)");
   EXPECT_EQ(ReadFile(dir_ / "b"), "b");
   EXPECT_EQ(Reason(system_->RenameFile(dir_ / "a", dir_ / "c")), "OK");
   EXPECT_FALSE(system_->FileExists(dir_ / "a"));
@@ -93,15 +94,15 @@ TEST_F(PosixSystemTest, MoveWithinAFileSystemRenamesNeverOverAnotherFile) {
   EXPECT_FALSE(system_->FileExists(dir_ / "Daily/a.rar"));
 
   EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily/b.rar", dir_ / "Weekly/b.rar").placed),
-            "File exists");
+            "Файл существует (errno 17)");
   EXPECT_EQ(ReadFile(dir_ / "Weekly/b.rar"), "old");
   EXPECT_EQ(ReadFile(dir_ / "Daily/b.rar"), "new");
   EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily/none", dir_ / "Weekly/none").placed),
-            "No such file or directory");
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily", dir_ / "Weekly/Daily").placed),
             "Is a directory");
   EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "Daily/b.rar", dir_ / "Yearly/b.rar").placed),
-            "No such file or directory");
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(ReadFile(dir_ / "Daily/b.rar"), "new");
 }
 
@@ -127,29 +128,32 @@ TEST_F(PosixSystemTest, MoveAcrossFileSystemsCopiesThenDeletesTheSource) {
   EXPECT_FALSE(system_->FileExists(dir_ / "a.rar"));
 
   EXPECT_EQ(Reason(system_->MoveFileNoReplace(dir_ / "taken.rar", other + "taken.rar").placed),
-            "File exists");
+            "Файл существует (errno 17)");
   EXPECT_EQ(ReadFile(other + "taken.rar"), "old");
   EXPECT_EQ(ReadFile(dir_ / "taken.rar"), "new");
   std::filesystem::remove_all(other);
 }
 
 TEST_F(PosixSystemTest, FoldersAreCreatedOneLevelAtATime) {
-  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x/y/")), "No such file or directory");
+  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x/y/")),
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/"));
   EXPECT_TRUE(system_->DirectoryExists(dir_ / "x/"));
   EXPECT_TRUE(system_->CreateDirectory(dir_ / "x/y"));
-  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x")), "File exists");
-  EXPECT_EQ(Reason(system_->CreateDirectory("")), "No such file or directory");
+  EXPECT_EQ(Reason(system_->CreateDirectory(dir_ / "x")), "Файл существует (errno 17)");
+  EXPECT_EQ(Reason(system_->CreateDirectory("")), "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system_->RemoveDirectory(dir_ / "x")), "Directory not empty");
   EXPECT_EQ(Reason(system_->DeleteFile(dir_ / "x")), "Is a directory");
-  EXPECT_EQ(Reason(system_->DeleteFile(dir_ / "missing")), "No such file or directory");
+  EXPECT_EQ(Reason(system_->DeleteFile(dir_ / "missing")),
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_TRUE(system_->RemoveDirectory(dir_ / "x/y/"));
   EXPECT_TRUE(system_->CreatePrivateDirectory(dir_ / "p"));
   struct stat st;
   ASSERT_EQ(::stat((dir_ / "p").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_FALSE(system_->DirectoryExists(""));
-  EXPECT_EQ(Reason(system_->SetCurrentDirectory(dir_ / "missing")), "No such file or directory");
+  EXPECT_EQ(Reason(system_->SetCurrentDirectory(dir_ / "missing")),
+            "Нет такого файла или каталога (errno 2)");
 }
 
 TEST_F(PosixSystemTest, AtomicWriteReplacesWithTheGivenMode) {
@@ -189,7 +193,7 @@ TEST_F(PosixSystemTest, PlainWriteCreatesWithTheModeOrRewritesInPlace) {
 
   MakeDirs(dir_ / "List.tmp");
   for (const auto& [where, reason] :
-       {std::pair{dir_ / "missing/Docs.tmp", "No such file or directory"},
+       {std::pair{dir_ / "missing/Docs.tmp", "Нет такого файла или каталога (errno 2)"},
         std::pair{dir_ / "List.tmp", "Is a directory"}}) {
     try {
       system_->WriteFile(where, "x", 0600);
@@ -314,7 +318,7 @@ TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
   EXPECT_EQ(end("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh", "a b \"c\"", out}),
             platform::ProcessEnd::Exited(3));
   EXPECT_EQ(ReadFile(out), "a b \"c\"");  // one argument, never split by a shell
-  // A start that fails tells the system's reason.
+  // A start that fails tells the system's reason (the spawn's own text, not yet translated).
   const platform::ProcessRun missing = system_->RunProcess(dir_ / "missing", {}, {});
   EXPECT_EQ(missing.end, std::nullopt);
   EXPECT_EQ(missing.status.reason(), "No such file or directory");

@@ -34,4 +34,10 @@ class Status {
   std::string reason_;
 };
 
+// The text of a system error number (errno) for the reasons and messages of the program: the
+// common ones in Russian, as the lines they go into are, with the number kept, so that the
+// reason can still be looked up ("Отказано в доступе (errno 13)"): no such file, permission,
+// no space or quota, read-only, busy, name too long, exists. Any other is the system's own text.
+std::string SystemErrorText(int error);
+
 }  // namespace rezerv::platform

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/paths.h"
@@ -24,9 +25,47 @@ namespace {
 using testing::MemSystem;
 using testing::Native;
 
-// The mark of the program folder /opt/rezerv/ in temporary names, and that of another one.
-const std::string kOwn = ".tmp-" + platform::ProgramFolderMark(Native("/opt/rezerv/")) + "-";
-const std::string kOther = ".tmp-" + platform::ProgramFolderMark(Native("/opt/other/")) + "-";
+// The mark of this program folder in temporary names, and that of another one.
+constexpr char kMark[] = "1a2b3c4d";
+const std::string kOwn = ".tmp-" + std::string(kMark) + "-";
+const std::string kOther = ".tmp-5e6f7a8b-";
+// The mark earlier versions gave every program folder at /opt/rezerv/, on any machine.
+const std::string kPathMarked =
+    ".tmp-" + platform::PathProgramFolderMark(Native("/opt/rezerv/")) + "-";
+
+// The mark is made once per program folder and kept in it: the next start reads it, two folders
+// at the same path (two machines sharing a backup root) have two, a damaged file is made anew,
+// and the temporary names of the process carry it.
+TEST(LeftoversTest, TheMarkIsMadeOncePerProgramFolderAndKeptInIt) {
+  const std::string program_dir = Native("/srv/marked/");
+  const std::string file = program_dir + kMarkFileName;
+  auto take = [&](MemSystem& system) {
+    ProgramState state(system);
+    state.context.ProgramDir = program_dir;
+    const std::string mark = TakeProgramFolderMark(state);
+    EXPECT_EQ(platform::ProgramFolderMark(program_dir), mark);
+    return std::pair{mark, state.log.MemoLog};
+  };
+  MemSystem one, two;
+  for (MemSystem* system : {&one, &two}) system->AddFolder(program_dir);
+  const auto [first, first_log] = take(one);
+  EXPECT_TRUE(platform::IsProgramFolderMark(first)) << first;
+  EXPECT_EQ(one.Contents(file), first + "\n");
+  EXPECT_TRUE(first_log.empty());
+  EXPECT_EQ(take(one).first, first);
+  EXPECT_NE(take(two).first, first);
+  EXPECT_NE(first, platform::PathProgramFolderMark(program_dir));
+
+  one.AddFile(file, "damaged");
+  const auto [made, made_log] = take(one);
+  EXPECT_NE(made, first);
+  EXPECT_EQ(one.Contents(file), made + "\n");
+  ASSERT_EQ(made_log.size(), 1u);
+  EXPECT_NE(made_log[0].find("ВНИМАНИЕ! Отметка каталога программы в файле " + file +
+                             " повреждена; сделана новая: " + made),
+            std::string::npos)
+      << made_log[0];
+}
 
 TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
   MemSystem system;
@@ -42,8 +81,10 @@ TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
       Native("/opt/rezerv/Weekly/Docs/20240101_Docs.rar") + own + "fedcba9876543210",
       Native("/opt/rezerv/Daily/20240101_.rar") + own + "0123456789abcdef",
       Native("/mnt/reserve/Yearly/Docs/20230101_Docs.rar") + own + "0123456789abcdef",
-      // The earlier form without a mark, in the program folder, which is this one's alone.
+      // The earlier forms, without a mark and with the path's, in the program folder, which is
+      // this one's alone.
       Native("/opt/rezerv/Backup.log.tmp-0123456789abcdef"),
+      Native("/opt/rezerv/Backup.cfg") + kPathMarked + "0123456789abcdef",
   };
   const std::vector<std::string> kept = {
       Native("/opt/rezerv/Backup.cfg"),
@@ -57,6 +98,8 @@ TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
       // Another program folder's copy in flight, in the shared roots.
       Native("/opt/rezerv/Weekly/Docs/20240101_Docs.rar") + other + "fedcba9876543210",
       Native("/mnt/reserve/Daily/Docs/20240304_Docs.rar") + other + "0123456789abcdef",
+      // In a shared root the path's mark may be another machine's copy in flight.
+      Native("/mnt/reserve/Daily/Docs/20240304_Docs.rar") + kPathMarked + "0123456789abcdef",
   };
   // The earlier form in a shared copy folder: whose it is cannot be told.
   const std::string unmarked =
@@ -64,7 +107,7 @@ TEST(LeftoversTest, RemovesOnlyThisProgramFoldersTemporaryFiles) {
   for (const std::string& file : removed) system.AddFile(file, "x");
   for (const std::string& file : kept) system.AddFile(file, "x");
   system.AddFile(unmarked, "x");
-  RemoveLeftovers(state);
+  RemoveLeftovers(state, kMark);
   for (const std::string& file : removed) EXPECT_FALSE(system.HasFile(file)) << file;
   for (const std::string& file : kept) EXPECT_TRUE(system.HasFile(file)) << file;
   EXPECT_TRUE(system.HasFile(unmarked));
@@ -97,7 +140,7 @@ TEST(LeftoversTest, NeverFollowsALinkAndRemovesOnlyRegularFiles) {
   testing::MakeDirs(program_dir);
   testing::MakeDirs(user);
   testing::MakeDirs(program_dir + "Daily/Docs");
-  const std::string own = ".tmp-" + platform::ProgramFolderMark(program_dir) + "-";
+  const std::string own = kOwn;
   const std::string user_file = user + "a.rar" + own + "0123456789abcdef";
   const std::string target_file = user + "letter.txt";
   testing::WriteFile(user_file, "the user's");
@@ -117,7 +160,7 @@ TEST(LeftoversTest, NeverFollowsALinkAndRemovesOnlyRegularFiles) {
   state.context.ProgramDir = program_dir;
   state.settings.BackupPath = "./";
   state.settings.ReservedPath = "";
-  RemoveLeftovers(state);
+  RemoveLeftovers(state, kMark);
 
   EXPECT_FALSE(std::filesystem::exists(stale));
   EXPECT_TRUE(std::filesystem::exists(user_file));

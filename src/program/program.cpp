@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <exception>
+#include <string_view>
 
 #include "backup/backup_run.h"
 #include "config/config_file.h"
@@ -80,6 +81,26 @@ void ReportError(platform::System& system, Frontend* frontend, const std::string
   }
 }
 
+// The opening of an error message, left out of a reason quoted inside another.
+constexpr std::string_view kErrorMark = "ОШИБКА! ";
+
+// The window's version written beside the files that could not be saved, and the user told.
+void KeepWindowsVersion(ProgramState& state, Frontend* frontend, WindowSession& session,
+                        std::string_view reason) {
+  if (reason.starts_with(kErrorMark)) reason.remove_prefix(kErrorMark.size());
+  std::string message =
+      "ОШИБКА! Изменения окна не сохранены в файлы программы: " + std::string(reason) +
+      ". Файлы оставлены как есть. ";
+  try {
+    const std::vector<std::string> paths = session.KeepBeside();
+    message += "Данные окна сохранены рядом с ними: " + paths.at(0) + " и " + paths.at(1) +
+               ". Сравните их с файлами программы и перенесите нужное.";
+  } catch (...) {
+    message += "Данные окна сохранить не удалось: " + CurrentErrorMessage();
+  }
+  ReportError(state.system, frontend, message);
+}
+
 // The closing steps, each run even when an earlier one failed: the mail report, the
 // configuration file, the log file; a window's session first takes the lock again and merges
 // what the files gained since it read them. Returns false when any of them failed; each failure
@@ -95,7 +116,17 @@ bool Close(ProgramState& state, Frontend* frontend, WindowSession* session,
       ReportError(state.system, frontend, CurrentErrorMessage());
     }
   };
-  if (session) step([&] { lock = session->LockForSave(); });
+  if (session) {
+    try {
+      lock = session->LockForSave();
+    } catch (...) {
+      // The files cannot be brought together with the window's changes: they stay as they are,
+      // and the window's version is kept beside them.
+      KeepWindowsVersion(state, frontend, *session, CurrentErrorMessage());
+      step([&] { StartMailReport(state); });
+      return false;
+    }
+  }
   step([&] { StartMailReport(state); });
   step([&] { SaveConfiguration(state); });
   step([&] { state.log.Save(state.context.LogFilePath()); });
@@ -141,7 +172,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     lock = std::move(attempt.lock);
 
     LoadConfiguration(state);
-    RemoveLeftovers(state);
+    RemoveLeftovers(state, TakeProgramFolderMark(state));
     if (state.context.InteractiveMode) {
       session = std::make_unique<WindowSession>(state);
       lock.reset();  // the window takes it to run by hand and to save

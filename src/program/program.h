@@ -56,7 +56,10 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 // run are removed (RemoveLeftovers). A batch run holds the lock to the end. Interactive mode
 // releases it once the files are read, so that batch runs go on while the window is open
 // (WindowSession), and takes it again for the closing steps, waiting while a run holds it and
-// merging what the files gained meanwhile.
+// merging what the files gained meanwhile; when that fails (the lock, or a changed file that
+// cannot be read or merged), the files are left as they are, the window's version is written
+// beside them (WindowSession::KeepBeside), the frontend's error box names it, and the process
+// ends with kExitError.
 // An error that ends the start skips everything after it (then the mail, the configuration file
 // and the log file are skipped and the files keep their previous contents). The closing steps
 // (mail report, configuration file, log file) each run even when an earlier one failed.

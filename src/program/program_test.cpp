@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/error.h"
 #include "platform/text_codec.h"
 #include "program/window_session.h"
 #include "support/faulty_system.h"
@@ -322,6 +323,163 @@ TEST(RunProgramTest, TheSaveAtExitWaitsForARunningBatchRunAndMergesWithIt) {
   EXPECT_EQ(log.find("older\r\n2024-03-04 10:00:00     batch\r\n"), log.find("older"));
   EXPECT_LT(log.find("batch"), log.find("--- Начало работы программы"));
   EXPECT_NE(log.find("Завершение работы программы ---"), std::string::npos);
+  EXPECT_TRUE(shown.empty());
+}
+
+// The texts of a file of the program folder, decoded.
+std::string Text(MemSystem& system, const std::string& name) {
+  return platform::DecodeTextFile(system.Contents(Native("/opt/rezerv/") + name).value_or(""));
+}
+
+// A file that a batch run changed while the window was open cannot be read at the save: the
+// files keep the batch run's results, the window's version goes beside them, an error box
+// names it, and the process ends with 1. Once for each file.
+TEST(RunProgramTest, ASaveThatCannotReadTheChangedFilesKeepsThemAndWritesTheWindowsBeside) {
+  for (const char* unreadable : {"Backup.cfg", "Backup.log"}) {
+    SCOPED_TRACE(unreadable);
+    MemSystem mem;
+    mem.SetProgramDir(Native("/opt/rezerv/"));
+    mem.AddFile(Native("/opt/rezerv/Backup.cfg"), DocsConfiguration(""));
+    mem.AddFile(Native("/opt/rezerv/Backup.log"), "2024-03-03 10:00:00     older\r\n");
+    mem.AddFile(Native("/opt/rezerv/Backup.cfg.window"), "an earlier copy");
+    FaultySystem system(mem);
+    const std::string batch_config = DocsConfiguration(
+        "04.03.2024",
+        "[Schedule1]\nDirFrom=1\nDirTo=3\nFileName=20240304_Docs.rar\nDate=20240311\n");
+    const std::string batch_log =
+        "2024-03-03 10:00:00     older\r\n2024-03-04 10:00:00     batch\r\n";
+    ProgramState* window = nullptr;
+    std::vector<std::string> shown;
+    const auto on_run = [&](WindowSession&) {
+      window->settings.MailTo = "admin@example.org";
+      // A batch run while the window is open; then the file cannot be read.
+      mem.AddFile(Native("/opt/rezerv/Backup.cfg"), batch_config);
+      mem.AddFile(Native("/opt/rezerv/Backup.log"), batch_log);
+      system.Fail(FaultySystem::Call::kReadFile, Native("/opt/rezerv/") + unreadable,
+                  "Input/output error");
+    };
+    EXPECT_EQ(RunProgram(system, {kExecutable, "x"},
+                         [&](ProgramState& state, const std::string&) {
+                           window = &state;
+                           return std::make_unique<RecordingFrontend>(shown, on_run);
+                         }),
+              1);
+    EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.cfg")), batch_config);
+    EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.log")), batch_log);
+    EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.cfg.window")), "an earlier copy");
+    const std::string kept = Text(mem, "Backup.cfg.window-2");
+    EXPECT_NE(kept.find("MailTo=admin@example.org"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("TaskName=Docs"), std::string::npos) << kept;
+    EXPECT_NE(Text(mem, "Backup.log.window-2").find("Завершение работы программы ---"),
+              std::string::npos);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Input/output error"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find(Native("/opt/rezerv/Backup.cfg.window-2")), std::string::npos)
+        << shown[0];
+    EXPECT_NE(shown[0].find(Native("/opt/rezerv/Backup.log.window-2")), std::string::npos);
+  }
+}
+
+// A run by hand that finds a changed file it cannot read runs nothing and saves nothing: the
+// batch run's files stay; once the file can be read again, the save at exit merges with it.
+TEST(RunProgramTest, ARunByHandThatCannotReadTheChangedFilesRunsAndSavesNothing) {
+  MemSystem mem;
+  mem.SetProgramDir(Native("/opt/rezerv/"));
+  mem.AddFile(Native("/opt/rezerv/Backup.cfg"), DocsConfiguration(""));
+  mem.AddFile(Native("/opt/rezerv/Backup.log"), "2024-03-03 10:00:00     older\r\n");
+  FaultySystem system(mem);
+  const std::string batch_log =
+      "2024-03-03 10:00:00     older\r\n2024-03-04 10:00:00     batch\r\n";
+  std::vector<std::string> shown;
+  bool ran = false;
+  const auto on_run = [&](WindowSession& session) {
+    mem.AddFile(Native("/opt/rezerv/Backup.log"), batch_log);
+    system.Fail(FaultySystem::Call::kReadFile, Native("/opt/rezerv/Backup.log"),
+                "Input/output error");
+    EXPECT_THROW(session.RunByHand([&](ProgramState&) { ran = true; }), Error);
+    EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.log")), batch_log);
+    EXPECT_FALSE(mem.IsLocked(Native("/opt/rezerv/Backup.lock")));
+    system.Heal();
+  };
+  EXPECT_EQ(RunProgram(system, {kExecutable, "x"},
+                       [&](ProgramState&, const std::string&) {
+                         return std::make_unique<RecordingFrontend>(shown, on_run);
+                       }),
+            0);
+  EXPECT_FALSE(ran);
+  const std::string log = Text(mem, "Backup.log");
+  EXPECT_LT(log.find("batch"), log.find("--- Начало работы программы")) << log;
+  EXPECT_TRUE(shown.empty());
+}
+
+// Two windows open on one program folder: the one closed first renamed a task, the other changed
+// the same task's count; the second save keeps one task with both changes. Then a run that
+// renamed it while the window renamed it too: the window's name wins.
+TEST(RunProgramTest, TwoWindowsChangingOneTaskSaveOneTask) {
+  for (const char* second_name : {"", "Папка"}) {
+    SCOPED_TRACE(second_name);
+    MemSystem system;
+    system.SetProgramDir(Native("/opt/rezerv/"));
+    system.AddFile(Native("/opt/rezerv/Backup.cfg"), DocsConfiguration(""));
+    std::vector<std::string> shown;
+    auto start = [&](const std::function<void(ProgramState&)>& work) {
+      ProgramState* window = nullptr;
+      return RunProgram(system, {kExecutable, "x"}, [&](ProgramState& state, const std::string&) {
+        window = &state;
+        return std::make_unique<RecordingFrontend>(shown, [&](WindowSession&) { work(*window); });
+      });
+    };
+    EXPECT_EQ(start([&](ProgramState& first) {
+                first.TaskGrid.SetCell(kDaily, 0, "7");
+                if (*second_name) first.TaskGrid.SetCell(kTaskName, 0, second_name);
+                EXPECT_EQ(start([](ProgramState& second) {
+                            second.TaskGrid.SetCell(kTaskName, 0, "Документы");
+                          }),
+                          0);
+              }),
+              0);
+    const std::string config = Text(system, "Backup.cfg");
+    EXPECT_NE(config.find("NumberOfTasks=1"), std::string::npos) << config;
+    EXPECT_EQ(config.find("[Task2]"), std::string::npos) << config;
+    EXPECT_NE(config.find(std::string("TaskName=") + (*second_name ? second_name : "Документы")),
+              std::string::npos)
+        << config;
+    EXPECT_NE(config.find("Daily=7"), std::string::npos) << config;
+    EXPECT_TRUE(shown.empty());
+  }
+}
+
+// The window emptied its log; two batch runs came while it was open, and it looked at the files
+// after each: the saved log holds the first run's block, the second's, then the window's.
+TEST(RunProgramTest, TheLogKeepsTheBlocksInOrderAfterTheWindowEmptiedIt) {
+  MemSystem system;
+  system.SetProgramDir(Native("/opt/rezerv/"));
+  system.AddFile(Native("/opt/rezerv/Backup.cfg"), DocsConfiguration(""));
+  const std::string older = "2024-03-03 10:00:00     older\r\n";
+  system.AddFile(Native("/opt/rezerv/Backup.log"), older);
+  ProgramState* window = nullptr;
+  std::vector<std::string> shown;
+  const auto on_run = [&](WindowSession& session) {
+    window->log.MemoLog.clear();
+    std::string log = older;
+    for (const char* run : {"first", "second"}) {
+      log += std::string("2024-03-04 10:00:00     ") + run + " run\r\n";
+      system.AddFile(Native("/opt/rezerv/Backup.log"), log);
+      EXPECT_EQ(session.CheckFiles(), WindowSession::Sync::kReloaded);
+    }
+  };
+  EXPECT_EQ(RunProgram(system, {kExecutable, "x"},
+                       [&](ProgramState& state, const std::string&) {
+                         window = &state;
+                         return std::make_unique<RecordingFrontend>(shown, on_run);
+                       }),
+            0);
+  const std::string log = Text(system, "Backup.log");
+  EXPECT_EQ(log.find("older"), std::string::npos) << log;
+  EXPECT_LT(log.find("first run"), log.find("second run")) << log;
+  EXPECT_NE(log.find("second run"), std::string::npos) << log;
+  EXPECT_EQ(log.find("first run"), log.rfind("first run")) << log;
+  EXPECT_NE(log.find("Завершение работы программы ---"), std::string::npos) << log;
   EXPECT_TRUE(shown.empty());
 }
 

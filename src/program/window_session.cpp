@@ -34,9 +34,9 @@ std::string LockPath(const ProgramState& state) { return state.context.ProgramDi
               ": " + attempt.status.reason());
 }
 
-// The configuration file as it is now; std::nullopt when it is missing or cannot be read (a
-// warning is logged then). The window's state takes the file's encoding and its passwords read in
-// the clear.
+// The configuration file as it is now; std::nullopt when it is missing. The window's state takes
+// the file's encoding and its passwords read in the clear. Throws Error when the file cannot be
+// read or is damaged: the window's changes then cannot be merged with it.
 std::optional<ConfigurationContent> ReadDiskConfiguration(ProgramState& state) {
   if (!state.system.FileExists(state.context.ConfigFilePath())) return std::nullopt;
   ProgramState disk(state.system);
@@ -46,10 +46,8 @@ std::optional<ConfigurationContent> ReadDiskConfiguration(ProgramState& state) {
   try {
     ReadConfiguration(disk);  // its start-up messages are the file's, not this block's
   } catch (const std::exception& error) {
-    state.WriteLog(1, "ВНИМАНИЕ! Файл конфигурации " + state.context.ConfigFilePath() +
-                          " изменён другим запуском программы, но не читается (" +
-                          std::string(error.what()) + "); сохраняются данные окна.");
-    return std::nullopt;
+    throw Error("Файл конфигурации " + state.context.ConfigFilePath() +
+                " изменён другим запуском программы, но не читается (" + error.what() + ")");
   }
   state.context.ConfigEncoding = disk.context.ConfigEncoding;
   state.context.PasswordsReadInClear.merge(disk.context.PasswordsReadInClear);
@@ -102,29 +100,37 @@ std::vector<std::string> WindowSession::LogLines(const std::optional<std::string
 bool WindowSession::HoldsOwnChanges() const { return !SameContent(*read_, ContentOf(state_)); }
 
 WindowSession::Sync WindowSession::BringUpToDate() {
+  // Everything is read before anything is taken over: a file that cannot be read leaves the
+  // window's state and what it remembers as they were.
   const Print config = PrintOf(state_.context.ConfigFilePath());
   std::optional<std::string> log_bytes;
   const Print log = PrintOf(state_.context.LogFilePath(), &log_bytes);
   const bool config_changed = !config.SameContent(config_);
   const bool log_changed = !log.SameContent(log_);
+  if (!config_changed && !log_changed) {
+    seen_config_ = config.version;
+    seen_log_ = log.version;
+    return Sync::kUnchanged;
+  }
+  const bool own = HoldsOwnChanges();
+  std::optional<ConfigurationContent> disk;
+  if (config_changed) disk = ReadDiskConfiguration(state_);
+  if (disk) {
+    AssignContent(state_, own ? MergeConfiguration(*read_, *disk, ContentOf(state_)) : *disk);
+    *read_ = std::move(*disk);
+  }
+  if (log_changed) {
+    std::vector<std::string> disk_lines = LogLines(log_bytes);
+    MergedLog merged = MergeLogLines(log_read_, log_held_, state_.log.MemoLog, disk_lines);
+    state_.log.MemoLog = std::move(merged.lines);
+    log_held_.assign(state_.log.MemoLog.begin(),
+                     state_.log.MemoLog.begin() + static_cast<std::ptrdiff_t>(merged.file_lines));
+    log_read_ = std::move(disk_lines);
+  }
   config_ = config;
   log_ = log;
   seen_config_ = config_.version;
   seen_log_ = log_.version;
-  if (!config_changed && !log_changed) return Sync::kUnchanged;
-  const bool own = HoldsOwnChanges();
-  if (config_changed) {
-    if (std::optional<ConfigurationContent> disk = ReadDiskConfiguration(state_)) {
-      AssignContent(state_, own ? MergeConfiguration(*read_, *disk, ContentOf(state_)) : *disk);
-      *read_ = std::move(*disk);
-    }
-  }
-  if (log_changed) {
-    std::vector<std::string> disk_lines = LogLines(log_bytes);
-    state_.log.MemoLog = MergeLogLines(log_read_, log_held_, state_.log.MemoLog, disk_lines);
-    log_held_ = disk_lines;
-    log_read_ = std::move(disk_lines);
-  }
   return own ? Sync::kMerged : Sync::kReloaded;
 }
 
@@ -148,7 +154,11 @@ WindowSession::Sync WindowSession::CheckFiles() {
   }
   platform::LockAttempt attempt = state_.system.LockFile(LockPath(state_));
   if (!attempt.lock) return Sync::kUnchanged;  // a run works now: read at a later check
-  return BringUpToDate();
+  try {
+    return BringUpToDate();
+  } catch (const Error&) {
+    return Sync::kUnchanged;  // cannot be read now: tried again at the next check
+  }
 }
 
 std::optional<WindowSession::Sync> WindowSession::RunByHand(
@@ -177,6 +187,31 @@ std::unique_ptr<platform::FileLock> WindowSession::LockForSave() {
   if (!attempt.lock) LockError(state_, attempt);
   BringUpToDate();
   return std::move(attempt.lock);
+}
+
+std::vector<std::string> WindowSession::KeepBeside() {
+  RunContext& context = state_.context;
+  // One suffix for both files, the first that names no existing file: an earlier copy stays.
+  std::string suffix = ".window";
+  for (int n = 2; state_.system.FileExists(context.ConfigFilePath() + suffix) ||
+                  state_.system.FileExists(context.LogFilePath() + suffix);
+       ++n) {
+    suffix = ".window-" + std::to_string(n);
+  }
+  // The configuration file's own writer, pointed at the name beside it for the time of the write.
+  const std::string config_name = context.ConfigFileName;
+  context.ConfigFileName += suffix;
+  try {
+    SaveConfiguration(state_);
+  } catch (...) {
+    context.ConfigFileName = config_name;
+    throw;
+  }
+  const std::string config_path = context.ConfigFilePath();
+  context.ConfigFileName = config_name;
+  const std::string log_path = context.LogFilePath() + suffix;
+  state_.log.Save(log_path);
+  return {config_path, log_path};
 }
 
 }  // namespace rezerv

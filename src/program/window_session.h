@@ -43,20 +43,31 @@ class WindowSession {
   // The check the window makes from time to time, without the lock unless there is something to
   // read: kUnchanged, or kReloaded when the files changed and the window holds no change of its
   // own, or kOwnChangesKept when it holds some. A file found changed is reported once. When the
-  // lock is taken (a run is working), nothing is read and the change is reported at a later check.
+  // lock is taken (a run is working), or a changed file cannot be read now, nothing is read and
+  // the change is reported at a later check.
   Sync CheckFiles();
 
   // A run started by hand: under the lock, brings the window up to date with the files (reads
   // them anew or merges), calls run, then saves the configuration and the log (without the
   // closing lines of the block), and releases the lock. std::nullopt, with nothing done, when
-  // another process holds the lock. Throws Error when the lock cannot be had for another reason;
-  // what run or the save throws goes to the caller after the lock is released.
+  // another process holds the lock. Throws Error when the lock cannot be had for another reason,
+  // and, with nothing run or saved, when a changed file cannot be read or merged; what run or the
+  // save throws goes to the caller after the lock is released.
   std::optional<Sync> RunByHand(const std::function<void(ProgramState&)>& run);
 
   // The start of the save at exit: takes the lock, waiting while a run holds it (telling so on
   // standard error), and merges what the files gained since. The closing steps then write the
-  // files under the returned lock. Throws Error when the lock cannot be had for another reason.
+  // files under the returned lock. Throws Error when the lock cannot be had for another reason,
+  // or when a file that changed cannot be read or merged (then nothing of the window is taken
+  // over and the files must not be written: KeepBeside).
   std::unique_ptr<platform::FileLock> LockForSave();
+
+  // When the save cannot be made: writes the window's configuration (the configuration file's
+  // format and encoding, mode 0600, the closing lines of the log block written) and its log
+  // beside the files, as ConfigFileName and LogFileName + ".window" (".window-2" and so on when
+  // an earlier copy stands there), and returns the two paths. Throws Error when either cannot be
+  // written.
+  std::vector<std::string> KeepBeside();
 
  private:
   // A file as the window last saw it.
@@ -75,7 +86,8 @@ class WindowSession {
   // Remembers the configuration and the log as the window holds them, and the files' prints.
   void Remember();
   // Under the lock: reads what changed on disk into the window (anew, or merged when the window
-  // holds changes of its own) and remembers the files.
+  // holds changes of its own) and remembers the files. Throws Error, having changed nothing,
+  // when a changed file cannot be read.
   Sync BringUpToDate();
   static std::vector<std::string> LogLines(const std::optional<std::string>& bytes);
 

@@ -70,7 +70,8 @@ TEST_F(MoveTaskTest, APostponedDeletionShowsItsNewDate) {
   WriteFile(dir / "backup/Daily/Docs/20240301_Docs.rar", "the only copy");
   state.TaskGrid.AddRow(TaskBuilder("Docs").Cells());
   state.RenameGrid.Assign({{"1", "0", "20240301_Docs.rar", "20240304"}});
-  ExecuteSchedules(state);  // on 4 March 2024
+  ScheduleRunMemory run;
+  ExecuteSchedules(state, run);  // on 4 March 2024
   Open([&](QDialog&) {
     EXPECT_THAT(GridRows(),
                 ElementsAre(Shown({"1", "0", "20240301_Docs.rar", ""}, "удалить", "05.03.2024")));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "backup/backup_run.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
+#include "platform/text_codec.h"
 #include "program/program.h"
 #include "program/window_session.h"
 #include "scripted_frontend.h"
@@ -237,6 +239,51 @@ TEST_F(OpenWindowE2eTest, ARunByHandReadsTheBatchRunsResultsFirstAndWorksUnderTh
   const std::vector<std::string> log = LogTexts();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Задача: Docs завершена успешно!"), 2);
   EXPECT_EQ(std::count(log.begin(), log.end(), "Завершение работы программы ---"), 2);
+}
+
+// A hand edit leaves the file damaged while the window holds a change: the save at exit cannot
+// merge with it, so it writes nothing over the files (the batch run's log and the edited file
+// stay), keeps the window's version beside them, private to the program's user, names it in an
+// error box and ends with 1.
+TEST_F(OpenWindowE2eTest, ASaveThatCannotMergeLeavesTheFilesAndKeepsTheWindowsVersionBeside) {
+  InstallArchiver();
+  WriteProgramConfig();
+  std::string edited, log_after_run;
+  std::vector<std::string> shown;
+  const int exit_code =
+      RunProgram(system_, {"rezerv", "window"}, [&](ProgramState& state, const std::string&) {
+        return std::make_unique<ScriptedFrontend>(
+            state,
+            [&](ScriptedWindows& windows) {
+              windows.state.settings.MailTo = "admin@example.org";
+              ScheduledRun();
+              edited = RawFile("Backup.cfg");
+              const size_t at = edited.find("RAR_CompressMetod=3");
+              ASSERT_NE(at, std::string::npos);
+              edited.replace(at, 19, "RAR_CompressMetod=9");
+              WriteFile(program_dir() + "Backup.cfg", edited);
+              log_after_run = RawFile("Backup.log");
+            },
+            &shown);
+      });
+  EXPECT_EQ(exit_code, 1);
+  EXPECT_EQ(RawFile("Backup.cfg"), edited);
+  EXPECT_EQ(RawFile("Backup.log"), log_after_run);
+  const std::string kept = platform::DecodeTextFile(RawFile("Backup.cfg.window"));
+  EXPECT_THAT(kept, HasSubstr("MailTo=admin@example.org"));
+  EXPECT_THAT(kept, HasSubstr("RAR_CompressMetod=3"));
+  EXPECT_THAT(platform::DecodeTextFile(RawFile("Backup.log.window")),
+              HasSubstr("Завершение работы программы ---"));
+#ifndef _WIN32
+  for (const char* name : {"Backup.cfg.window", "Backup.log.window"}) {
+    EXPECT_EQ(std::filesystem::status(program_dir() + name).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
+  }
+#endif
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_THAT(shown[0], HasSubstr("RAR_CompressMetod"));
+  EXPECT_THAT(shown[0], HasSubstr(program_dir() + "Backup.cfg.window"));
 }
 
 }  // namespace

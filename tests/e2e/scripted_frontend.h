@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/program_state.h"
 #include "program/program.h"
@@ -29,13 +30,17 @@ struct ScriptedWindows {
 };
 
 // Shows the main window with the window session, runs the script, then closes the window as a
-// user would; a fatal error fails the test.
+// user would; a fatal error fails the test, unless fatal_errors is given to collect them.
 class ScriptedFrontend final : public Frontend {
  public:
   using Script = std::function<void(ScriptedWindows&)>;
 
-  ScriptedFrontend(ProgramState& state, Script script)
-      : ui_{state, dialogs_, modal_}, forms_(ui_), script_(std::move(script)) {}
+  ScriptedFrontend(ProgramState& state, Script script,
+                   std::vector<std::string>* fatal_errors = nullptr)
+      : ui_{state, dialogs_, modal_},
+        forms_(ui_),
+        script_(std::move(script)),
+        fatal_errors_(fatal_errors) {}
 
   void Run(WindowSession& session) override {
     forms_.main.SetSession(&session);
@@ -44,7 +49,13 @@ class ScriptedFrontend final : public Frontend {
     script_(windows);
     forms_.main.close();
   }
-  void ShowFatalError(const std::string& message) override { ADD_FAILURE() << message; }
+  void ShowFatalError(const std::string& message) override {
+    if (fatal_errors_) {
+      fatal_errors_->push_back(message);
+    } else {
+      ADD_FAILURE() << message;
+    }
+  }
 
  private:
   ScriptedDialogs dialogs_;
@@ -52,6 +63,7 @@ class ScriptedFrontend final : public Frontend {
   UiContext ui_;
   Forms forms_;
   Script script_;
+  std::vector<std::string>* fatal_errors_;
 };
 
 // The control of that object name in a window; throws when there is none.

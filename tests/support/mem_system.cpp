@@ -1,12 +1,14 @@
 #include "support/mem_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/error.h"
+#include "platform/status.h"
 #include "support/mem_path.h"
 #include "support/native_path.h"
 
@@ -16,15 +18,15 @@ namespace {
 
 using platform::Status;
 
-// The reason texts of the POSIX errors that the calls report.
-const char* const kNoSuchFile = "No such file or directory";
-const char* const kExists = "File exists";
+// The reason texts of the POSIX errors that the calls report, as the real system gives them.
+const std::string kNoSuchFile = platform::SystemErrorText(ENOENT);
+const std::string kExists = platform::SystemErrorText(EEXIST);
 const char* const kIsFolder = "Is a directory";
 const char* const kNotFolder = "Not a directory";
 const char* const kNotEmpty = "Directory not empty";
-const char* const kBusy = "Device or resource busy";
+const std::string kBusy = platform::SystemErrorText(EBUSY);
 const char* const kWouldBlock = "Resource temporarily unavailable";
-const char* const kNotPermitted = "Operation not permitted";
+const std::string kNotPermitted = platform::SystemErrorText(EPERM);
 
 [[noreturn]] void Unprepared(const std::string& call, const std::string& why) {
   std::fprintf(stderr, "MemSystem: %s called, but %s\n", call.c_str(), why.c_str());
@@ -370,7 +372,7 @@ void MemSystem::Store(std::string_view call, const std::string& path, std::strin
   const Place place = At(path);
   const char* reason = nullptr;
   if (place.path.empty() || !folders_.contains(ParentOf(place).key)) {
-    reason = kNoSuchFile;
+    reason = kNoSuchFile.c_str();
   } else if (folders_.contains(place.key)) {
     reason = kIsFolder;
   }

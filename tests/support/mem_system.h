@@ -6,7 +6,8 @@
 //
 // Files and folders keep the contracts of System: a folder is created one level at a time under
 // an existing parent, a copy or rename refuses an existing target and needs the target's folder,
-// a deletion fails on a missing file. Failures carry the reason texts of POSIX ("File exists").
+// a deletion fails on a missing file. Failures carry the reason texts of POSIX as the real system
+// gives them (platform::SystemErrorText: "Файл существует (errno 17)").
 // Paths are those of the system it is built for (support/mem_path.h): POSIX paths, or on Windows
 // paths on drives ("C:\...", "\\server\share\...") with "\" or "/" between names, whose names
 // ignore letter case and keep the case they were made with. A relative path counts from
@@ -76,7 +77,7 @@ class MemSystem : public platform::System {
 
   // Child processes: each call is recorded; the handler, when set, decides the result (and may
   // change the files, as the child would); otherwise the fixed result does. A child that is
-  // not started (std::nullopt) fails with "No such file or directory".
+  // not started (std::nullopt) fails with "Нет такого файла или каталога (errno 2)".
   struct ProcessCall {
     std::string program;
     std::vector<std::string> args;

@@ -28,22 +28,25 @@ TEST(MemSystemTest, CopyAndRenameNeverReplaceAndNeedTheTargetFolder) {
   system.AddFile(N("/b/b.rar"), "B");
   system.AddFolder(N("/b/sub"));
 
-  EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/a.rar"), N("/b/b.rar"))), "File exists");
-  EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/a.rar"), N("/b/sub"))), "File exists");
+  EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/a.rar"), N("/b/b.rar"))),
+            "Файл существует (errno 17)");
+  EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/a.rar"), N("/b/sub"))),
+            "Файл существует (errno 17)");
   EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/missing"), N("/b/c.rar"))),
-            "No such file or directory");
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/sub"), N("/b/c.rar"))), "Is a directory");
   EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/a.rar"), N("/b/none/c.rar"))),
-            "No such file or directory");
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system.CopyFileNoReplace(N("/b/a.rar"), N("/b/sub/a.rar"))), "OK");
   EXPECT_EQ(system.Contents(N("/b/sub/a.rar")), "A");
   EXPECT_EQ(system.Contents(N("/b/a.rar")), "A");
 
-  EXPECT_EQ(Reason(system.RenameFile(N("/b/a.rar"), N("/b/b.rar"))), "File exists");
+  EXPECT_EQ(Reason(system.RenameFile(N("/b/a.rar"), N("/b/b.rar"))), "Файл существует (errno 17)");
   EXPECT_EQ(system.Contents(N("/b/b.rar")), "B");
-  EXPECT_EQ(Reason(system.RenameFile(N("/b/sub"), N("/b/other"))), "Operation not permitted");
+  EXPECT_EQ(Reason(system.RenameFile(N("/b/sub"), N("/b/other"))),
+            "Операция не позволена (errno 1)");
   EXPECT_EQ(Reason(system.RenameFile(N("/b/a.rar"), N("/b/none/a.rar"))),
-            "No such file or directory");
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system.RenameFile(N("/b/a.rar"), N("/b/c.rar"))), "OK");
   EXPECT_FALSE(system.HasFile(N("/b/a.rar")));
   EXPECT_EQ(system.Contents(N("/b/c.rar")), "A");
@@ -65,7 +68,7 @@ TEST(MemSystemTest, MoveIsARenameOnOneDriveAndACopyBetweenDrives) {
   system.KeepJournal();
   EXPECT_EQ(Reason(system.MoveFileNoReplace(N("/b/a.rar"), N("/b/sub/a.rar")).placed), "OK");
   EXPECT_EQ(Reason(system.MoveFileNoReplace(N("/b/b.rar"), N("/b/sub/a.rar")).placed),
-            "File exists");
+            "Файл существует (errno 17)");
   const platform::MoveOutcome across = system.MoveFileNoReplace(N("/b/b.rar"), other_file);
   EXPECT_EQ(Reason(across.placed), "OK");
   EXPECT_EQ(Reason(across.source_removed), "OK");
@@ -81,17 +84,17 @@ TEST(MemSystemTest, MoveIsARenameOnOneDriveAndACopyBetweenDrives) {
 TEST(MemSystemTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
   MemSystem system;
   system.AddFile(N("/f"));
-  EXPECT_EQ(Reason(system.CreateDirectory(N("/x/y/"))), "No such file or directory");
+  EXPECT_EQ(Reason(system.CreateDirectory(N("/x/y/"))), "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system.CreateDirectory(N("/x/"))), "OK");
   EXPECT_EQ(Reason(system.CreatePrivateDirectory(N("/x/y"))), "OK");
-  EXPECT_EQ(Reason(system.CreateDirectory(N("/x"))), "File exists");
-  EXPECT_EQ(Reason(system.CreateDirectory(N("/f"))), "File exists");
+  EXPECT_EQ(Reason(system.CreateDirectory(N("/x"))), "Файл существует (errno 17)");
+  EXPECT_EQ(Reason(system.CreateDirectory(N("/f"))), "Файл существует (errno 17)");
   EXPECT_EQ(Reason(system.CreateDirectory(N("/f/g"))), "Not a directory");
-  EXPECT_EQ(Reason(system.CreateDirectory("")), "No such file or directory");
+  EXPECT_EQ(Reason(system.CreateDirectory("")), "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system.RemoveDirectory(N("/x"))), "Directory not empty");
   EXPECT_EQ(Reason(system.RemoveDirectory(N("/f"))), "Not a directory");
   EXPECT_EQ(Reason(system.DeleteFile(N("/x"))), "Is a directory");
-  EXPECT_EQ(Reason(system.DeleteFile(N("/missing"))), "No such file or directory");
+  EXPECT_EQ(Reason(system.DeleteFile(N("/missing"))), "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(Reason(system.RemoveDirectory(N("/x/y/"))), "OK");
   EXPECT_EQ(Reason(system.RemoveDirectory(N("/x"))), "OK");
   EXPECT_EQ(system.Folders(), (std::vector<std::string>{A("/")}));
@@ -119,7 +122,8 @@ TEST(MemSystemTest, ListsOneLevelAndResolvesPathsAsTheSystemDoes) {
   EXPECT_TRUE(system.FileExists(N("../../../b/Daily/2.rar")));  // ".." stops at the root
   EXPECT_TRUE(system.DirectoryExists(N("./")));
   EXPECT_FALSE(system.FileExists(""));
-  EXPECT_EQ(Reason(system.SetCurrentDirectory(N("/none"))), "No such file or directory");
+  EXPECT_EQ(Reason(system.SetCurrentDirectory(N("/none"))),
+            "Нет такого файла или каталога (errno 2)");
   EXPECT_EQ(system.FileSize("2.rar"), 0u);
   EXPECT_EQ(system.FileSize("Docs"), std::nullopt);
 }
@@ -171,13 +175,13 @@ TEST(MemSystemTest, WindowsPathsLieOnDrivesAndIgnoreLetterCase) {
 
   system.AddFile("D:\\Копии\\Docs/1.rar", "1");
   system.AddFolder("\\\\server\\share\\Фото");
-  EXPECT_EQ(Reason(system.CreateDirectory("E:\\x")), "No such file or directory");
+  EXPECT_EQ(Reason(system.CreateDirectory("E:\\x")), "Нет такого файла или каталога (errno 2)");
   EXPECT_TRUE(system.FileExists("d:/копии/DOCS/1.RAR"));
   EXPECT_EQ(system.Files(), (std::vector<std::string>{"D:\\Копии\\Docs\\1.rar"}));
   ASSERT_EQ(system.ListDirectory("d:\\КОПИИ").size(), 1u);
   EXPECT_EQ(system.ListDirectory("d:\\КОПИИ")[0].name, "Docs");
   EXPECT_TRUE(system.DirectoryExists("\\\\Server\\SHARE\\фото\\"));
-  EXPECT_EQ(Reason(system.RemoveDirectory("D:\\")), "Device or resource busy");
+  EXPECT_EQ(Reason(system.RemoveDirectory("D:\\")), "Устройство или ресурс занято (errno 16)");
 
   // A volume mounted in a folder: a drive of its own for moves and free space, not for DriveOf.
   system.SetDrive("C:\\mnt", 9);
@@ -238,7 +242,7 @@ TEST(MemSystemTest, RecordsChildProcessesWithTheResultTheTestGives) {
   const platform::ProcessRun not_started =
       system.RunProcess(N("/p/rar"), {"a", "y.rar"}, {{"LC_ALL", "C.UTF-8"}});
   EXPECT_EQ(not_started.end, std::nullopt);
-  EXPECT_EQ(not_started.status.reason(), "No such file or directory");
+  EXPECT_EQ(not_started.status.reason(), "Нет такого файла или каталога (errno 2)");
   EXPECT_TRUE(system.HasFile(N("/p/y.rar")));
   EXPECT_EQ(system.processes(), (std::vector<MemSystem::ProcessCall>{
                                     {N("/p/rar"), {"a", "x.rar"}, {}},

@@ -2,8 +2,9 @@
 // The schedule executor written out literally, row by row, as the yardstick for the real one:
 // sort the whole table before every row examined, carry out a due row, remove it by copying
 // the last row over it, and start again at row 0; a row kept because its folder cannot be made
-// is passed over for the rest of the call. Quadratic and slow on purpose; tests compare
-// ExecuteSchedules against it, and a benchmark measures how much faster the real one is.
+// is passed over for the rest of the call, and of the run when the run's kept records are given.
+// Quadratic and slow on purpose; tests compare ExecuteSchedules against it, and a benchmark
+// measures how much faster the real one is.
 // It shares no code with the executor beyond the table, the log, the rule that refuses a record,
 // the rule that postpones the deletion of a task's newest copy and the system's move.
 
@@ -40,7 +41,11 @@ inline void ReferenceSortSchedules(ScheduleTable& table) {
   table.Assign(rows);
 }
 
-inline void ReferenceExecuteSchedules(ProgramState& state) {
+// kept_in_run, when given, holds the records kept in the run's earlier calls because their
+// folder could not be made: they count as kept in this call from its start, and the records kept
+// in this call are added to it.
+inline void ReferenceExecuteSchedules(ProgramState& state,
+                                      std::vector<ScheduleRecord>* kept_in_run = nullptr) {
   const std::string today = platform::FormatYmd(state.system.Now());
   const ProgramSettings& settings = state.settings;
   ScheduleTable& table = state.RenameGrid;
@@ -48,6 +53,10 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
   // Per row, whether it was kept in this call; the marks travel with the rows through the sorts
   // and the removals.
   std::vector<bool> kept(static_cast<size_t>(table.RowCount()), false);
+  for (int r = 0; kept_in_run && r < table.RowCount(); ++r) {
+    kept[r] =
+        std::find(kept_in_run->begin(), kept_in_run->end(), table.Record(r)) != kept_in_run->end();
+  }
   // Per row, the date a postponed deletion gets at the end of the call (empty: none); it travels
   // with the rows like the marks.
   std::vector<std::string> postponed(static_cast<size_t>(table.RowCount()));
@@ -128,6 +137,7 @@ inline void ReferenceExecuteSchedules(ProgramState& state) {
         if (!state.system.CreateDirectory(target_folder)) {
           state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target_folder);
           kept[row] = true;
+          if (kept_in_run) kept_in_run->push_back(record);
           ++row;
           continue;
         }

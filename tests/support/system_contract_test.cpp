@@ -105,13 +105,15 @@ TYPED_TEST(SystemContractTest, CopyRefusesAnExistingTargetAndNeedsTheTargetFolde
   this->Put(b, "B");
   ASSERT_TRUE(this->os().CreateDirectory(sub));
 
-  EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(a, b)), this->Posix("File exists"));
+  EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(a, b)),
+            this->Posix("Файл существует (errno 17)"));
   EXPECT_EQ(this->Bytes(b), "B");
-  EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(a, sub)), this->Posix("File exists"));
+  EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(a, sub)),
+            this->Posix("Файл существует (errno 17)"));
   EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(this->At("none"), this->At("c.rar"))),
-            this->Posix("No such file or directory"));
+            this->Posix("Нет такого файла или каталога (errno 2)"));
   EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(a, this->At({"none", "c.rar"}))),
-            this->Posix("No such file or directory"));
+            this->Posix("Нет такого файла или каталога (errno 2)"));
   EXPECT_FALSE(this->os().FileExists(this->At("c.rar")));
 
   EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(a, this->At({"sub", "a.rar"}))), "OK");
@@ -126,14 +128,15 @@ TYPED_TEST(SystemContractTest, RenameNeverReplaces) {
   this->Put(b, "B");
   ASSERT_TRUE(this->os().CreateDirectory(this->At("sub")));
 
-  EXPECT_EQ(this->Outcome(this->os().RenameFile(a, b)), this->Posix("File exists"));
+  EXPECT_EQ(this->Outcome(this->os().RenameFile(a, b)), this->Posix("Файл существует (errno 17)"));
   EXPECT_EQ(this->Bytes(a), "A");
   EXPECT_EQ(this->Bytes(b), "B");
-  EXPECT_EQ(this->Outcome(this->os().RenameFile(a, this->At("sub"))), this->Posix("File exists"));
+  EXPECT_EQ(this->Outcome(this->os().RenameFile(a, this->At("sub"))),
+            this->Posix("Файл существует (errno 17)"));
   EXPECT_EQ(this->Outcome(this->os().RenameFile(this->At("none"), this->At("c.rar"))),
-            this->Posix("No such file or directory"));
+            this->Posix("Нет такого файла или каталога (errno 2)"));
   EXPECT_EQ(this->Outcome(this->os().RenameFile(a, this->At({"none", "a.rar"}))),
-            this->Posix("No such file or directory"));
+            this->Posix("Нет такого файла или каталога (errno 2)"));
 
   EXPECT_EQ(this->Outcome(this->os().RenameFile(a, this->At({"sub", "c.rar"}))), "OK");
   EXPECT_FALSE(this->os().FileExists(a));
@@ -161,11 +164,14 @@ TYPED_TEST(SystemContractTest, ListingShowsOneLevelWithTheKinds) {
 TYPED_TEST(SystemContractTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
   const std::string x = this->At("x"), y = this->At({"x", "y"}), f = this->At("f");
   this->Put(f, "");
-  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(y)), this->Posix("No such file or directory"));
+  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(y)),
+            this->Posix("Нет такого файла или каталога (errno 2)"));
   EXPECT_EQ(this->Outcome(this->os().CreateDirectory(this->Dir(x))), "OK");
   EXPECT_EQ(this->Outcome(this->os().CreatePrivateDirectory(y)), "OK");
-  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(x)), this->Posix("File exists"));
-  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(f)), this->Posix("File exists"));
+  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(x)),
+            this->Posix("Файл существует (errno 17)"));
+  EXPECT_EQ(this->Outcome(this->os().CreateDirectory(f)),
+            this->Posix("Файл существует (errno 17)"));
   EXPECT_EQ(this->Outcome(this->os().CreateDirectory(this->At({"f", "g"}))),
             this->Posix("Not a directory"));
   EXPECT_TRUE(this->os().DirectoryExists(this->Dir(y)));
@@ -175,10 +181,10 @@ TYPED_TEST(SystemContractTest, FoldersAreMadeAndRemovedOneLevelAtATime) {
   EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(x)), this->Posix("Directory not empty"));
   EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(f)), this->Posix("Not a directory"));
   EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(this->At("none"))),
-            this->Posix("No such file or directory"));
+            this->Posix("Нет такого файла или каталога (errno 2)"));
   EXPECT_EQ(this->Outcome(this->os().DeleteFile(x)), this->Posix("Is a directory"));
   EXPECT_EQ(this->Outcome(this->os().DeleteFile(this->At("none"))),
-            this->Posix("No such file or directory"));
+            this->Posix("Нет такого файла или каталога (errno 2)"));
   EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(this->Dir(y))), "OK");
   EXPECT_EQ(this->Outcome(this->os().RemoveDirectory(x)), "OK");
   EXPECT_EQ(this->Outcome(this->os().DeleteFile(f)), "OK");
@@ -218,14 +224,14 @@ TYPED_TEST(SystemContractTest, LetterCaseTellsNamesApartOnlyWhereTheSystemDoes) 
   EXPECT_EQ(this->os().FileExists(this->At("ÄPFEL")), one_name);
   EXPECT_EQ(this->os().DirectoryExists(this->At("DOCS")), one_name);
   EXPECT_EQ(this->Outcome(this->os().CreateDirectory(this->At("docs"))),
-            one_name ? this->Posix("File exists") : "OK");
+            one_name ? this->Posix("Файл существует (errno 17)") : "OK");
   EXPECT_EQ(this->Outcome(this->os().CopyFileNoReplace(this->At("Фото.rar"), this->At("ФОТО.rar"))),
-            one_name ? this->Posix("File exists") : "OK");
+            one_name ? this->Posix("Файл существует (errno 17)") : "OK");
   this->Put(this->At({"docs", "1.rar"}), "C");
   EXPECT_EQ(this->Bytes(this->At({"Docs", "1.RAR"})), one_name ? "C" : "(missing)");
   EXPECT_EQ(this->os().ListDirectory(this->At("Docs")).size(), one_name ? 1u : 0u);
   EXPECT_EQ(this->Outcome(this->os().DeleteFile(this->At("ÄPFEL"))),
-            one_name ? "OK" : this->Posix("No such file or directory"));
+            one_name ? "OK" : this->Posix("Нет такого файла или каталога (errno 2)"));
   EXPECT_EQ(this->os().FileExists(this->At("äpfel")), !one_name);
 }
 
