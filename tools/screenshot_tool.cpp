@@ -39,6 +39,7 @@
 #include "core/source_folders.h"
 #include "hold.h"
 #include "platform/child_locale.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "support/task_builder.h"
 #include "support/ui/scripted_dialogs.h"
@@ -374,10 +375,12 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   QDir().mkpath(QString::fromStdString(real + "/Программа"));
   QDir().mkpath(QString::fromStdString(real + "/Восстановлено"));
   const std::string archiver = SampleArchiver();
-  const std::string program_rar = real + "/Программа/rar";
+  const std::string program_rar =
+      real + "/Программа/" + std::string(rezerv::platform::kArchiverName);
+  // A copy, not a link: a link made by Qt on Windows is a shortcut, which does not run.
   const auto use_archiver = [&](const std::string& program) {
     QFile::remove(QString::fromStdString(program_rar));
-    QFile::link(QString::fromStdString(program), QString::fromStdString(program_rar));
+    QFile::copy(QString::fromStdString(program), QString::fromStdString(program_rar));
   };
   use_archiver(archiver);
   const bool listed = archiver != STAND_IN_RAR;

@@ -63,8 +63,9 @@ void StopIfRequested(ProgramState& state);
 
 // The archiver's arguments for the task of that row, one per piece of its command line:
 //   a, archive path, -y, [PasswordArgument], -r, -dh, -idp, -ri15, -ms<stored types>, -ol, [-ow],
-//   -cfg-, -x@<exclusion list>, -m<RAR_CompressMetod>, [-rr<RecoveryPercent>%], [-inul], [-os], -ilog<error log>,
-//   then one argument per source folder of the Directory value, out of its double quotes.
+//   -cfg-, -x@<exclusion list>, -m<RAR_CompressMetod>, [-rr<RecoveryPercent>%], [-inul], [-os],
+//   -ilog<error log>, then one argument per source folder of the Directory value, out of its double
+//   quotes.
 // -p only for a non-empty password, -inul only when RAR_ShowMessage is off, -os only when
 // RAR_UseNTFSstream is on, -rr (a recovery record of that share of the archive) only for a
 // RecoveryPercent above 0. -ol stores a symbolic link as a link and never reads what it points

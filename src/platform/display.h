@@ -11,7 +11,8 @@ namespace rezerv::platform {
 // ...) is one; otherwise WAYLAND_DISPLAY naming a socket that exists (below XDG_RUNTIME_DIR
 // unless absolute), or DISPLAY naming an X server that accepts a connection (":N" and
 // "unix:N" on the local socket, "host:N" on TCP port 6000 + N, given up on after 2 s). An
-// empty variable names nothing. On Windows there is always one.
+// empty variable names nothing. On Windows: QT_QPA_PLATFORM set, or a desktop that a user sees
+// (HasVisibleDesktop).
 bool DisplayCanBeOpened(System& system);
 
 }  // namespace rezerv::platform

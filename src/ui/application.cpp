@@ -1,26 +1,29 @@
 #include "ui/application.h"
 
 #include <QIcon>
-#include <QLibraryInfo>
 #include <exception>
 
 #include "platform/display.h"
+#include "platform/process_setup.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/pictures.h"
 
-// The pictures are compiled into the static library; this pulls them into the program.
-static void InitPictures() { Q_INIT_RESOURCE(resources); }
+// The pictures and Qt's Russian texts are compiled into the static library; this pulls them into
+// the program.
+static void InitResources() {
+  Q_INIT_RESOURCE(resources);
+  Q_INIT_RESOURCE(qt_texts);
+}
 
 namespace rezerv {
 
 Application::Application(int& argc, char** argv, Dialogs& dialogs)
     : QApplication(argc, argv), dialogs_(dialogs) {
-  InitPictures();
+  InitResources();
   setApplicationName(QString::fromUtf8(kApplicationTitle));
   setWindowIcon(QIcon(pictures::kBackup));
-  if (qt_texts_.load(QStringLiteral("qtbase_ru"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (qt_texts_.load(QStringLiteral(":/translations/qtbase_ru.qm"))) {
     installTranslator(&qt_texts_);
   }
 }
@@ -80,12 +83,21 @@ class QtFrontend final : public Frontend {
 
 std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::string& program_name) {
   if (!platform::DisplayCanBeOpened(state.system)) {
+#ifdef _WIN32
+    state.system.WriteStandardError(
+        "rezerv: программа запущена вне рабочего стола пользователя (как служба); окно не "
+        "открыто, конфигурация будет сохранена.\n");
+#else
     state.system.WriteStandardError(
         "rezerv: нет дисплея для окна программы (DISPLAY, WAYLAND_DISPLAY и QT_QPA_PLATFORM не "
         "называют доступного дисплея); окно не открыто, конфигурация будет сохранена. Без "
         "окна работают команды терминала: rezerv --help\n");
+#endif
     return nullptr;
   }
+#ifdef _WIN32
+  platform::LeaveOwnConsole();
+#endif
   return std::make_unique<QtFrontend>(state, program_name);
 }
 

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSvgWidget>
 #include <QToolTip>
 
 #include "platform/error.h"
@@ -409,7 +408,9 @@ TEST_F(MainFormTest, AboutShowsTheBorderlessPictureWithItsOkButton) {
   forms.main.show();
   modal.SetAction([](QDialog& form) {
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
-    const QWidget& picture = UiTest::Control<QSvgWidget>(form, "Image1");
+    // An SVG widget, or a label with the picture where Qt has no SVG support.
+    const QWidget& picture = UiTest::Control<QWidget>(form, "Image1");
+    EXPECT_FALSE(picture.sizeHint().isEmpty());  // the picture was found and read
     EXPECT_EQ(form.size(), picture.sizeHint());
     EXPECT_EQ(picture.geometry(), form.rect());
     auto& ok = UiTest::Control<QPushButton>(form, "OKButton");

@@ -21,7 +21,9 @@
 #include "core/task_record.h"
 #include "hold.h"
 #include "platform/child_locale.h"
+#include "platform/paths.h"
 #include "support/ui/ui_test_fixture.h"
+#include "support/wide_path.h"
 #include "ui/content_model.h"
 #include "ui/version_model.h"
 
@@ -49,7 +51,8 @@ std::filesystem::file_time_type Noon(int year, unsigned month, unsigned day) {
 class RestoreFormTest : public UiTest {
  protected:
   RestoreFormTest() {
-    std::filesystem::create_symlink(STAND_IN_RAR, dir / "rar");
+    // A copy: a symbolic link needs a right on Windows that a user does not have.
+    std::filesystem::copy_file(STAND_IN_RAR, PathOf(dir / std::string(platform::kArchiverName)));
     state.settings.BackupPath = dir / "backup/";
     state.settings.ReservedPath = dir / "reserve/";
     WriteFile(source_ / "a.txt", "first");

@@ -122,6 +122,7 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (like_a_scheduler && IsSchedulerLess(upper, without_home)) continue;
+    if (upper == "QT_QPA_PLATFORM") continue;  // no offscreen window for the program
     variables.emplace_back(name, text.substr(equals + 1));
   }
   ::FreeEnvironmentStringsW(block);
@@ -136,6 +137,26 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
   std::wstring result;
   for (const auto& [name, value] : variables) result += name + L"=" + value + L'\0';
   return result + L'\0';
+}
+
+// The desktop of a window station of the tests' own, which no user sees: the program started
+// there is where the Task Scheduler starts a task that runs whether a user is logged on or not,
+// and a window cannot open. Made once; it lasts while this process lives.
+wchar_t* ServiceDesktop() {
+  static std::wstring name = [] {
+    const HWINSTA own = ::GetProcessWindowStation();
+    const HWINSTA station = ::CreateWindowStationW(L"rezerv-tests", 0, WINSTA_ALL_ACCESS, nullptr);
+    if (station == nullptr || !::SetProcessWindowStation(station)) {
+      ADD_FAILURE() << "no window station for the program: error " << ::GetLastError();
+      return std::wstring();
+    }
+    const HDESK desktop = ::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    const DWORD reason = ::GetLastError();
+    ::SetProcessWindowStation(own);
+    if (desktop == nullptr) ADD_FAILURE() << "no desktop for the program: error " << reason;
+    return std::wstring(L"rezerv-tests\\Default");
+  }();
+  return name.empty() ? nullptr : name.data();
 }
 
 // A handle the child inherits: a file opened for writing (created or emptied), or NUL.
@@ -160,7 +181,8 @@ StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launche
   const std::wstring exe = platform::Utf8ToWide(program_dir() + kProgramFileName);
   std::wstring command_line = QuotedArgument(exe);
   for (const auto& arg : args) command_line += L" " + QuotedArgument(platform::Utf8ToWide(arg));
-  // A server without a display; the password key lives in the test's own folder.
+  // A server without a display (a service's desktop); the password key lives in the test's
+  // own folder.
   std::vector<std::pair<std::string, std::string>> set = {{"APPDATA", path("config")},
                                                           {"XDG_CONFIG_HOME", path("config")}};
   set.insert(set.end(), environment_.begin(), environment_.end());
@@ -177,6 +199,7 @@ StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launche
   startup.hStdInput = null;
   startup.hStdOutput = output;
   startup.hStdError = error;
+  startup.lpDesktop = ServiceDesktop();
   PROCESS_INFORMATION process{};
   const bool started =
       error != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&

@@ -20,9 +20,9 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 // What a start in window mode says on its error output when it opens no window: here without a
-// display; the Windows build has no window at all.
+// display; on Windows on the desktop of a service, which no user sees.
 #ifdef _WIN32
-constexpr const char* kNoWindow = "в этой сборке программы нет окна";
+constexpr const char* kNoWindow = "вне рабочего стола пользователя";
 #else
 constexpr const char* kNoWindow = "DISPLAY";
 #endif

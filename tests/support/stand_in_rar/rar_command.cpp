@@ -53,8 +53,7 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     if (!s.starts_with(prefix)) return std::nullopt;
     return s.substr(prefix.size());
   };
-  if (s == "y" || s == "dh" || s == "idp" || s == "os" || s == "ow" || s == "cfg-" ||
-      s == "scfl")
+  if (s == "y" || s == "dh" || s == "idp" || s == "os" || s == "ow" || s == "cfg-" || s == "scfl")
     return;
   if (s == "r") {
     command.recurse = true;
