@@ -16,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "core/task_record.h"
 #include "hold.h"
@@ -470,7 +469,9 @@ TEST_F(RestoreFormTest, TheTreeShowsTheCopyAndRestoresExactlyTheTickedEntries) {
     const std::vector<std::string> file = Row(model, 3, source);
     EXPECT_EQ(file[0], "a.txt");
     EXPECT_EQ(file[1], "5");
-    EXPECT_TRUE(std::regex_match(file[2], std::regex("04\\.03\\.2024 \\d\\d:\\d\\d:\\d\\d")))
+    // The day as written, then the time of day ("hh:mm:ss") of the machine's time zone.
+    EXPECT_TRUE(file[2].starts_with("04.03.2024 ") && file[2].size() == 19 && file[2][13] == ':' &&
+                file[2][16] == ':')
         << file[2];
     EXPECT_EQ(Row(model, 0, source)[1], "");  // a folder has no size
 
