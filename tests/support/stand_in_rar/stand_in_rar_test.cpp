@@ -170,7 +170,9 @@ TEST_F(StandInRarTest, LinksAsLinksAndThePasswordOnStandardInput) {
   EXPECT_EQ(std::filesystem::read_symlink(out + stored + "/link"), dir_ / "outside.txt");
 
   ASSERT_EQ(RunRar({"a", dir_ / "followed.rar", "-inul", "-r", folder}), 0);
-  const StandInEntry* followed = ReadStandInArchive(dir_ / "followed.rar")->Find(stored + "/link");
+  const std::optional<StandInArchive> plain = ReadStandInArchive(dir_ / "followed.rar");
+  ASSERT_TRUE(plain);
+  const StandInEntry* followed = plain->Find(stored + "/link");
   ASSERT_NE(followed, nullptr);
   EXPECT_FALSE(followed->link);
   EXPECT_EQ(followed->content, "outside");
