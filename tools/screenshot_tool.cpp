@@ -362,8 +362,9 @@ void SetModified(const std::string& path, const QDateTime& time) {
 // first folder, one file changed between the older and the newer ones), the tree of the newest
 // copy with some entries ticked, a search across the copies, an extraction held until it is
 // interrupted, and the outcome of a finished one.
-bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
-                 const QDir& folder, const QString& sample) {
+[[maybe_unused]] bool SaveRestore(ProgramState& state, rezerv::Forms& forms,
+                                  rezerv::ScriptedModalRunner& modal, const QDir& folder,
+                                  const QString& sample) {
   const std::string real = sample.toStdString();
   const std::string root = kSampleRoot;
   const std::string copies = real + "/Копии/";
@@ -558,6 +559,12 @@ int main(int argc, char** argv) {
   forms.sel_dir.SetDirectory(roots[0]);
   forms.main.findChild<QPushButton*>(QStringLiteral("Settings"))->click();
   saved &= SaveTaskEditor(state, forms, modal, folder, roots);
+#ifdef _WIN32
+  // The restore window's pictures show a copy's contents as the real archiver lists them; the
+  // stand-in archiver of the Windows build lists none, so they are drawn on Linux only.
+  std::fprintf(stderr, "rezerv_screenshots: the restore window is drawn on Linux only\n");
+#else
   saved &= SaveRestore(state, forms, modal, folder, sample.path());
+#endif
   return saved ? 0 : 1;
 }
