@@ -2,6 +2,7 @@
 
 #include "backup/archiver.h"
 #include "backup/copy_for_date.h"
+#include "cli/terminal.h"
 #include "core/copy_folder.h"
 #include "core/task_record.h"
 #include "core/task_view.h"
@@ -56,6 +57,28 @@ std::optional<std::vector<FoundCopy>> CopiesUpTo(CommandCall& call, std::vector<
   copies.erase(copies.begin(), copies.begin() + static_cast<std::ptrdiff_t>(first));
   if (newest_only && copies.size() > 1) copies.resize(1);
   return copies;
+}
+
+std::optional<TaskCopies> ReadTaskCopies(CommandCall& call, const std::string& task_name,
+                                         const std::optional<std::string>& day, bool newest_only,
+                                         int* exit_code) {
+  const auto fail = [exit_code](int code) -> std::optional<TaskCopies> {
+    *exit_code = code;
+    return std::nullopt;
+  };
+  const std::optional<int> row = TaskRow(call, task_name);
+  if (!row) return fail(kTerminalUsage);
+  std::optional<std::vector<FoundCopy>> copies =
+      CopiesUpTo(call, CopiesOfTask(call, *row), day, newest_only);
+  if (!copies) return fail(kTerminalUsage);
+  if (copies->empty()) {
+    TellError(call, "нет копий задачи " + task_name + (day ? " не новее " + *day : ""));
+    return fail(kTerminalCannotStart);
+  }
+  std::optional<std::string> password = TaskPassword(call, *row);
+  std::optional<std::string> archiver = Archiver(call);
+  if (!password || !archiver) return fail(kTerminalCannotStart);
+  return TaskCopies{std::move(*copies), std::move(*password), std::move(*archiver)};
 }
 
 std::string CopyLine(const ProgramSettings& settings, const FoundCopy& copy) {

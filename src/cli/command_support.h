@@ -30,6 +30,22 @@ std::optional<std::vector<FoundCopy>> CopiesUpTo(CommandCall& call, std::vector<
                                                  const std::optional<std::string>& day,
                                                  bool newest_only);
 
+// What a command that reads the copies of one task works with.
+struct TaskCopies {
+  std::vector<FoundCopy> copies;  // as CopiesUpTo gives them, never empty
+  std::string password;           // the task's, for the archiver
+  std::string archiver;           // the archiver of the program folder
+};
+
+// The copies of the task named task_name up to day (CopiesUpTo), its password and the archiver.
+// std::nullopt, with the error told and *exit_code set, when one is missing (*exit_code is left
+// alone otherwise): the terminal's
+// usage code for an unknown task or a day not in its form, its cannot-start code for no copy, a
+// password that cannot be read here or no archiver.
+std::optional<TaskCopies> ReadTaskCopies(CommandCall& call, const std::string& task_name,
+                                         const std::optional<std::string>& day, bool newest_only,
+                                         int* exit_code);
+
 // One copy in one line: date, copy folder, root, size.
 std::string CopyLine(const ProgramSettings& settings, const FoundCopy& copy);
 

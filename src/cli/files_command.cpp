@@ -39,26 +39,16 @@ int RunFilesCommand(CommandCall& call) {
                         "вызов: rezerv files ЗАДАЧА [--date ДД.ММ.ГГГГ] [МАСКА]");
     return kTerminalUsage;
   }
-  const std::optional<int> row = TaskRow(call, args.rest[0]);
-  if (!row) return kTerminalUsage;
   const bool search = args.rest.size() == 2;
-  const std::optional<std::vector<FoundCopy>> copies =
-      CopiesUpTo(call, CopiesOfTask(call, *row), args.Value("--date"), !search);
-  if (!copies) return kTerminalUsage;
-  if (copies->empty()) {
-    TellError(call, "нет копий задачи " + args.rest[0] +
-                        (args.Value("--date") ? " не новее " + *args.Value("--date") : ""));
-    return kTerminalCannotStart;
-  }
-  const std::optional<std::string> password = TaskPassword(call, *row);
-  const std::optional<std::string> archiver = Archiver(call);
-  if (!password || !archiver) return kTerminalCannotStart;
-
   int code = kTerminalDone;
+  const std::optional<TaskCopies> task =
+      ReadTaskCopies(call, args.rest[0], args.Value("--date"), !search, &code);
+  if (!task) return code;
+
   std::vector<CopyListing> listings;
-  for (const FoundCopy& copy : *copies) {
-    const ListingRead read = ReadCopyListing(call.system, *archiver, call.state->context.ProgramDir,
-                                             copy.path, *password);
+  for (const FoundCopy& copy : task->copies) {
+    const ListingRead read = ReadCopyListing(
+        call.system, task->archiver, call.state->context.ProgramDir, copy.path, task->password);
     if (!read.listing) {
       // The verdict of a failed check names the copy and why.
       for (const std::string& line :
@@ -71,7 +61,7 @@ int RunFilesCommand(CommandCall& call) {
   }
   if (!search) {
     if (listings.front().listing) {
-      call.out << "Копия " << CopyLine(call.state->settings, copies->front()) << ":\n";
+      call.out << "Копия " << CopyLine(call.state->settings, task->copies.front()) << ":\n";
       for (const ArchiveEntry& entry : listings.front().listing->entries) {
         call.out << "  " << EntryLine(entry) << "\n";
       }

@@ -36,29 +36,20 @@ int RunRestoreCommand(CommandCall& call) {
                         "КАТАЛОГ [--replace]");
     return kTerminalUsage;
   }
-  const std::optional<int> row = TaskRow(call, args.rest[0]);
-  if (!row) return kTerminalUsage;
-  const std::optional<std::vector<FoundCopy>> copies =
-      CopiesUpTo(call, CopiesOfTask(call, *row), args.Value("--date"), true);
-  if (!copies) return kTerminalUsage;
-  if (copies->empty()) {
-    TellError(call, "нет копий задачи " + args.rest[0] +
-                        (args.Value("--date") ? " не новее " + *args.Value("--date") : ""));
-    return kTerminalCannotStart;
-  }
-  const std::optional<std::string> password = TaskPassword(call, *row);
-  const std::optional<std::string> archiver = Archiver(call);
-  if (!password || !archiver) return kTerminalCannotStart;
-  const FoundCopy& copy = copies->front();
+  int code = kTerminalDone;
+  const std::optional<TaskCopies> task =
+      ReadTaskCopies(call, args.rest[0], args.Value("--date"), true, &code);
+  if (!task) return code;
+  const FoundCopy& copy = task->copies.front();
   ProgramState& state = *call.state;
 
-  const ListingRead listing =
-      ReadCopyListing(call.system, *archiver, state.context.ProgramDir, copy.path, *password);
+  const ListingRead listing = ReadCopyListing(call.system, task->archiver, state.context.ProgramDir,
+                                              copy.path, task->password);
   if (!listing.listing) {
     ShowAndLog(call, OutcomeLines(listing.outcome, ArchiverAction::kTest, copy.path, {}));
     return kTerminalFailures;
   }
-  RestoreRequest request{copy.path, *password,      *args.Value("--to"), args.Has("--replace"),
+  RestoreRequest request{copy.path, task->password, *args.Value("--to"), args.Has("--replace"),
                          {},        listing.listing};
   std::set<std::string> stored;
   for (const ArchiveEntry& entry : listing.listing->entries) stored.insert(entry.path);
@@ -72,7 +63,7 @@ int RunRestoreCommand(CommandCall& call) {
     request.chosen.push_back(name);
   }
   state.WriteLog(0, "Восстановление копии " + copy.path + " в каталог " + request.destination);
-  const RestoreRun run = RunRestore(call.system, request, state.context.ProgramDir, *archiver,
+  const RestoreRun run = RunRestore(call.system, request, state.context.ProgramDir, task->archiver,
                                     platform::Utf8LocaleForChild(call.system));
   if (!run.error.empty()) {
     const std::string line = "ОШИБКА! Восстановление копии " + copy.path + ": " + run.error;
