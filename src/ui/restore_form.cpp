@@ -593,21 +593,17 @@ std::optional<std::string> TRestoreForm::PickDestination() {
 void TRestoreForm::RestoreButtonClick() {
   const int copy = SelectedCopy();
   if (copy < 0 || Busy()) return;
-  std::optional<std::string> destination = PickDestination();
-  if (!destination) return;
-  std::optional<std::string> password = RunPassword();
-  if (!password) return;
-  auto request = std::make_unique<Request>();
-  request->kind = Request::Kind::kRestore;
-  request->copy = work_->copies[static_cast<size_t>(copy)];
-  request->destination = *destination;
-  StartArchiver(std::move(request), *password);
+  RestoreCopy(copy, nullptr);
 }
 
 void TRestoreForm::RestoreCheckedButtonClick() {
   const int copy = SelectedCopy();
   const ContentTree* tree = content_model_->tree();
   if (copy < 0 || Busy() || !tree || !tree->AnyTicked()) return;
+  RestoreCopy(copy, tree);
+}
+
+void TRestoreForm::RestoreCopy(int copy, const ContentTree* ticked) {
   std::optional<std::string> destination = PickDestination();
   if (!destination) return;
   std::optional<std::string> password = RunPassword();
@@ -616,8 +612,10 @@ void TRestoreForm::RestoreCheckedButtonClick() {
   request->kind = Request::Kind::kRestore;
   request->copy = work_->copies[static_cast<size_t>(copy)];
   request->destination = *destination;
-  request->chosen = tree->TickedPaths();
-  request->listing = tree->listing();
+  if (ticked) {
+    request->chosen = ticked->TickedPaths();
+    request->listing = ticked->listing();
+  }
   StartArchiver(std::move(request), *password);
 }
 

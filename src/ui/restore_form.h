@@ -37,6 +37,7 @@
 namespace rezerv {
 
 struct Forms;
+class ContentTree;
 class ContentModel;
 class VersionModel;
 
@@ -108,6 +109,9 @@ class TRestoreForm : public QDialog {
 
   void RestoreButtonClick();
   void RestoreCheckedButtonClick();
+  // Asks for the folder and the password and restores copy number `copy` into it: the whole copy,
+  // or with ticked its ticked entries alone.
+  void RestoreCopy(int copy, const ContentTree* ticked);
   void TestButtonClick();
   void AbortButtonClick();
   void VersionToButtonClick();
