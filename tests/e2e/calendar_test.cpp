@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar_support.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 
@@ -38,13 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DateTime;
 
-struct TaskSpec {
-  std::string name;
-  std::array<bool, 7> days;  // Monday first
-  int daily, weekly, monthly;
-  std::string week;  // MonthlyFirstOrLastWeek: "0" first week, "1" last week
-  int yearly, yearly_month;
-};
+using TaskSpec = CalendarTask;
 
 const std::vector<TaskSpec> kTasks = {
     // Weekly copies on Mondays, moved on the day the daily copy is deleted; monthly copies of
@@ -56,18 +51,6 @@ const std::vector<TaskSpec> kTasks = {
     // No weekly copy at all.
     {"Short", {true, true, true, true, true, true, true}, 2, 16, 12, "0", 70, 0},
 };
-
-const char* const kFolders[] = {"", "Daily/", "Periodicaly/", "Weekly/", "Monthly/", "Yearly/"};
-
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// "yyyymmdd" of a year, month (may run past 12) and day; a day the month lacks becomes its last.
-std::string DueDate(int year, int month, int day) {
-  year += (month - 1) / 12;
-  month = (month - 1) % 12 + 1;
-  return std::to_string(year) + TwoDigits(month) +
-         TwoDigits(std::min(day, platform::DaysInMonth(year, month)));
-}
 
 struct Record {
   int from, to;
@@ -183,7 +166,7 @@ class RotationModel {
 
   static std::string Path(int folder, const std::string& file) {
     const std::string task = file.substr(9, file.size() - 13);
-    return kFolders[folder] + task + "/" + file;
+    return kCopyFolders[folder] + task + "/" + file;
   }
 
   std::vector<Record> records_;
@@ -198,28 +181,7 @@ class CalendarTest : public ProgramFolder {
     }
     InstallArchiver();
     WriteFile(path("data/a.txt"), "a");
-    std::string config = "[Settings]\nBackupPath=" + path("backup/") +
-                         "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\n"
-                         "WeeklyPath=Weekly/\nMonthlyPath=Monthly/\nDiskQuota=0\n"
-                         "LogFileRowCount=200\nReportType=1\nNumberOfTasks=" +
-                         std::to_string(kTasks.size()) +
-                         "\nNumberOfSchedules=0\nRAR_CompressMetod=0\nRAR_ShowMessage=0\n"
-                         "ActivateSort=1\nSMTPPort=25\nMailReportDetails=0\n";
-    static const char* const kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                            "Friday", "Saturday", "Sunday"};
-    for (size_t n = 0; n < kTasks.size(); ++n) {
-      const TaskSpec& t = kTasks[n];
-      config += "[Task" + std::to_string(n + 1) + "]\nTaskName=" + t.name + "\nDirectory=\"" +
-                path("data") + "\"\nDaily=" + std::to_string(t.daily) +
-                "\nWeekly=" + std::to_string(t.weekly) + "\n";
-      for (int w = 0; w < 7; ++w) {
-        config += std::string("WeeklyDay_") + kDayNames[w] + "=" + (t.days[w] ? "1" : "0") + "\n";
-      }
-      config += "Monthly=" + std::to_string(t.monthly) + "\nMonthlyFirstOrLastWeek=" + t.week +
-                "\nYearly=" + std::to_string(t.yearly) +
-                "\nYearlyMounth=" + std::to_string(t.yearly_month) + "\nTaskOnOff=1\n";
-    }
-    WriteConfig(config);
+    WriteConfig(CalendarConfig(path("backup/"), path("data"), kTasks, 200, 1));
   }
 
   // The files under the root but the record of the re-tests.

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar_support.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 
@@ -33,34 +34,17 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DateTime;
 
-struct TaskSpec {
-  std::string name;
-  std::array<bool, 7> days;  // Monday first
-  int daily, weekly;
-  std::string week;  // MonthlyFirstOrLastWeek
-};
+using TaskSpec = CalendarTask;
 
-// Monthly is 0 for both: a monthly copy is moved into the monthly folder and deleted there on the
-// same day, so that monthly moves and deletions both fall within the ten weeks. No yearly month
-// falls within them either.
+// Monthly is 0 for both, and the yearly copy is taken in November: a monthly copy is moved into the
+// monthly folder and deleted there on the same day, so that monthly moves and deletions both fall
+// within the ten weeks. No yearly month falls within them either.
 const std::vector<TaskSpec> kTasks = {
     // Weekly copies on Mondays; first-week monthly copies (1 January on A, 5 February on B).
-    {"Ежедневно", {true, true, true, true, true, true, true}, 7, 5, "0"},
+    {"Ежедневно", {true, true, true, true, true, true, true}, 7, 5, 0, "0", 1, 11},
     // Monday, Wednesday and Friday: the periodic folder; last-week monthly copies (29 January).
-    {"Periodic", {true, false, true, false, true, false, false}, 9, 2, "1"},
+    {"Periodic", {true, false, true, false, true, false, false}, 9, 2, 0, "1", 1, 11},
 };
-
-const char* const kFolders[] = {"", "Daily/", "Periodicaly/", "Weekly/", "Monthly/", "Yearly/"};
-
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// "yyyymmdd" of a year, month (may run past 12) and day; a day the month lacks becomes its last.
-std::string DueDate(int year, int month, int day) {
-  year += (month - 1) / 12;
-  month = (month - 1) % 12 + 1;
-  return std::to_string(year) + TwoDigits(month) +
-         TwoDigits(std::min(day, platform::DaysInMonth(year, month)));
-}
 
 struct Record {
   char disk;  // 'A' or 'B'
@@ -186,7 +170,7 @@ class RotationModel {
 
   static std::string Path(int folder, const std::string& file) {
     const std::string task = file.substr(9, file.size() - 13);
-    return kFolders[folder] + task + "/" + file;
+    return kCopyFolders[folder] + task + "/" + file;
   }
 
   std::vector<Record> records_;
@@ -202,27 +186,7 @@ class DiskRotationTest : public ProgramFolder {
     }
     InstallArchiver();
     WriteFile(path("data/a.txt"), "a");
-    std::string config = "[Settings]\nBackupPath=" + path("backup/") +
-                         "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\n"
-                         "WeeklyPath=Weekly/\nMonthlyPath=Monthly/\nDiskQuota=0\n"
-                         "LogFileRowCount=400\nReportType=0\nNumberOfTasks=" +
-                         std::to_string(kTasks.size()) +
-                         "\nNumberOfSchedules=0\nRAR_CompressMetod=0\nRAR_ShowMessage=0\n"
-                         "ActivateSort=1\nSMTPPort=25\nMailReportDetails=0\n";
-    static const char* const kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                            "Friday", "Saturday", "Sunday"};
-    for (size_t n = 0; n < kTasks.size(); ++n) {
-      const TaskSpec& t = kTasks[n];
-      config += "[Task" + std::to_string(n + 1) + "]\nTaskName=" + t.name + "\nDirectory=\"" +
-                path("data") + "\"\nDaily=" + std::to_string(t.daily) +
-                "\nWeekly=" + std::to_string(t.weekly) + "\n";
-      for (int w = 0; w < 7; ++w) {
-        config += std::string("WeeklyDay_") + kDayNames[w] + "=" + (t.days[w] ? "1" : "0") + "\n";
-      }
-      config += "Monthly=0\nMonthlyFirstOrLastWeek=" + t.week +
-                "\nYearly=1\nYearlyMounth=11\nTaskOnOff=1\n";
-    }
-    WriteConfig(config);
+    WriteConfig(CalendarConfig(path("backup/"), path("data"), kTasks, 400, 0));
   }
 
   // The copies on a disk, as paths below its root; none when the disk has never been used.
