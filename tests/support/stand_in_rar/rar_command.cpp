@@ -53,7 +53,8 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     if (!s.starts_with(prefix)) return std::nullopt;
     return s.substr(prefix.size());
   };
-  if (s == "y" || s == "dh" || s == "idp" || s == "os" || s == "ow" || s == "cfg-" || s == "scfl")
+  if (s == "y" || s == "dh" || s == "idp" || s == "idcdp" || s == "os" || s == "ow" ||
+      s == "cfg-" || s == "scfl")
     return;
   if (s == "r") {
     command.recurse = true;
@@ -62,6 +63,10 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
   } else if (s == "p") {
     command.password.reset();
     command.password_from_input = true;
+  } else if (s == "ep1") {
+    command.without_base_folder = true;
+  } else if (auto prefix = value_after("ap"); prefix && !prefix->empty()) {
+    command.stored_prefix = std::string(*prefix);
   } else if (s == "inul") {
     command.quiet = true;
   } else if (auto priority = value_after("ri"); priority && ValidPriority(*priority)) {
@@ -101,6 +106,8 @@ RarCommand ParseRarCommand(const std::vector<std::string>& args) {
     command.verb = RarVerb::kTest;
   } else if (args[0] == "l") {
     command.verb = RarVerb::kList;
+  } else if (args[0] == "lt") {
+    command.verb = RarVerb::kTechnicalList;
   } else if (args[0] != "a") {
     throw RarCommandError("unknown command " + args[0]);
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The command line the stand-in archiver understands: the part of rar's that the backup program
 // speaks, "a <archive> [switches] <sources...>", "t <archive> [switches]",
-// "x <archive> [<destination folder>/]" and "l <archive>", switches allowed anywhere after the
-// command.
+// "x <archive> [<destination folder>/]", "l <archive>" and "lt <archive>" (the technical listing
+// the restore reads), switches allowed anywhere after the command.
 
 #include <optional>
 #include <stdexcept>
@@ -11,7 +11,7 @@
 
 namespace rezerv::testing {
 
-enum class RarVerb { kAdd, kTest, kExtract, kList };
+enum class RarVerb { kAdd, kTest, kExtract, kList, kTechnicalList };
 
 struct RarCommand {
   RarVerb verb = RarVerb::kAdd;
@@ -29,10 +29,12 @@ struct RarCommand {
   std::vector<std::string> store_masks;       // -ms<mask;mask...>: stored, not compressed
   std::optional<std::string> exclusion_list;  // -x@<file>: one mask per line
   std::optional<std::string> error_log;       // -ilog<file>
+  bool without_base_folder = false;           // -ep1: names stored below each source's parent
+  std::string stored_prefix;                  // -ap<path>: the folder names are stored below
   // -n@<file>: x extracts only the members that a line of the file matches as a mask, or that
   // lie below a folder a line names (as rar does, '*' and '?' in a line are masks).
   std::optional<std::string> include_list;
-  // -y, -dh, -idp, -ri<n>[:<ms>], -os, -scfl (UTF-8 list files), -ow (the format keeps no
+  // -y, -dh, -idp, -idcdp, -ri<n>[:<ms>], -os, -scfl (UTF-8 list files), -ow (the format keeps no
   // owner) and -cfg- (the stand-in reads no configuration file and no RAR variable) are
   // accepted and change nothing here.
 };
@@ -45,7 +47,8 @@ class RarCommandError : public std::runtime_error {
 
 // args excludes the program name. Throws RarCommandError for an unknown command or switch, a
 // switch with a bad value, a missing archive or source, or, for x, names of files to extract
-// (only a destination ending with "/" may follow the archive) and, for l, anything after it.
+// (only a destination ending with "/" may follow the archive) and, for l and lt, anything after
+// it.
 RarCommand ParseRarCommand(const std::vector<std::string>& args);
 
 }  // namespace rezerv::testing

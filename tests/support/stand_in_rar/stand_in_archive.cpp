@@ -55,8 +55,9 @@ std::optional<StandInRun> TakeRun(std::string_view& bytes) {
     const std::string_view kind = line ? TakeWord(*line) : std::string_view();
     entry.link = kind == "link";
     if (!line || (kind != "file" && !entry.link) || !TakeNumber(*line, entry.method) ||
-        !TakeNumber(*line, entry.size) || !TakeNumber(*line, path_length) || !line->empty() ||
-        bytes.size() < path_length || bytes.size() - path_length < entry.size) {
+        !TakeNumber(*line, entry.size) || !TakeNumber(*line, path_length) ||
+        !TakeNumber(*line, entry.modified_ns) || !line->empty() || bytes.size() < path_length ||
+        bytes.size() - path_length < entry.size) {
       return std::nullopt;
     }
     entry.path = bytes.substr(0, path_length);
@@ -100,7 +101,7 @@ std::string FormatStandInRun(const StandInRun& run) {
   out << "run " << run.password_hash.value_or("-") << ' ' << run.entries.size() << '\n';
   for (const StandInEntry& entry : run.entries) {
     out << (entry.link ? "link " : "file ") << entry.method << ' ' << entry.content.size() << ' '
-        << entry.path.size() << '\n'
+        << entry.path.size() << ' ' << entry.modified_ns << '\n'
         << entry.path << entry.content;
   }
   return out.str();

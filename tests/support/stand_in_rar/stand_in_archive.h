@@ -3,10 +3,12 @@
 //
 // An archive is the magic line, then one section per archiver run that wrote to it (the first
 // run creates the file, every later one appends):
-//   "STAND-IN RAR 1\n"
+//   "STAND-IN RAR 2\n"
 //   "run <password hash, or -> <entry count>\n"
-//   per entry: "file <method> <size> <path length>\n" <path bytes> <content bytes>, or for a
-//   symbolic link stored as a link (-ol) "link 0 <size> <path length>\n" <path> <link target>
+//   per entry: "file <method> <size> <path length> <modified>\n" <path bytes> <content bytes>,
+//   or for a symbolic link stored as a link (-ol) "link 0 <size> <path length> <modified>\n"
+//   <path> <link target>; modified is the file's modification time in nanoseconds since
+//   1970-01-01 00:00 UTC
 // Nothing is compressed; method only records the level the entry would have been packed with
 // (0: stored). A later entry with the same path replaces the earlier one, as rar's "a" does.
 
@@ -19,11 +21,14 @@
 namespace rezerv::testing {
 
 struct StandInEntry {
-  std::string path;  // as stored: the source path without its leading separators
+  // as stored: the source path without its leading separators (StandInStoredPath), or with -ep1
+  // below the source's parent and with -ap below the path given
+  std::string path;
   uint64_t size = 0;
   std::string content;
-  int method = 0;     // 0 stored, 1..5 the -m level
-  bool link = false;  // a symbolic link, content being its target
+  int method = 0;           // 0 stored, 1..5 the -m level
+  bool link = false;        // a symbolic link, content being its target
+  int64_t modified_ns = 0;  // the modification time, nanoseconds since 1970-01-01 00:00 UTC
 };
 
 struct StandInRun {
@@ -40,7 +45,7 @@ struct StandInArchive {
 };
 
 // The first line of every archive.
-inline constexpr std::string_view kStandInMagic = "STAND-IN RAR 1\n";
+inline constexpr std::string_view kStandInMagic = "STAND-IN RAR 2\n";
 
 // The bytes one run appends (the magic line is not included).
 std::string FormatStandInRun(const StandInRun& run);

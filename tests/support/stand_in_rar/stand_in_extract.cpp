@@ -6,7 +6,9 @@
 #endif
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -114,6 +116,31 @@ std::optional<StandInArchive> OpenArchive(const RarCommand& command, const Repor
   return archive;
 }
 
+// "yyyy-mm-dd hh:mm:ss,nnnnnnnnn" in local time, as rar's technical listing shows a time.
+std::string LocalTimeText(int64_t ns) {
+  constexpr int64_t kPerSecond = 1000000000;
+  int64_t seconds = ns / kPerSecond;
+  int64_t rest = ns % kPerSecond;
+  if (rest < 0) {
+    rest += kPerSecond;
+    --seconds;
+  }
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr) return "1970-01-01 00:00:00,000000000";
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d,%09lld", local->tm_year + 1900,
+                local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec,
+                static_cast<long long>(rest));
+  return text;
+}
+
+// One line of a technical listing's block: the key right-aligned before its colon.
+std::string Field(const std::string& key, const std::string& value) {
+  std::string line = key.size() < 12 ? std::string(12 - key.size(), ' ') + key : key;
+  return line + ": " + value;
+}
+
 }  // namespace
 
 int ExtractArchive(const RarCommand& command) {
@@ -198,6 +225,37 @@ int ListArchive(const RarCommand& command) {
     total += member.entry.size;
   }
   report.Say(std::to_string(total) + " bytes in " + std::to_string(members.size()) + " files");
+  return 0;
+}
+
+int ListArchiveTechnically(const RarCommand& command) {
+  HoldWhenAsked();
+  const Reporter report(command);
+  int code = 0;
+  std::optional<StandInArchive> archive = OpenArchive(command, report, code);
+  if (!archive) return code;
+#ifdef _WIN32
+  const char* host = "Windows";
+#else
+  const char* host = "Unix";
+#endif
+  report.Say("\nArchive: " + command.archive + "\nDetails: RAR 5\n");
+  for (const Member& member : Members(*archive)) {
+    const StandInEntry& entry = member.entry;
+    const std::string size = std::to_string(entry.size);
+    report.Say(Field("Name", entry.path));
+    report.Say(Field("Type", entry.link ? "Unix symbolic link" : "File"));
+    if (entry.link) report.Say(Field("Target", entry.content));
+    report.Say(Field("Size", size));
+    report.Say(Field("Packed size", entry.link ? "0" : size));
+    report.Say(Field("Ratio", entry.link ? "0%" : "100%"));
+    report.Say(Field("mtime", LocalTimeText(entry.modified_ns)));
+    report.Say(Field("Host OS", host));
+    report.Say(
+        Field("Compression", "RAR 5.0(v50) -m" + std::to_string(entry.method) + " -md=128k"));
+    if (member.password_hash) report.Say(Field("Flags", "encrypted "));
+    report.Say("");
+  }
   return 0;
 }
 

@@ -15,10 +15,16 @@
 // "-p" alone reads the password from the first line of standard input; -ol stores a symbolic
 // link found in a source folder as a link (its target), without it a link to a file is followed.
 //
+// -ep1 stores the names below each source's parent folder, -ap<path> below that path.
+//
+// "lt" prints the technical listing: a block of "Name: value" lines per stored file or link, as
+// rar prints it (the modification time in local time; no attributes, which are not stored).
+//
 // "t" tests an archive: 0 when it reads back whole and every run's password is the one given,
 // 3 (rar's checksum error) when it is damaged or missing, 11 for a wrong or missing password.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,7 +97,12 @@ class Packer {
     }
     if (command_.password) run_.password_hash = StandInPasswordHash(*command_.password);
 
-    for (const std::string& source : command_.sources) AddSource(source);
+    for (const std::string& source : command_.sources) {
+      fs::path named = PathOf(source).lexically_normal();
+      if (!named.has_filename()) named = named.parent_path();  // "Docs/" names "Docs"
+      base_ = command_.without_base_folder ? named.parent_path() : fs::path();
+      AddSource(source);
+    }
     if (run_.entries.empty()) {
       Say("No files to add");
       return kNothingToAdd;
@@ -154,7 +165,8 @@ class Packer {
       return;
     }
     StandInEntry entry;
-    entry.path = StandInStoredPath(Utf8Of(file));
+    entry.path = StoredPath(file);
+    entry.modified_ns = ModifiedNs(file);
     entry.size = content->size();
     entry.content = std::move(*content);
     entry.method = command_.method;
@@ -178,12 +190,33 @@ class Packer {
       return;
     }
     StandInEntry entry;
-    entry.path = StandInStoredPath(Utf8Of(link));
+    entry.path = StoredPath(link);
+    entry.modified_ns = ModifiedNs(link);
     entry.content = Utf8Of(target);
     entry.size = entry.content.size();
     entry.link = true;
     Say("Adding " + entry.path);
     run_.entries.push_back(std::move(entry));
+  }
+
+  // The name a file is stored under: its path, or with -ep1 its path below the source's parent;
+  // with -ap below the path given.
+  std::string StoredPath(const fs::path& file) const {
+    std::string stored = StandInStoredPath(
+        Utf8Of(base_.empty() ? file : file.lexically_normal().lexically_relative(base_)));
+    if (command_.stored_prefix.empty()) return stored;
+    std::string prefix = StandInStoredPath(command_.stored_prefix);
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    return prefix + stored;
+  }
+
+  // The file's modification time (0 when it cannot be read).
+  static int64_t ModifiedNs(const fs::path& file) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(file, error);
+    if (error) return 0;
+    const auto since_epoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
   }
 
   static std::optional<std::string> ReadWhole(const fs::path& path) {
@@ -247,6 +280,7 @@ class Packer {
   }
 
   const RarCommand& command_;
+  fs::path base_;  // with -ep1, the parent of the source being added
   std::vector<std::string> excluded_;
   StandInRun run_;
   bool warnings_ = false;
@@ -306,6 +340,8 @@ int main(int argc, char** argv) {
       return ExtractArchive(*command);
     case RarVerb::kList:
       return ListArchive(*command);
+    case RarVerb::kTechnicalList:
+      return ListArchiveTechnically(*command);
     case RarVerb::kAdd:
       break;
   }

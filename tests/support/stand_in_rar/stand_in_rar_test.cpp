@@ -6,17 +6,21 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "backup/archive_listing.h"
 #include "platform/text_codec.h"
 #include "recorded_arguments.h"
 #include "stand_in_extract.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/test_system.h"
+#include "support/wide_path.h"
 #include "wildcard_match.h"
 
 namespace rezerv::testing {
@@ -196,6 +200,8 @@ TEST_F(StandInRarTest, RefusesABadCommandLine) {
       {"x", archive_, "name-to-extract.txt"},
       {"x", archive_, src_.path(), dir_.path()},
       {"l", archive_, src_.path()},
+      {"lt", archive_, src_.path()},
+      {"a", archive_, "-inul", "-ap", src_.path()},
       {"a", archive_, "-inul", "-zz", src_.path()},
       {"a", archive_, "-inul", "-m6", src_.path()},
       {"a", archive_, "-inul", "-mx", src_.path()},
@@ -338,6 +344,52 @@ TEST_F(StandInRarTest, ListsTheFilesWithTheirSizes) {
             "Archive: " + archive_ + "\n          3  " + StandInStoredPath(src_ / "top.txt") +
                 "\n         10  " + StandInStoredPath(src_ / "photo.jpg") +
                 "\n13 bytes in 2 files\n");
+}
+
+// The technical listing, read by the program's own reader of rar's: with -ep1 and -ap the names
+// lie below the path given, each with its size and modification time (local time; 100 ns steps,
+// the finest a Windows file system keeps), a later version replacing an earlier one.
+TEST_F(StandInRarTest, ListsTechnicallyAsTheProgramReadsRarsListing) {
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 10;
+  local.tm_min = 5;
+  local.tm_sec = 6;
+  local.tm_isdst = -1;
+  const auto at = std::chrono::sys_seconds(std::chrono::seconds(std::mktime(&local))) +
+                  std::chrono::nanoseconds(123456700);
+  std::filesystem::last_write_time(PathOf(src_ / "sub/deep.txt"),
+                                   std::chrono::file_clock::from_sys(at));
+  const std::string folder = Utf8Of(PathOf(src_.path()).parent_path().filename());
+  ASSERT_EQ(
+      RunRar({"a", archive_, "-inul", "-r", "-ep1", "-aphome/office", "-psecret", src_ / "sub"}),
+      0);
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", "-ep1", "-aphome/office/", src_.path()}), 0);
+  WriteFile(src_ / "top.txt", "top, second version");
+  ASSERT_EQ(RunRar({"a", archive_, "-inul", "-ep1", "-aphome/office/" + folder, src_ / "top.txt"}),
+            0);
+  const std::string output = dir_ / "output";
+  ASSERT_EQ(RunRarInto({"lt", "-y", "-p-", "-idcdp", "-ilog" + log_, archive_}, output), 0);
+
+  const ArchiveListing listing = ParseTechnicalListing(ReadFile(output));
+  std::vector<std::string> paths;
+  for (const ArchiveEntry& entry : listing.entries) paths.push_back(entry.path);
+  const std::string top = "home/office/" + folder;
+  EXPECT_EQ(paths, (std::vector<std::string>{"home/office/sub/deep.txt", "home/office/sub/x.tmp",
+                                             top + "/KEEP.BAK", top + "/photo.jpg",
+                                             top + "/skip.bak", top + "/top.txt"}));
+  ASSERT_EQ(listing.entries.size(), 6u);
+  const ArchiveEntry& deep = listing.entries[0];
+  EXPECT_EQ(deep.kind, ArchiveEntryKind::kFile);
+  EXPECT_EQ(deep.size, 4u);
+  EXPECT_EQ(deep.modified, "2024-03-04 10:05:06");
+  EXPECT_EQ(deep.modified_ns, 123456700u);
+  EXPECT_EQ(listing.entries[5].size, std::string("top, second version").size());
+  EXPECT_EQ(RunRar({"lt", "-inul", dir_ / "none.rar"}), 10);
+  WriteFile(dir_ / "bad.rar", "not an archive");
+  EXPECT_EQ(RunRar({"lt", "-inul", dir_ / "bad.rar"}), 2);
 }
 
 TEST_F(StandInRarTest, HoldsUntilEndedWhenAsked) {
