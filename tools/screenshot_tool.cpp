@@ -6,8 +6,8 @@
 // list and the tree of a copy, with a search across the copies, during an extraction and with
 // the outcome (restore_form.png, restore_form_search.png, restore_form_running.png,
 // restore_form_outcome.png) into the folder. Message boxes are answered by a script and never
-// shown. The restore window runs the real archiver where it is installed (else the stand-in) on
-// copies made in the sample tree. The
+// shown. The restore window runs the real archiver on Linux where it is installed (else, and on
+// Windows, the stand-in) on copies made in the sample tree. The
 // folder trees of the editor and the picker show a small sample tree made in a temporary folder,
 // the one drive the windows see, and the editor scans it.
 
@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -139,17 +140,28 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
       const std::string& output_file) override {
     std::vector<std::string> real;
     for (const std::string& arg : args) {
-      const size_t at = arg.find(kSampleRoot);
+      const size_t at = Slashed(arg).find(kSampleRoot);
       real.push_back(at == std::string::npos ? arg : arg.substr(0, at) + Real(arg.substr(at)));
     }
     return SystemWrapper::StartProcess(Real(program), real, environment, Real(output_file));
   }
 
  private:
+  // The path with "/" between its names: on Windows the program writes kSampleRoot's names with
+  // "\" once it has put a path in its normal form.
+  static std::string Slashed(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+  }
+
   // A path below kSampleRoot as the real system names it; any other path unchanged.
   std::string Real(const std::string& path) const {
     const std::string_view root = kSampleRoot;
-    if (path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/')) {
+    const std::string slashed = Slashed(path);
+    if (slashed.starts_with(root) &&
+        (slashed.size() == root.size() || slashed[root.size()] == '/')) {
       return folder_ + path.substr(root.size());
     }
     return path;
@@ -343,11 +355,16 @@ void WaitFor(rezerv::TRestoreForm& form, Signal signal) {
   loop.exec();
 }
 
-// The archiver that makes and lists the sample copies: the real rar where it is installed (the
-// tree and the search need its technical listing), else the stand-in, which lists nothing.
+// The archiver that makes and lists the sample copies: on Linux the real rar where it is
+// installed, else (and on Windows, which has no rar.exe here) the stand-in, whose technical
+// listing the restore window reads as rar's.
 std::string SampleArchiver() {
+#ifdef _WIN32
+  return STAND_IN_RAR;
+#else
   const char* real = "/usr/bin/rar";
   return QFileInfo::exists(QString::fromUtf8(real)) ? real : STAND_IN_RAR;
+#endif
 }
 
 // Sets the modification time of a file or folder (the local time given).
@@ -362,9 +379,8 @@ void SetModified(const std::string& path, const QDateTime& time) {
 // first folder, one file changed between the older and the newer ones), the tree of the newest
 // copy with some entries ticked, a search across the copies, an extraction held until it is
 // interrupted, and the outcome of a finished one.
-[[maybe_unused]] bool SaveRestore(ProgramState& state, rezerv::Forms& forms,
-                                  rezerv::ScriptedModalRunner& modal, const QDir& folder,
-                                  const QString& sample) {
+bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
+                 const QDir& folder, const QString& sample) {
   const std::string real = sample.toStdString();
   const std::string root = kSampleRoot;
   const std::string copies = real + "/Копии/";
@@ -378,18 +394,20 @@ void SetModified(const std::string& path, const QDateTime& time) {
   const std::string archiver = SampleArchiver();
   const std::string program_rar =
       real + "/Программа/" + std::string(rezerv::platform::kArchiverName);
-  // A copy, not a link: a link made by Qt on Windows is a shortcut, which does not run.
+  // A copy, not a link: a link made by Qt on Windows is a shortcut, which does not run. Copied
+  // only when it changes: on Windows the image of an archiver just ended may still be in use.
+  std::string in_use;
   const auto use_archiver = [&](const std::string& program) {
+    if (program == in_use) return;
     QFile::remove(QString::fromStdString(program_rar));
     QFile::copy(QString::fromStdString(program), QString::fromStdString(program_rar));
+    in_use = program;
   };
   use_archiver(archiver);
-  const bool listed = archiver != STAND_IN_RAR;
   // The copies store the folder as the program stores it: below the sample root's path.
   const auto pack = [&](const std::string& archive) {
-    std::vector<std::string> args = {"a", archive, "-inul", "-r"};
-    if (listed) args.insert(args.end(), {"-ep1", "-aphome/office"});
-    args.push_back(real + "/Документы");
+    const std::vector<std::string> args = {
+        "a", archive, "-inul", "-r", "-ep1", "-aphome/office", real + "/Документы"};
     const auto made =
         state.system.RunProcess(archiver, args, rezerv::platform::Utf8LocaleForChild(state.system));
     return made.end && made.end->code == 0;
@@ -473,12 +491,15 @@ void SetModified(const std::string& path, const QDateTime& time) {
       hold.WaitUntilStarted();
       QApplication::processEvents();
       saved &= Save(form, folder, "restore_form_running.png");
+      // Counted from before the click: on Windows the ended archiver may be told at once.
+      SignalCount aborted(restore, &rezerv::TRestoreForm::JobEnded);
       form.findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
-      WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
+      aborted.Wait();
     }
     use_archiver(archiver);
+    SignalCount ended(restore, &rezerv::TRestoreForm::JobEnded);
     button->click();
-    WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
+    ended.Wait();
     QApplication::processEvents();
     saved &= Save(form, folder, "restore_form_outcome.png");
   });
@@ -559,12 +580,6 @@ int main(int argc, char** argv) {
   forms.sel_dir.SetDirectory(roots[0]);
   forms.main.findChild<QPushButton*>(QStringLiteral("Settings"))->click();
   saved &= SaveTaskEditor(state, forms, modal, folder, roots);
-#ifdef _WIN32
-  // The restore window's pictures show a copy's contents as the real archiver lists them; the
-  // stand-in archiver of the Windows build lists none, so they are drawn on Linux only.
-  std::fprintf(stderr, "rezerv_screenshots: the restore window is drawn on Linux only\n");
-#else
   saved &= SaveRestore(state, forms, modal, folder, sample.path());
-#endif
   return saved ? 0 : 1;
 }
