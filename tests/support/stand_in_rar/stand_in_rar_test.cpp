@@ -7,6 +7,7 @@
 #endif
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -347,9 +348,14 @@ TEST_F(StandInRarTest, ListsTheFilesWithTheirSizes) {
 }
 
 // The technical listing, read by the program's own reader of rar's: with -ep1 and -ap the names
-// lie below the path given, each with its size and modification time (local time; 100 ns steps,
-// the finest a Windows file system keeps), a later version replacing an earlier one.
+// lie below the path given, each with its size and modification time (local time), a later
+// version replacing an earlier one.
 TEST_F(StandInRarTest, ListsTechnicallyAsTheProgramReadsRarsListing) {
+#ifdef _WIN32
+  const uint32_t nanoseconds = 0;  // mingw's std::filesystem sets and reads whole seconds only
+#else
+  const uint32_t nanoseconds = 123456789;
+#endif
   std::tm local{};
   local.tm_year = 2024 - 1900;
   local.tm_mon = 2;
@@ -359,7 +365,7 @@ TEST_F(StandInRarTest, ListsTechnicallyAsTheProgramReadsRarsListing) {
   local.tm_sec = 6;
   local.tm_isdst = -1;
   const auto at = std::chrono::sys_seconds(std::chrono::seconds(std::mktime(&local))) +
-                  std::chrono::nanoseconds(123456700);
+                  std::chrono::nanoseconds(nanoseconds);
   std::filesystem::last_write_time(PathOf(src_ / "sub/deep.txt"),
                                    std::chrono::file_clock::from_sys(at));
   const std::string folder = Utf8Of(PathOf(src_.path()).parent_path().filename());
@@ -385,7 +391,7 @@ TEST_F(StandInRarTest, ListsTechnicallyAsTheProgramReadsRarsListing) {
   EXPECT_EQ(deep.kind, ArchiveEntryKind::kFile);
   EXPECT_EQ(deep.size, 4u);
   EXPECT_EQ(deep.modified, "2024-03-04 10:05:06");
-  EXPECT_EQ(deep.modified_ns, 123456700u);
+  EXPECT_EQ(deep.modified_ns, nanoseconds);
   EXPECT_EQ(listing.entries[5].size, std::string("top, second version").size());
   EXPECT_EQ(RunRar({"lt", "-inul", dir_ / "none.rar"}), 10);
   WriteFile(dir_ / "bad.rar", "not an archive");
