@@ -7,12 +7,30 @@
 
 #include <QComboBox>
 
+#include "support/native_path.h"
 #include "support/ui/ui_test_fixture.h"
 
 namespace rezerv::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The drive that holds the test's folder: "/" on POSIX, "C:\" on Windows.
+const std::string kDrive = NativeAbsolute("/");
+
+// The folders of the fixture's home, in the tree's order: "Alpha" and "alpha" are two folders
+// where names have a letter case, one on Windows.
+std::vector<std::string> HomeFolders(bool dot_folders) {
+  std::vector<std::string> names;
+  if (dot_folders) names = {".config", ".thunderbird"};
+  names.push_back("Alpha");
+#ifndef _WIN32
+  names.push_back("alpha");
+#endif
+  names.insert(names.end(), {"b", "Ёлка"});
+  return names;
+}
 
 class FolderTreeTest : public UiTest {
  protected:
@@ -22,8 +40,11 @@ class FolderTreeTest : public UiTest {
       MakeDirs(dir / folder);
     }
     WriteFile(dir / "home/file.txt", "");
-    system.drives = {"/", dir / "mnt/usb/"};
+    system.drives = {kDrive, usb + Native("/")};
   }
+
+  // The folder of the test standing for a second drive.
+  const std::string usb = dir / Native("mnt/usb");
 
   static std::vector<std::string> Children(const QTreeWidgetItem* item) {
     std::vector<std::string> names;
@@ -44,44 +65,45 @@ class FolderTreeTest : public UiTest {
 
 TEST_F(FolderTreeTest, TheTreeWalksDownToAFolderAndSortsItsSubFolders) {
   FolderTree tree(system, FolderTree::DotFolders::kShown, nullptr);
-  tree.ShowFolder(dir / "home/");
+  tree.ShowFolder(dir / Native("home/"));
   EXPECT_EQ(tree.CurrentFolder(), dir / "home");
-  EXPECT_EQ(tree.topLevelItem(0)->text(0).toStdString(), "/");
+  EXPECT_EQ(tree.topLevelItem(0)->text(0).toStdString(), kDrive);
   EXPECT_EQ(Levels(tree).back(), "home");
-  EXPECT_THAT(Children(tree.currentItem()),
-              ElementsAre(".config", ".thunderbird", "Alpha", "alpha", "b", "Ёлка"));
+  EXPECT_THAT(Children(tree.currentItem()), ElementsAreArray(HomeFolders(true)));
 
   // A folder that no listing shows is shown all the same.
-  tree.ShowFolder(dir / "home/gone");
-  EXPECT_EQ(tree.CurrentFolder(), dir / "home/gone");
-  EXPECT_THAT(Children(tree.currentItem()->parent()),
-              ElementsAre(".config", ".thunderbird", "Alpha", "alpha", "b", "Ёлка", "gone"));
+  tree.ShowFolder(dir / Native("home/gone"));
+  EXPECT_EQ(tree.CurrentFolder(), dir / Native("home/gone"));
+  std::vector<std::string> with_gone = HomeFolders(true);
+  with_gone.push_back("gone");
+  EXPECT_THAT(Children(tree.currentItem()->parent()), ElementsAreArray(with_gone));
 
   // A folder on another drive: the tree starts at that drive.
-  tree.ShowFolder(dir / "mnt/usb/photos");
-  EXPECT_THAT(Levels(tree), ElementsAre(dir / "mnt/usb", "photos"));
+  tree.ShowFolder(usb + Native("/photos"));
+  EXPECT_THAT(Levels(tree), ElementsAre(usb, "photos"));
 }
 
 TEST_F(FolderTreeTest, DotFoldersCanBeLeftOut) {
   FolderTree tree(system, FolderTree::DotFolders::kHidden, nullptr);
   tree.ShowFolder(dir / "home");
-  EXPECT_THAT(Children(tree.currentItem()), ElementsAre("Alpha", "alpha", "b", "Ёлка"));
+  EXPECT_THAT(Children(tree.currentItem()), ElementsAreArray(HomeFolders(false)));
 }
 
 TEST_F(FolderTreeTest, TheDriveListKeepsItsChoiceWhileTheDriveIsMounted) {
   FolderTree tree(system, FolderTree::DotFolders::kShown, nullptr);
-  EXPECT_EQ(tree.DriveOf(dir / "mnt/usb/photos"), dir / "mnt/usb");
-  EXPECT_EQ(tree.DriveOf(dir / "mnt"), "/");
+  const std::string photos = usb + Native("/photos");
+  EXPECT_EQ(tree.DriveOf(photos), usb);
+  EXPECT_EQ(tree.DriveOf(dir / "mnt"), kDrive);
   QComboBox list;
-  tree.FillDriveList(list, dir / "mnt/usb/photos");
+  tree.FillDriveList(list, photos);
   ASSERT_EQ(list.count(), 2);
-  EXPECT_EQ(list.currentText().toStdString(), dir / "mnt/usb/");
-  EXPECT_EQ(list.currentData().toString().toStdString(), dir / "mnt/usb");
+  EXPECT_EQ(list.currentText().toStdString(), usb + Native("/"));
+  EXPECT_EQ(list.currentData().toString().toStdString(), usb);
   tree.FillDriveList(list, dir / "home");
   EXPECT_EQ(list.currentIndex(), 1);
-  system.drives = {"/"};
+  system.drives = {kDrive};
   tree.FillDriveList(list, dir / "home");
-  EXPECT_EQ(list.currentText().toStdString(), "/");
+  EXPECT_EQ(list.currentText().toStdString(), kDrive);
 }
 
 }  // namespace
