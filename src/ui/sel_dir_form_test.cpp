@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/native_path.h"
 #include "support/ui/ui_test_fixture.h"
 #include "ui/qt_text.h"
 
@@ -23,13 +24,16 @@ using ::testing::IsEmpty;
 
 std::string ProcessDirectory() { return std::filesystem::current_path().string(); }
 
+// The drive that holds the test's folder: "/" on POSIX, "C:\" on Windows.
+const std::string kDrive = NativeAbsolute("/");
+
 class SelDirTest : public UiTest {
  protected:
   SelDirTest() {
     MakeDirs(dir / "data/Reports");
     MakeDirs(dir / "data/Archive");
     MakeDirs(dir / "mnt/usb/photos");
-    system.drives = {"/", dir / "mnt/usb/"};
+    system.drives = {kDrive, dir / Native("mnt/usb/")};
     data_ = dir / "data";
   }
 
@@ -71,10 +75,11 @@ TEST_F(SelDirTest, OkGivesTheFolderWithOneSeparator) {
                    EXPECT_THAT(ChildrenOfCurrent(), ElementsAre("Archive", "Reports"));
                    Click("BitBtn2");
                  }),
-            data_ + "/");
+            data_ + Native("/"));
   EXPECT_EQ(forms.sel_dir.result(), QDialog::Accepted);
-  EXPECT_EQ(Show("/", [&] { Click("BitBtn2"); }), "/");
-  EXPECT_EQ(Show(data_ + "/Reports/", [&] { Click("BitBtn2"); }), data_ + "/Reports/");
+  EXPECT_EQ(Show(kDrive, [&] { Click("BitBtn2"); }), kDrive);
+  EXPECT_EQ(Show(data_ + Native("/Reports/"), [&] { Click("BitBtn2"); }),
+            data_ + Native("/Reports/"));
 }
 
 TEST_F(SelDirTest, AHeadingSetForOneShowingLastsUntilTheDialogCloses) {
@@ -109,20 +114,20 @@ TEST_F(SelDirTest, ClickingAFolderInTheTreeSelectsIt) {
                    Tree().scrollToItem(reports);
                    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {},
                                      Tree().visualItemRect(reports).center());
-                   EXPECT_EQ(Picker().Directory(), data_ + "/Reports");
+                   EXPECT_EQ(Picker().Directory(), data_ + Native("/Reports"));
                    Click("BitBtn2");
                  }),
-            data_ + "/Reports/");
+            data_ + Native("/Reports/"));
 }
 
 TEST_F(SelDirTest, DriveListShowsTheMountedDrivesAndMovesTheTree) {
-  const std::string usb = dir / "mnt/usb";
+  const std::string usb = dir / Native("mnt/usb");
   EXPECT_EQ(Show(data_,
                  [&] {
                    QComboBox& drives = Part<QComboBox>("DriveComboBox1");
                    ASSERT_EQ(drives.count(), 2);
-                   EXPECT_EQ(drives.itemText(0).toStdString(), "/");
-                   EXPECT_EQ(drives.itemText(1).toStdString(), usb + "/");
+                   EXPECT_EQ(drives.itemText(0).toStdString(), kDrive);
+                   EXPECT_EQ(drives.itemText(1).toStdString(), usb + Native("/"));
                    EXPECT_EQ(drives.currentIndex(), 0);
                    drives.setCurrentIndex(1);
                    EXPECT_EQ(Picker().Directory(), usb);
@@ -130,18 +135,18 @@ TEST_F(SelDirTest, DriveListShowsTheMountedDrivesAndMovesTheTree) {
                    EXPECT_THAT(ChildrenOfCurrent(), ElementsAre("photos"));
                    Click("BitBtn2");
                  }),
-            usb + "/");
+            usb + Native("/"));
   // A start folder on another drive moves the tree, not the drive list.
   Show(data_, [&] {
     EXPECT_EQ(Part<QComboBox>("DriveComboBox1").currentIndex(), 1);
-    EXPECT_EQ(Tree().topLevelItem(0)->text(0).toStdString(), "/");
+    EXPECT_EQ(Tree().topLevelItem(0)->text(0).toStdString(), kDrive);
     Click("BitBtn2");
   });
 }
 
 TEST_F(SelDirTest, CancelAndTheFrameGiveCancel) {
   EXPECT_EQ(Show(data_, [&] { Click("BitBtn1"); }), "!Cancel");
-  EXPECT_EQ(Show(data_, [&] { Click("BitBtn2"); }), data_ + "/");
+  EXPECT_EQ(Show(data_, [&] { Click("BitBtn2"); }), data_ + Native("/"));
   EXPECT_EQ(Show(data_, [&] { Picker().close(); }), "!Cancel");
   EXPECT_EQ(Show(data_, [] {}), "!Cancel");
   EXPECT_EQ(forms.sel_dir.result(), QDialog::Rejected);
@@ -149,10 +154,10 @@ TEST_F(SelDirTest, CancelAndTheFrameGiveCancel) {
 
 TEST_F(SelDirTest, NewFolderIsCreatedBelowTheSelectedOneAndSelected) {
   const std::pair<std::string, std::string> cases[] = {
-      {"New", data_ + "/New"},
-      {data_ + "/Full", data_ + "/Full"},
-      {data_ + "/Reports/2024/", data_ + "/Reports/2024"},
-      {"Reports", data_ + "/Reports"},  // an existing folder is selected
+      {"New", data_ + Native("/New")},
+      {data_ + Native("/Full"), data_ + Native("/Full")},
+      {data_ + Native("/Reports/2024/"), data_ + Native("/Reports/2024")},
+      {"Reports", data_ + Native("/Reports")},  // an existing folder is selected
   };
   for (const auto& [typed, folder] : cases) {
     SCOPED_TRACE(typed);
@@ -164,7 +169,7 @@ TEST_F(SelDirTest, NewFolderIsCreatedBelowTheSelectedOneAndSelected) {
                                folder);
                      Click("BitBtn2");
                    }),
-              folder + "/");
+              folder + Native("/"));
     EXPECT_TRUE(system.DirectoryExists(folder));
   }
   EXPECT_THAT(DialogCalls(), IsEmpty());
@@ -172,11 +177,12 @@ TEST_F(SelDirTest, NewFolderIsCreatedBelowTheSelectedOneAndSelected) {
 
 TEST_F(SelDirTest, TextNamingNoFolderBelowTheSelectedOneCreatesNothing) {
   const std::pair<std::string, std::string> cases[] = {
-      {"../x", data_ + "/../x"},
-      {"a/b", data_ + "/a/b"},
-      {dir / "other", data_ + "/" + dir / "other"},
-      {"", data_ + "/"},
-      {data_ + "/missing/deeper", data_ + "/missing/deeper"},  // the parent must exist
+      {"../x", data_ + Native("/") + "../x"},  // the typed text as typed
+      {"a/b", data_ + Native("/") + "a/b"},
+      {dir / "other", data_ + Native("/") + dir / "other"},
+      {"", data_ + Native("/")},
+      {data_ + Native("/missing/deeper"),
+       data_ + Native("/missing/deeper")},  // the parent must exist
   };
   for (const auto& [typed, shown] : cases) {
     SCOPED_TRACE(typed);
@@ -191,9 +197,9 @@ TEST_F(SelDirTest, TextNamingNoFolderBelowTheSelectedOneCreatesNothing) {
                 ElementsAre(Call{Kind::kNotice, "", "Не могу создать директорию: " + shown}));
   }
   EXPECT_FALSE(system.DirectoryExists(dir / "x"));
-  EXPECT_FALSE(system.DirectoryExists(data_ + "/a"));
+  EXPECT_FALSE(system.DirectoryExists(data_ + Native("/a")));
   EXPECT_FALSE(system.DirectoryExists(dir / "other"));
-  EXPECT_FALSE(system.DirectoryExists(data_ + "/missing"));
+  EXPECT_FALSE(system.DirectoryExists(data_ + Native("/missing")));
 }
 
 TEST_F(SelDirTest, CreatePanelIsTheOnlyPartInUseUntilClosed) {
@@ -214,44 +220,45 @@ TEST_F(SelDirTest, CreatePanelIsTheOnlyPartInUseUntilClosed) {
     EXPECT_TRUE(Part<QLineEdit>("NewDirEdit").text().isEmpty());
     Click("BitBtn4");
   });
-  EXPECT_FALSE(system.DirectoryExists(data_ + "/Unused"));
+  EXPECT_FALSE(system.DirectoryExists(data_ + Native("/Unused")));
 }
 
 TEST_F(SelDirTest, RemovingAFolderOnlyWhenEmptyAndTheTreeGoesToItsParent) {
-  WriteFile(data_ + "/Reports/march.txt", "x");
+  WriteFile(data_ + Native("/Reports/march.txt"), "x");
   const std::string process_directory = ProcessDirectory();
   TestDialogs().Answer(true);
   TestDialogs().Answer(true);
-  Show(data_ + "/Reports", [&] {
+  Show(data_ + Native("/Reports"), [&] {
     Click("SpeedButton2");
     EXPECT_EQ(Picker().Directory(), data_);
-    Picker().SetDirectory(data_ + "/Archive");
+    Picker().SetDirectory(data_ + Native("/Archive"));
     Click("SpeedButton2");
     EXPECT_EQ(Picker().Directory(), data_);
     EXPECT_THAT(ChildrenOfCurrent(), ElementsAre("Reports"));
   });
   EXPECT_THAT(
       DialogCalls(),
-      ElementsAre(Call{Kind::kQuestion, "Подтверждение",
-                       "Вы уверены, что хотите удалить каталог " + data_ + "/Reports?"},
-                  Call{Kind::kNotice, "",
-                       "Немогу удалить директорию " + data_ + "/Reports/ Возможно она НЕ пуста!"},
-                  Call{Kind::kQuestion, "Подтверждение",
-                       "Вы уверены, что хотите удалить каталог " + data_ + "/Archive?"},
-                  Call{Kind::kNotice, "", "Директория " + data_ + "/Archive/ успешно удалена!"}));
-  EXPECT_EQ(ReadFile(data_ + "/Reports/march.txt"), "x");
-  EXPECT_FALSE(system.DirectoryExists(data_ + "/Archive"));
+      ElementsAre(
+          Call{Kind::kQuestion, "Подтверждение",
+               "Вы уверены, что хотите удалить каталог " + data_ + Native("/Reports?")},
+          Call{Kind::kNotice, "",
+               "Немогу удалить директорию " + data_ + Native("/Reports/ Возможно она НЕ пуста!")},
+          Call{Kind::kQuestion, "Подтверждение",
+               "Вы уверены, что хотите удалить каталог " + data_ + Native("/Archive?")},
+          Call{Kind::kNotice, "", "Директория " + data_ + Native("/Archive/ успешно удалена!")}));
+  EXPECT_EQ(ReadFile(data_ + Native("/Reports/march.txt")), "x");
+  EXPECT_FALSE(system.DirectoryExists(data_ + Native("/Archive")));
   EXPECT_EQ(system.CurrentDirectory(), "/");  // never made the working directory
   EXPECT_EQ(ProcessDirectory(), process_directory);
 }
 
 TEST_F(SelDirTest, RemovingAnsweredNoKeepsTheFolder) {
-  Show(data_ + "/Archive", [&] {
+  Show(data_ + Native("/Archive"), [&] {
     Click("SpeedButton2");
-    EXPECT_EQ(Picker().Directory(), data_ + "/Archive");
+    EXPECT_EQ(Picker().Directory(), data_ + Native("/Archive"));
   });
   EXPECT_EQ(DialogCalls().size(), 1u);
-  EXPECT_TRUE(system.DirectoryExists(data_ + "/Archive"));
+  EXPECT_TRUE(system.DirectoryExists(data_ + Native("/Archive")));
 }
 
 }  // namespace
