@@ -89,6 +89,10 @@ class TaskFormTest : public UiTest {
   }
 
   // Adds a folder through the network path panel, answering the question with Yes.
+  // A folder of the test's own as the editor stores a typed path (lower-cased where file names
+  // ignore case).
+  std::string Typed(const std::string& name) const { return LowerCasePath(dir / name); }
+
   void AddFolder(const std::string& path) {
     Click("AddNode");
     Type("Edit3", path);
@@ -151,7 +155,7 @@ TEST_F(TaskFormTest, ANewTaskWithANameAndOneFolderGetsTheDefaults) {
   ASSERT_EQ(state.settings.NumberOfTasks, 1);
   EXPECT_EQ(
       state.TaskGrid.Row(0),
-      (std::vector<std::string>{"Документы", "\"" + dir / "docs" + "\"", "", "31", "16", "1", "1",
+      (std::vector<std::string>{"Документы", "\"" + Typed("docs") + "\"", "", "31", "16", "1", "1",
                                 "1", "1", "1", "1", "1", "12", "0", "70", "0", "1", "", ""}));
   EXPECT_THAT(state.log.MemoLog, ElementsAre(LogLine("Добавлена новая задача:   Документы ")));
   EXPECT_EQ(CellText(Control<QTableWidget>(forms.main, "StringGrid1"), 0, 1), "Документы");
@@ -550,7 +554,7 @@ TEST_F(TaskFormTest, FoldersAndTypesFollowTheScans) {
     AddFolder(dir / "mail");
     AddFolder(dir / "misc");  // its txt inherits the unticked state
     AddFolder(dir / "mail");  // already listed: nothing happens after the question
-    EXPECT_THAT(ListedFolders(), ElementsAre(dir / "docs", dir / "mail", dir / "misc"));
+    EXPECT_THAT(ListedFolders(), ElementsAre(Typed("docs"), Typed("mail"), Typed("misc")));
     EXPECT_EQ(In<QWidget>("ScanDirPanel").isVisible(), false);
     EXPECT_TRUE(In("Panel2").isEnabled());
 
@@ -559,8 +563,8 @@ TEST_F(TaskFormTest, FoldersAndTypesFollowTheScans) {
     TestDialogs().Reset();
     TestDialogs().Answer(true);
     Click("DelDir");
-    EXPECT_THAT(Questions(), ElementsAre("Убрать каталог '" + dir / "mail" + "' из списка?"));
-    EXPECT_THAT(ListedFolders(), ElementsAre(dir / "docs", dir / "misc"));
+    EXPECT_THAT(Questions(), ElementsAre("Убрать каталог '" + Typed("mail") + "' из списка?"));
+    EXPECT_THAT(ListedFolders(), ElementsAre(Typed("docs"), Typed("misc")));
 #ifndef _WIN32
     EXPECT_THAT(Extensions(), ElementsAre("+bak", "+DOC", "+doc", "+gz", "-txt"));
 #endif
@@ -568,7 +572,7 @@ TEST_F(TaskFormTest, FoldersAndTypesFollowTheScans) {
     Tick("doc", true);
     Click("BitBtn1");
   });
-  EXPECT_EQ(state.TaskGrid.Cell(kDirectory, 0), ComposeDirectory({dir / "docs", dir / "misc"}));
+  EXPECT_EQ(state.TaskGrid.Cell(kDirectory, 0), ComposeDirectory({Typed("docs"), Typed("misc")}));
 #ifndef _WIN32
   EXPECT_EQ(state.TaskGrid.Cell(kExceptions, 0), "bak; DOC; gz; txt; ");
 #endif
@@ -578,11 +582,11 @@ TEST_F(TaskFormTest, TypedPathsAndMasks) {
   OpenNew([&] {
     // A typed path loses its trailing separators; one that does not exist, or is relative, or
     // holds a quote, is refused.
-    AddFolder(dir / "misc//");
+    AddFolder(dir / Native("misc//"));
     EXPECT_THAT(Questions(),
-                ElementsAre("Вы хотите добавить каталог " + dir / "misc" + " в список?"));
+                ElementsAre("Вы хотите добавить каталог " + Typed("misc") + " в список?"));
     EXPECT_EQ(DialogCalls().front().title, "Подтверждение");
-    for (const std::string& bad : {std::string("//"), dir / "missing", std::string("misc")}) {
+    for (const std::string& bad : {Native("//"), dir / "missing", std::string("misc")}) {
       TestDialogs().Reset();
       AddFolder(bad);
       EXPECT_THAT(Notices(), ElementsAre("Ошибка! Введенный путь не доступен!")) << bad;
@@ -597,7 +601,7 @@ TEST_F(TaskFormTest, TypedPathsAndMasks) {
     Type("Edit3", dir / "docs");
     Click("BitBtn7");
     EXPECT_FALSE(In("AddNewNodePanel").isVisible());
-    EXPECT_THAT(ListedFolders(), ElementsAre(dir / "misc"));
+    EXPECT_THAT(ListedFolders(), ElementsAre(Typed("misc")));
 
     // A hand-typed type: the swallowed characters cannot be typed, the rest is left out.
     Click("AddExt");
