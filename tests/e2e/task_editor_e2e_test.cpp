@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "config/config_file.h"
+#include "core/source_folders.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "stand_in_rar/stand_in_archive.h"
@@ -84,10 +85,14 @@ TEST_F(TaskEditorE2eTest, ATaskMadeInTheEditorIsArchivedWithItsExclusions) {
   const std::string stamp = platform::FormatYmd(RealSystem().Now());
   const auto archive = ReadStandInArchive(program_dir() + "Daily/Отчёты/" + stamp + "_Отчёты.rar");
   ASSERT_TRUE(archive.has_value());
-  EXPECT_NE(archive->Find(StandInStoredPath(path("data/Отчёты/год.txt"))), nullptr);
-  EXPECT_NE(archive->Find(StandInStoredPath(path("data/Отчёты/sub/plan.doc"))), nullptr);
-  EXPECT_EQ(archive->Find(StandInStoredPath(path("data/Отчёты/old.bak"))), nullptr);
-  EXPECT_EQ(archive->Find(StandInStoredPath(path("data/Отчёты/sub/draft.tmp"))), nullptr);
+  // The folder as the editor stores a typed path (lower-cased where file names ignore case); the
+  // names found below it keep their letter case.
+  const std::string folder = LowerCasePath(path("data/Отчёты"));
+  const auto stored = [&](const char* below) { return StandInStoredPath(folder + Native(below)); };
+  EXPECT_NE(archive->Find(stored("/год.txt")), nullptr);
+  EXPECT_NE(archive->Find(stored("/sub/plan.doc")), nullptr);
+  EXPECT_EQ(archive->Find(stored("/old.bak")), nullptr);
+  EXPECT_EQ(archive->Find(stored("/sub/draft.tmp")), nullptr);
   EXPECT_EQ(archive->Entries().size(), 2u);
 }
 
