@@ -21,9 +21,6 @@ namespace {
 // The beginning of the line with which the archiver opens each run's part of its error log.
 constexpr std::string_view kRunHeader = "--------";
 
-// File types that are already compressed: stored as they are.
-constexpr std::string_view kStoredTypes = "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
-
 std::string ArchivePath(const std::string& target_folder, const std::string& date_stamp,
                         const std::string& task_name) {
   return target_folder + ArchiveFileName(date_stamp, task_name);
@@ -112,7 +109,7 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
   std::vector<std::string> args = {"a", NotASwitch(ArchivePath(target_folder, date_stamp, name)),
                                    "-y"};
   if (!password.empty()) args.push_back("-p" + password);
-  args.insert(args.end(), {"-r", "-dh", "-idp", "-ri15", std::string(kStoredTypes)});
+  args.insert(args.end(), {"-r", "-dh", "-idp", "-ri15", "-ms" + s.StoredTypes});
   args.push_back("-x@" + NotASwitch(ExclusionListPath(state, name)));
   args.push_back("-m" + std::to_string(s.RAR_CompressMetod));
   if (!s.RAR_ShowMessage) args.push_back("-inul");

@@ -1,6 +1,8 @@
 #include "backup/copy_finder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "backup/damaged_archive.h"
@@ -69,9 +71,10 @@ std::vector<FoundCopy> FindNamed(platform::System& system, const ProgramSettings
           continue;
         }
         const std::string path = task_folder + name;
-        if (!system.FileExists(path)) continue;
-        copies.push_back({name.substr(0, 8), folder, root.which, root.setting, path,
-                          system.FileSize(path).value_or(0)});
+        // One look at the file: its size, which only a regular file (or a link to one) has.
+        const std::optional<uint64_t> size = system.FileSize(path);
+        if (!size) continue;
+        copies.push_back({name.substr(0, 8), folder, root.which, root.setting, path, *size});
       }
     }
   }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <string>
+
 #include "support/mem_system.h"
 #include "support/native_path.h"
 
@@ -95,6 +99,30 @@ TEST_F(CopyFinderTest, ANameThatIsNoSinglePartOfAPathFindsNothing) {
   EXPECT_TRUE(Find(Native("Daily/Docs")).empty());
   EXPECT_TRUE(Find("").empty());
   EXPECT_TRUE(Find("Missing").empty());
+}
+
+// A copy is looked at once (the restore window lists thousands of them): one look tells that it
+// is a file and gives its size; a folder named like a copy is passed over by its entry alone.
+TEST_F(CopyFinderTest, EachCopyIsLookedAtOnce) {
+  system.AddFile(Native("/backup/Daily/Docs/20240304_Docs.rar"), "1234");
+  system.AddFile(Native("/backup/Daily/Docs/20240305_Docs.rar"), "12");
+  system.AddFile(Native("/reserve/Weekly/Docs/20240226_Docs.rar"), "1");
+  system.AddFolder(Native("/backup/Daily/Docs/20240306_Docs.rar"));
+  system.KeepJournal();
+  const std::vector<FoundCopy> copies = Find();
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(copies[0].size, 2u);
+  std::map<std::string, int> looks;  // path -> look-ups of a single file
+  for (const std::string& call : system.journal()) {
+    for (const char* look : {"FileExists ", "FileSize ", "FileVersionOf "}) {
+      if (call.starts_with(look)) ++looks[call.substr(std::strlen(look))];
+    }
+  }
+  EXPECT_EQ(looks, (std::map<std::string, int>{
+                       {Native("/backup/Daily/Docs/20240304_Docs.rar") + " = yes", 1},
+                       {Native("/backup/Daily/Docs/20240305_Docs.rar") + " = yes", 1},
+                       {Native("/reserve/Weekly/Docs/20240226_Docs.rar") + " = yes", 1},
+                   }));
 }
 
 }  // namespace

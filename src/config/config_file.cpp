@@ -15,6 +15,7 @@
 
 #include "config/ini_document.h"
 #include "config/password_vault.h"
+#include "config/settings_input.h"
 #include "core/conversion.h"
 #include "core/path_part.h"
 #include "core/source_folders.h"
@@ -156,18 +157,18 @@ NumberedSections FindNumberedSections(const IniDocument& ini, std::string_view p
   return found;
 }
 
-// The start-up warning that names the sections the next save drops.
-void WarnLeftOut(ProgramState& state, std::string_view count_key, int32_t count,
-                 const std::vector<std::string_view>& left_out) {
-  if (left_out.empty()) return;
+// The start-up warning that names the sections the next save drops; std::nullopt for none.
+std::optional<std::string> LeftOutWarning(std::string_view count_key, int32_t count,
+                                          const std::vector<std::string_view>& left_out) {
+  if (left_out.empty()) return std::nullopt;
   constexpr size_t kNamed = 10;
   std::string names;
   for (size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
     names += (i == 0 ? "[" : ", [") + std::string(left_out[i]) + "]";
   }
   if (left_out.size() > kNamed) names += " и ещё " + std::to_string(left_out.size() - kNamed);
-  state.WriteStartupLog("ВНИМАНИЕ! Разделы, которые не читаются при " + std::string(count_key) +
-                        "=" + std::to_string(count) + ", будут удалены при сохранении: " + names);
+  return "ВНИМАНИЕ! Разделы, которые не читаются при " + std::string(count_key) + "=" +
+         std::to_string(count) + ", будут удалены при сохранении: " + names;
 }
 
 // A conversion error of a [Settings] key, naming the section and the key: "[Settings] Key: ...".
@@ -200,6 +201,8 @@ enum class Form {
   kLenientFlag,     // "1" is on, any other non-empty value off; empty or missing keeps the setting
   kCheckedFlag,     // "1" is on, "0" off; empty or missing keeps the setting; any other is damage
   kSealedPassword,  // written sealed (PasswordVault); read opened, or kept as read with a warning
+  kMaskList,        // masks that MaskListProblem accepts; an empty or missing value keeps the
+                    // setting, any other keeps it with a warning
 };
 
 using S = ProgramSettings;
@@ -244,6 +247,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
     {"VerifyArchives", &S::VerifyArchives, Form::kCheckedFlag},
+    {"StoredTypes", &S::StoredTypes, Form::kMaskList},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.
@@ -259,6 +263,7 @@ constexpr bool FormFits(const SettingKey& k) {
     case Form::kText:
     case Form::kOptionalText:
     case Form::kSealedPassword:
+    case Form::kMaskList:
       return std::holds_alternative<std::string S::*>(k.member);
     case Form::kUnsigned:
       return std::holds_alternative<uint32_t S::*>(k.member);
@@ -370,6 +375,16 @@ void ReadSetting(ProgramState& state, const IniDocument::Section& section, const
     case Form::kSealedPassword:
       if (found) ReadSealedPassword(state, value, Field<std::string>(s, k));
       return;
+    case Form::kMaskList:
+      if (value.empty()) return;
+      if (const std::optional<std::string> problem = MaskListProblem(value)) {
+        state.WriteStartupLog("ВНИМАНИЕ! Неверное значение " + std::string(k.key) + "=" +
+                              std::string(value) + ": " + *problem + " Используется " +
+                              Field<std::string>(s, k));
+      } else {
+        Field<std::string>(s, k) = std::string(value);
+      }
+      return;
     default:
       Field<int32_t>(s, k) = ReadWhole(section, k);
   }
@@ -438,14 +453,57 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
   }
 }
 
-// Reads the schedule when the file has [Schedule1]: one record per row (at least one).
-void ReadSchedules(ProgramState& state, const std::vector<const IniDocument::Section*>& sections) {
-  std::vector<ScheduleRecord> rows(sections.size());
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const IniDocument::Section* section = sections[r];
-    if (section == nullptr) continue;
+// The values of one Schedule record as places in the document's text: a third of the memory of
+// the index that finds them, so that the index can go before the records are made.
+struct SchedulePlaces {
+  std::array<uint32_t, kScheduleColumnCount> at{};
+  std::array<uint32_t, kScheduleColumnCount> size{};
+};
+
+// The places of the values of every row's section (none for a row without a section).
+std::vector<SchedulePlaces> FindSchedulePlaces(
+    const IniDocument& ini, const std::vector<const IniDocument::Section*>& sections) {
+  std::vector<SchedulePlaces> places(sections.size());
+  const char* const text = ini.Text().data();
+  for (size_t r = 0; r < places.size(); ++r) {
+    if (sections[r] == nullptr) continue;
     for (int column = 0; column < kScheduleColumnCount; ++column) {
-      rows[r].Field(column) = std::string(section->Value(kScheduleKeys[column]));
+      const std::string_view value = sections[r]->Value(kScheduleKeys[column]);
+      places[r].at[column] = value.empty() ? 0 : static_cast<uint32_t>(value.data() - text);
+      places[r].size[column] = static_cast<uint32_t>(value.size());
+    }
+  }
+  return places;
+}
+
+// The schedule's values copied out of the text into one buffer, and the places moved there with
+// them: the text, of which the values are about a third, can then go before the records are made.
+std::string CopyScheduleValues(std::string_view text, std::vector<SchedulePlaces>& places) {
+  size_t total = 0;
+  for (const SchedulePlaces& row : places) {
+    for (const uint32_t size : row.size) total += size;
+  }
+  std::string values;
+  values.reserve(total);
+  for (SchedulePlaces& row : places) {
+    for (int column = 0; column < kScheduleColumnCount; ++column) {
+      const auto at = static_cast<uint32_t>(values.size());
+      values.append(text.substr(row.at[column], row.size[column]));
+      row.at[column] = at;
+    }
+  }
+  return values;
+}
+
+// Reads the schedule when the file has [Schedule1]: one record per row (at least one), from the
+// places of its values in text.
+void ReadSchedules(ProgramState& state, std::string_view text,
+                   const std::vector<SchedulePlaces>& places) {
+  std::vector<ScheduleRecord> rows(places.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int column = 0; column < kScheduleColumnCount; ++column) {
+      rows[r].Field(column) =
+          std::string(text.substr(places[r].at[column], places[r].size[column]));
     }
   }
   state.RenameGrid.Assign(std::move(rows));
@@ -567,11 +625,18 @@ void ReadConfiguration(ProgramState& state) {
   std::optional<std::string> bytes = state.system.ReadFile(state.context.ConfigFilePath());
   if (!bytes) {
     state.WriteStartupLog("Ошибка! Конфигурационный файл отсутствует!");
+    // A configuration of this program's own making stores today's compressed formats; a file
+    // without the key keeps the list it has always been packed with (the built-in default).
+    state.settings.StoredTypes = std::string(kModernStoredTypes);
     return;
   }
   const platform::TextEncoding encoding = platform::DetectTextEncoding(*bytes);
-  const IniDocument ini(platform::DecodeTextFile(*bytes, encoding));
+  // The bytes go before the text is parsed, and the document with its text before the planned
+  // operations are made (below): the largest of them are never held at once.
+  std::string text = platform::DecodeTextFile(*bytes, encoding);
   bytes.reset();
+  std::optional<IniDocument> document(std::in_place, std::move(text));
+  IniDocument& ini = *document;
   state.context.ConfigEncoding = encoding;
   if (std::optional<std::string> damaged = FindValueWithNul(ini)) {
     throw Error(*damaged + ": значение содержит нулевой байт, конфигурационный файл повреждён");
@@ -597,16 +662,28 @@ void ReadConfiguration(ProgramState& state) {
   // [Schedule1] is read even when the count says 0.
   const bool has_schedules = ini.HasSection(Numbered(kSchedulePrefix, 1));
   const int32_t schedule_count = state.settings.NumberOfSchedules;
-  const NumberedSections schedules = FindNumberedSections(
+  NumberedSections schedules = FindNumberedSections(
       ini, kSchedulePrefix, "NumberOfSchedules", has_schedules ? std::max(schedule_count, 1) : 0);
+  // Logged last, but made while the names they quote are there.
+  const std::optional<std::string> tasks_left_out =
+      LeftOutWarning("NumberOfTasks", task_count, tasks.left_out);
+  const std::optional<std::string> schedules_left_out =
+      LeftOutWarning("NumberOfSchedules", schedule_count, schedules.left_out);
   if (has_schedules) {
-    ReadSchedules(state, schedules.rows);
+    // The records are made after the document is let go: a file of a million records then
+    // holds the records and a copy of their values, not the text and its index beside them.
+    std::vector<SchedulePlaces> places = FindSchedulePlaces(ini, schedules.rows);
+    std::vector<const IniDocument::Section*>().swap(schedules.rows);
+    ini.ReleaseIndex();
+    const std::string values = CopyScheduleValues(ini.Text(), places);
+    document.reset();
+    ReadSchedules(state, values, places);
   } else if (state.settings.ActivateSort) {
     state.WriteStartupLog("Запланированные события отсутствуют!");
   }
 
-  WarnLeftOut(state, "NumberOfTasks", task_count, tasks.left_out);
-  WarnLeftOut(state, "NumberOfSchedules", schedule_count, schedules.left_out);
+  if (tasks_left_out) state.WriteStartupLog(*tasks_left_out);
+  if (schedules_left_out) state.WriteStartupLog(*schedules_left_out);
 }
 
 void SaveConfiguration(ProgramState& state) { WriteConfigurationFile(state, true); }

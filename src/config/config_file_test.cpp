@@ -97,8 +97,12 @@ auto Fields(const ProgramSettings& s) {
                   s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
                   s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom, s.MailPager,
                   s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile,
-                  s.VerifyArchives);
+                  s.VerifyArchives, s.StoredTypes);
 }
+
+// The stored file types of every file written before they became a setting, as the archiver has
+// always received them.
+constexpr const char* kOldStoredTypes = "*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
 
 std::vector<std::vector<std::string>> Rows(const StringTable& table) {
   std::vector<std::vector<std::string>> rows;
@@ -141,7 +145,14 @@ TEST_F(ConfigFileTest, MissingFileKeepsDefaults) {
   auto state = Load();
   EXPECT_EQ(Messages(*state),
             std::vector<std::string>{"Ошибка! Конфигурационный файл отсутствует!"});
-  EXPECT_TRUE(Fields(state->settings) == Fields(ProgramSettings{}));
+  // A configuration of the program's own making: today's compressed formats are stored too.
+  ProgramSettings made;
+  made.StoredTypes = std::string(kModernStoredTypes);
+  EXPECT_TRUE(Fields(state->settings) == Fields(made));
+  for (const char* type : {"*.docx", "*.xlsx", "*.pdf", "*.png", "*.7z", "*.mp4", "*.webp"}) {
+    EXPECT_THAT(state->settings.StoredTypes, ::testing::HasSubstr(type));
+  }
+  EXPECT_THAT(state->settings.StoredTypes, ::testing::StartsWith(kOldStoredTypes));
   EXPECT_TRUE(state->TaskGrid.IsEmpty());
   EXPECT_TRUE(state->RenameGrid.IsEmpty());
 }
@@ -260,6 +271,54 @@ TEST_F(ConfigFileTest, SettingsForms) {
     auto state = Load();
     EXPECT_EQ(state->settings.ShowArchErrorOnLog, c.expected) << "'" << c.value << "'";
     EXPECT_EQ(state->settings.YearlyPath, "Годовые/");
+  }
+}
+
+// A file without the key keeps the list it was always packed with, whoever wrote it; a list set
+// by hand is used as written, and one that the archiver would not take as masks is refused with
+// a warning for the old list.
+TEST_F(ConfigFileTest, StoredTypesOfAFileAreItsOwnOrTheOldList) {
+  const std::string refused = "ВНИМАНИЕ! Неверное значение StoredTypes=";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string expected;
+    std::string message;  // the start of the warning, or empty for none
+  };
+  const Case cases[] = {
+      {"no key", Settings(), kOldStoredTypes, ""},
+      {"no [Settings] at all", "[Other]\r\nKey=1\r\n", kOldStoredTypes, ""},
+      {"an empty value", Settings({{"StoredTypes", ""}}), kOldStoredTypes, ""},
+      {"set by hand", Settings({{"storedtypes", "*.docx;*.7z;vhd;img?.b_k"}}),
+       "*.docx;*.7z;vhd;img?.b_k", ""},
+      {"a switch", Settings({{"StoredTypes", "-inul"}}), kOldStoredTypes,
+       refused +
+           "-inul: не может содержать \"-\" и \"@\": архиватор прочтет их как ключ или "
+           "файл списка! Используется " +
+           kOldStoredTypes},
+      {"a dash inside", Settings({{"StoredTypes", "*.rar;-df"}}), kOldStoredTypes, refused},
+      {"a list file", Settings({{"StoredTypes", "@/etc/masks"}}), kOldStoredTypes, refused},
+      {"a blank between masks", Settings({{"StoredTypes", "*.rar *.zip"}}), kOldStoredTypes,
+       refused},
+      {"a quote", Settings({{"StoredTypes", "*.rar\"x"}}), kOldStoredTypes, refused},
+      {"a path", Settings({{"StoredTypes", "/srv/*.rar"}}), kOldStoredTypes, refused},
+      {"an empty mask", Settings({{"StoredTypes", "*.rar;;*.zip"}}), kOldStoredTypes, refused},
+      {"a trailing separator", Settings({{"StoredTypes", "*.rar;"}}), kOldStoredTypes, refused},
+      {"a Cyrillic letter", Settings({{"StoredTypes", "*.док"}}), kOldStoredTypes, refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig(c.file);
+    auto state = Load();
+    EXPECT_EQ(state->settings.StoredTypes, c.expected);
+    std::vector<std::string> messages = Messages(*state);
+    std::erase(messages, "Задачи не описаны!");
+    if (c.message.empty()) {
+      EXPECT_THAT(messages, ::testing::IsEmpty());
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_THAT(messages[0], ::testing::StartsWith(c.message));
+    }
   }
 }
 
@@ -453,6 +512,29 @@ TEST_F(ConfigFileTest, AValueThatWouldSplitIsNotWritten) {
   EXPECT_EQ(Load()->TaskGrid.Cell(kTaskName, 0), "Таб\tи\x01знак");
 }
 
+// The records come back field by field as the reading rules give them, whatever the section
+// looks like; the warning about a section left out follows the records' own messages.
+TEST_F(ConfigFileTest, ScheduleRecordsComeBackFieldByField) {
+  WriteConfig(Settings({{"NumberOfSchedules", "3"}}) +
+              "[Schedule1]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_Документы.rar\r\n"
+              "Date=20240311\r\n"
+              "[SCHEDULE3]\r\ndate= 20240701 \r\nfilename=\"20240304_A.rar\"\r\n"
+              "FileName=second.rar\r\ndirfrom=2\r\n"
+              "[Schedule7]\r\nDirFrom=1\r\n"
+              "[Schedule1]\r\nDirFrom=5\r\n");
+  auto state = Load();
+  const ScheduleTable& table = state->RenameGrid;
+  ASSERT_EQ(table.RowCount(), 3);
+  EXPECT_EQ(table.Record(0), (ScheduleRecord{"1", "3", "20240304_Документы.rar", "20240311"}));
+  EXPECT_EQ(table.Record(1), ScheduleRecord{});  // no section of its own
+  EXPECT_EQ(table.Record(2), (ScheduleRecord{"2", "", "20240304_A.rar", "20240701"}));
+  const std::vector<std::string> messages = Messages(*state);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(),
+            "ВНИМАНИЕ! Разделы, которые не читаются при NumberOfSchedules=3, будут удалены при "
+            "сохранении: [Schedule7], [Schedule1]");
+}
+
 // A record whose file lies outside the copy folders is named at start and kept as it is.
 TEST_F(ConfigFileTest, RefusedScheduleRecordsAreNamedAndKept) {
   WriteConfig(
@@ -578,7 +660,7 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "MailTo=a@example.org\r\nMailFrom=\r\nMailPager=\r\nMailReportDetails=0\r\n"
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
-      "VerifyArchives=1\r\n"
+      "VerifyArchives=1\r\nStoredTypes=*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -633,6 +715,7 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPPassword = "Пароль";
   changed.SMTPCAFile = "/etc/ca.pem";
   changed.VerifyArchives = false;
+  changed.StoredTypes = "*.vhd";
 
   const ProgramSettings defaults;
   ProgramSettings copy;

@@ -1,5 +1,6 @@
 #include "config/ini_document.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/error.h"
@@ -108,7 +109,8 @@ void IniDocument::Parse() {
   // a section: grown step by step, a large file's vectors would be copied and their memory
   // touched twice over, which makes the load grow faster than the file. (A file whose lines end
   // in CR alone grows them as it goes.)
-  entries_.reserve(CountOf(text_, '\n') + 1);
+  // A key needs a line and an equals sign: the smaller count bounds the keys.
+  entries_.reserve(std::min(CountOf(text_, '\n') + 1, CountOf(text_, '=')));
   sections_.reserve(CountOf(text_, '[') + 1);
   std::string_view rest = text_;
   bool in_section = false;
@@ -138,19 +140,29 @@ void IniDocument::Parse() {
     if (!open) {
       Section& section = sections_.emplace_back();
       section.document_ = this;
-      section.name_ = FoldName(name);
-      section.written_name_ = name;
+      section.folded_ = static_cast<uint32_t>(folded_names_.size());
+      folded_names_ += FoldName(name);
+      section.folded_size_ = static_cast<uint32_t>(folded_names_.size() - section.folded_);
+      section.written_ = place(name);
+      section.written_size_ = static_cast<uint32_t>(name.size());
       section.begin_ = position;
       open = true;
     }
     sections_.back().end_ = position + 1;
   }
+  folded_names_.shrink_to_fit();
+}
+
+void IniDocument::ReleaseIndex() {
+  std::vector<Entry>().swap(entries_);
+  std::vector<Section>().swap(sections_);
+  std::string().swap(folded_names_);
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
   const std::string folded = FoldName(name);
   for (const Section& section : sections_) {
-    if (section.name_ == folded) return &section;
+    if (section.FoldedName() == folded) return &section;
   }
   return nullptr;
 }

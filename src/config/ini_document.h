@@ -37,9 +37,13 @@ class IniDocument {
   class Section {
    public:
     // The name, trimmed and case-folded ("task1" for "[ TASK1 ]").
-    const std::string& FoldedName() const { return name_; }
+    std::string_view FoldedName() const {
+      return std::string_view(document_->folded_names_).substr(folded_, folded_size_);
+    }
     // The name as the text writes it, trimmed ("TASK1" for "[ TASK1 ]").
-    std::string_view Name() const { return written_name_; }
+    std::string_view Name() const {
+      return std::string_view(document_->text_).substr(written_, written_size_);
+    }
     // The keys as the text writes them (trimmed) with their values under the reading rules, in
     // the order of the text, a repeated key included.
     size_t KeyCount() const { return end_ - begin_; }
@@ -55,9 +59,13 @@ class IniDocument {
 
    private:
     friend class IniDocument;
+    // Places rather than strings and views, so that a file of a million sections holds a third
+    // of the memory for them: the folded name in folded_names_, the written one in the text.
     const IniDocument* document_ = nullptr;
-    std::string name_;
-    std::string_view written_name_;
+    uint32_t folded_ = 0;
+    uint32_t folded_size_ = 0;
+    uint32_t written_ = 0;
+    uint32_t written_size_ = 0;
     uint32_t begin_ = 0;  // its keys: entries_[begin_, end_)
     uint32_t end_ = 0;
   };
@@ -74,6 +82,13 @@ class IniDocument {
 
   // The case fold under which names match.
   static std::string FoldName(std::string_view name);
+
+  // The whole text; every name and value of the document is a view into it.
+  std::string_view Text() const { return text_; }
+  // Lets go of the sections and keys (the index), keeping the text, for a reader that has taken
+  // the places of the values it needs and makes its own records of them: a large file's index
+  // is then not held beside them. The document has no sections afterwards.
+  void ReleaseIndex();
 
  private:
   // A key (as written, trimmed) and its value, as places in text_: four 32-bit numbers rather
@@ -94,6 +109,7 @@ class IniDocument {
   }
 
   std::string text_;
+  std::string folded_names_;       // the folded names of the sections, one after the other
   std::vector<Entry> entries_;     // every key of the text, in the order of the text
   std::vector<Section> sections_;  // one per section header that holds keys
 };

@@ -78,6 +78,29 @@ TEST(IniDocument, ASectionExistsWhenItHoldsAKey) {
   EXPECT_TRUE(ini.HasSection("hASkEY"));
 }
 
+// The names of the sections as written and folded (Cyrillic too), and the text that outlives the
+// index: views taken before the index goes stay valid.
+TEST(IniDocument, SectionNamesAndTheTextAfterTheIndexIsReleased) {
+  IniDocument ini(
+      "[ Задача1 ]\r\nKey=один\r\n[SCHEDULE7]\r\nDate=20240101\r\n[задача1]\r\nKey=два\r\n");
+  ASSERT_EQ(ini.Sections().size(), 3u);
+  EXPECT_EQ(ini.Sections()[0].Name(), "Задача1");
+  EXPECT_EQ(ini.Sections()[0].FoldedName(), "задача1");
+  EXPECT_EQ(ini.Sections()[1].Name(), "SCHEDULE7");
+  EXPECT_EQ(ini.Sections()[1].FoldedName(), "schedule7");
+  EXPECT_EQ(ini.FindSection("ЗАДАЧА1"), &ini.Sections()[0]);  // the first of the name counts
+  EXPECT_EQ(ini.Value("Schedule7", "date"), "20240101");
+  const std::string_view name = ini.Sections()[2].Name();
+  const std::string_view value = ini.Value("задача1", "Key");
+  const std::string text(ini.Text());
+  ini.ReleaseIndex();
+  EXPECT_TRUE(ini.Sections().empty());
+  EXPECT_FALSE(ini.HasSection("Задача1"));
+  EXPECT_EQ(ini.Text(), text);
+  EXPECT_EQ(name, "задача1");
+  EXPECT_EQ(value, "один");
+}
+
 TEST(IniDocument, LongValuesAreCutAtCharacters) {
   std::string cyrillic;
   for (int i = 0; i < 3000; ++i) cyrillic += "ж";

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "config/config_file.h"
+#include "config/ini_document.h"
 #include "platform/paths.h"
 
 namespace rezerv {
@@ -76,6 +78,7 @@ Verdict Root(const SettingsInput& input, const FieldRow& row);
 Verdict SubPath(const SettingsInput& input, const FieldRow& row);
 Verdict Number(const SettingsInput& input, const FieldRow& row);
 Verdict Security(const SettingsInput& input, const FieldRow& row);
+Verdict Masks(const SettingsInput& input, const FieldRow& row);
 
 // The checked fields in the order they are checked; the mail fields from SMTPServer on.
 constexpr FieldRow kFields[] = {
@@ -88,6 +91,7 @@ constexpr FieldRow kFields[] = {
     {"PeriodicalyPath", "Периодично", SubPath},
     {"DiskQuota", "Лимит свободного пространства на диске (Мб)", Number, 0, UINT32_MAX},
     {"LogFileRowCount", "Число строк в LOG файле", Number, 0, 9999},
+    {"StoredTypes", "Хранить без сжатия", Masks, 0, 0, " (маски файлов через \";\"):"},
     {"SMTPServer", "Имя сервера", AnyText},
     {"SMTPPort", "Порт", Number, 1, 65535},
     {"SMTPSecurity", "Шифрование", Security},
@@ -165,6 +169,13 @@ Verdict Security(const SettingsInput& input, const FieldRow& row) {
   return std::nullopt;
 }
 
+Verdict Masks(const SettingsInput& input, const FieldRow& row) {
+  if (IsBlank(input.Field(row.key))) {
+    return "не заполнено: укажите маски файлов, которые хранятся без сжатия!";
+  }
+  return MaskListProblem(input.Field(row.key));
+}
+
 // The first refusal among the rows from first to the end of the table.
 std::optional<SettingsRefusal> CheckFrom(const SettingsInput& input, std::string_view first) {
   for (const FieldRow* row = &RowOf(first); row != std::end(kFields); ++row) {
@@ -197,6 +208,51 @@ bool IsCopyFolderSetting(std::string_view key) {
 
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input) {
   return CheckFrom(input, kFields[0].key);
+}
+
+std::optional<std::string> MaskListProblem(std::string_view masks) {
+  constexpr std::string_view kMaskCharacters = "*?._~+#$";
+  if (masks.size() > IniDocument::kMaxValueChars) {
+    return "длиннее " + std::to_string(IniDocument::kMaxValueChars) + " символов!";
+  }
+  if (masks.find_first_of("-@") != std::string_view::npos) {
+    return "не может содержать \"-\" и \"@\": архиватор прочтет их как ключ или файл списка!";
+  }
+  const bool bad_character = std::any_of(masks.begin(), masks.end(), [&](char c) {
+    const bool letter_or_digit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return !letter_or_digit && c != ';' && kMaskCharacters.find(c) == std::string_view::npos;
+  });
+  const std::string allowed =
+      "маски из латинских букв, цифр и символов " + std::string(kMaskCharacters) + " через \";\"";
+  if (bad_character) return "должно содержать только " + allowed + "!";
+  if (masks.empty() || masks.front() == ';' || masks.back() == ';' ||
+      masks.find(";;") != std::string_view::npos) {
+    return "содержит пустую маску: укажите " + allowed + "!";
+  }
+  return std::nullopt;
+}
+
+std::string WithModernStoredTypes(std::string_view masks) {
+  std::vector<std::string_view> list;
+  const auto add = [&list](std::string_view from, bool unless_listed) {
+    while (!from.empty()) {
+      const size_t end = std::min(from.find(';'), from.size());
+      const std::string_view mask = from.substr(0, end);
+      if (!mask.empty() && !(unless_listed && std::ranges::find(list, mask) != list.end())) {
+        list.push_back(mask);
+      }
+      from.remove_prefix(std::min(end + 1, from.size()));
+    }
+  };
+  add(masks, false);
+  add(kModernStoredTypes, true);
+  std::string joined;
+  for (const std::string_view mask : list) {
+    if (!joined.empty()) joined += ';';
+    joined += mask;
+  }
+  return joined;
 }
 
 std::optional<std::string> StoredRowCountProblem(int32_t row_count) {

@@ -51,8 +51,21 @@ bool IsCopyFolderSetting(std::string_view key);
 //   from 1 to 65535, each in plain decimal digits;
 // - the security is 0, 1 or 2, and a login (a user that is not empty) needs 1 or 2: the mail
 //   client never sends a password over a plain connection, so the security field is refused;
+// - the stored file types are a list that MaskListProblem accepts;
 // - no text holds a control character (the reserve path only counts while reserve_on).
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input);
+
+// What keeps masks from being handed to the archiver as the list of one switch (the stored file
+// types, "-ms" + masks), or std::nullopt for a list that it takes as masks only: masks joined by
+// ";", none empty, each of Latin letters, digits and the characters "*?._~+#$", and at most as
+// long as the configuration reader reads a value. So the list never holds a "-" or an "@" (by
+// which the archiver would tell a switch or a list file), a blank, a quote or a path separator.
+// The text follows "Поле "<label>" " or names the list in a start-up warning.
+std::optional<std::string> MaskListProblem(std::string_view masks);
+
+// The stored file types field after "Современные форматы": its masks in their order, empty ones
+// left out, followed by each mask of kModernStoredTypes that it lacks.
+std::string WithModernStoredTypes(std::string_view masks);
 
 // The message for a stored LogFileRowCount that the dialog's field (four digit positions) cannot
 // hold, outside 0..9999; std::nullopt for one it can. The dialog then leaves the field empty

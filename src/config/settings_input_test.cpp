@@ -25,6 +25,7 @@ SettingsInput Valid() {
   in.fields["PeriodicalyPath"] = "Periodicaly";
   in.fields["DiskQuota"] = "4294967295";
   in.fields["LogFileRowCount"] = "9999";
+  in.fields["StoredTypes"] = "*.rar;*.zip";
   in.fields["SMTPServer"] = "mail.example.org";
   in.fields["SMTPPort"] = "65535";
   in.fields["SMTPSecurity"] = "0";
@@ -81,6 +82,27 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
       {"quota signed", [](auto& in) { in.fields["DiskQuota"] = "-1"; }, "DiskQuota", ""},
       {"rows empty", [](auto& in) { in.fields["LogFileRowCount"] = ""; }, "LogFileRowCount",
        "ОШИБКА! Поле \"Число строк в LOG файле\" должно содержать целое число от 0 до 9999!"},
+      {"no stored types", [](auto& in) { in.fields["StoredTypes"] = " "; }, "StoredTypes",
+       "ОШИБКА! Поле \"Хранить без сжатия\" не заполнено: укажите маски файлов, которые "
+       "хранятся без сжатия!"},
+      {"a switch among the stored types", [](auto& in) { in.fields["StoredTypes"] = "*.rar;-df"; },
+       "StoredTypes",
+       "ОШИБКА! Поле \"Хранить без сжатия\" не может содержать \"-\" и \"@\": архиватор "
+       "прочтет их как ключ или файл списка!"},
+      {"a list file as stored types", [](auto& in) { in.fields["StoredTypes"] = "@masks.txt"; },
+       "StoredTypes", ""},
+      {"a blank among the stored types", [](auto& in) { in.fields["StoredTypes"] = "*.rar *.zip"; },
+       "StoredTypes",
+       "ОШИБКА! Поле \"Хранить без сжатия\" должно содержать только маски из латинских букв, "
+       "цифр и символов *?._~+#$ через \";\"!"},
+      {"a path among the stored types", [](auto& in) { in.fields["StoredTypes"] = "a\\*.rar"; },
+       "StoredTypes", ""},
+      {"an empty stored type", [](auto& in) { in.fields["StoredTypes"] = ";*.rar"; }, "StoredTypes",
+       "ОШИБКА! Поле \"Хранить без сжатия\" содержит пустую маску: укажите маски из латинских "
+       "букв, цифр и символов *?._~+#$ через \";\"!"},
+      {"stored types longer than a value is read",
+       [](auto& in) { in.fields["StoredTypes"] = std::string(2048, '*'); }, "StoredTypes",
+       "ОШИБКА! Поле \"Хранить без сжатия\" длиннее 2047 символов!"},
       {"port 0", [](auto& in) { in.fields["SMTPPort"] = "0"; }, "SMTPPort",
        "ОШИБКА! Поле \"Порт\" должно содержать целое число от 1 до 65535!"},
       {"port too large", [](auto& in) { in.fields["SMTPPort"] = "65536"; }, "SMTPPort", ""},
@@ -177,6 +199,11 @@ TEST(SettingsInput, AcceptsTheLimitsAndWhatTheRunCanUse) {
         in.fields["SMTPSecurity"] = "2";
         in.fields["SMTPPassword"] = "kept without a user";
       },
+      // Stored types: the built-in lists, bare extensions, every mask character, the longest.
+      [](auto& in) { in.fields["StoredTypes"] = std::string(kClassicStoredTypes); },
+      [](auto& in) { in.fields["StoredTypes"] = std::string(kModernStoredTypes); },
+      [](auto& in) { in.fields["StoredTypes"] = "rar;ZIP;*;img_?.b~k;*.c++;#x$"; },
+      [](auto& in) { in.fields["StoredTypes"] = std::string(2047, '*'); },
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SettingsInput in = Valid();
@@ -196,6 +223,7 @@ TEST(SettingsInput, AppliedSettingsEndPathsWithTheSeparatorAndKeepTheCounts) {
   in.fields["RAR_ShowMessage"] = "0";
   in.fields["ActivateSort"] = "1";
   in.fields["MailReportDetails"] = "1";
+  in.fields["StoredTypes"] = "*.docx;*.vhd";
   const ProgramSettings s = AppliedSettings(current, in);
   EXPECT_EQ(s.BackupPath, Native("/srv/backup/"));
   EXPECT_EQ(s.ReservedPath, Native("/mnt/reserve/"));
@@ -213,6 +241,7 @@ TEST(SettingsInput, AppliedSettingsEndPathsWithTheSeparatorAndKeepTheCounts) {
   EXPECT_FALSE(s.RAR_ShowMessage);
   EXPECT_TRUE(s.ActivateSort);
   EXPECT_EQ(s.MailReportDetails, 1);
+  EXPECT_EQ(s.StoredTypes, "*.docx;*.vhd");
   EXPECT_EQ(s.NumberOfTasks, 3);
   EXPECT_EQ(s.NumberOfSchedules, 7);
 }
@@ -248,6 +277,31 @@ TEST(SettingsInput, TheMailCheckLooksAtTheMailFieldsOnly) {
   EXPECT_EQ(applied.SMTPSecurity, 2);
   EXPECT_EQ(applied.SMTPPassword, "secret");
   EXPECT_EQ(applied.SMTPCAFile, "/etc/company-ca.pem");
+}
+
+// "Современные форматы" adds what the field lacks and keeps what it holds, so a list of the
+// administrator's own is never lost; what it gives is a list the apply takes.
+TEST(SettingsInput, ModernStoredTypesAreAddedToTheField) {
+  const std::string modern(kModernStoredTypes);
+  struct Case {
+    const char* field;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", modern},
+      {";;", modern},
+      {"*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab", modern},
+      {"*.vhd", "*.vhd;" + modern},
+      {"*.docx;*.vhd;", "*.docx;*.vhd;" + modern.substr(0, modern.find(";*.docx")) +
+                            modern.substr(modern.find(";*.docx") + 7)},
+      {modern.c_str(), modern},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string list = WithModernStoredTypes(c.field);
+    EXPECT_EQ(list, c.expected);
+    EXPECT_EQ(MaskListProblem(list), std::nullopt);
+  }
 }
 
 TEST(SettingsInput, ReservePathFollowsTheBox) {

@@ -39,6 +39,17 @@ struct RunContext {
   std::string LogFilePath() const { return ProgramDir + LogFileName; }
 };
 
+// The file types that the archiver stores without compressing them (its -ms switch), as masks
+// joined by ";". Every configuration file written before the list became a setting was packed
+// with the first list, and keeps it while it lacks the key; a configuration this program makes
+// itself gets the second, which adds the compressed formats of today: office documents (zip
+// containers), pdf, png, archives and compressed streams, video, audio and the newer pictures.
+inline constexpr std::string_view kClassicStoredTypes =
+    "*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab";
+inline constexpr std::string_view kModernStoredTypes =
+    "*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab;*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp;*.pdf;"
+    "*.png;*.7z;*.gz;*.xz;*.bz2;*.zst;*.mp4;*.mkv;*.mov;*.webm;*.m4a;*.ogg;*.flac;*.heic;*.webp";
+
 // The [Settings] of the configuration file, at their built-in defaults.
 struct ProgramSettings {
   std::string BackupPath = platform::WithSeparator(".");
@@ -70,6 +81,7 @@ struct ProgramSettings {
   std::string SMTPPassword;       // in the clear in memory only; stored sealed, never logged
   std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
   bool VerifyArchives = true;     // every new archive is tested by the archiver (rar t)
+  std::string StoredTypes = std::string(kClassicStoredTypes);  // stored, not compressed
 };
 
 class ProgramState {

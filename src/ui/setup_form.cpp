@@ -354,6 +354,17 @@ QWidget* TSetupForm::BuildMiscPage() {
   EditQuota = NewEdit(page, "EditQuota");
   EditQuota->setFixedWidth(kShortField + 30);
   AcceptDigitsOnly(EditQuota);
+  EditStoredTypes = NewEdit(page, "EditStoredTypes");
+  EditStoredTypes->setToolTip(QStringLiteral(
+      "Файлы этих типов уже сжаты (архивы, документы Office, pdf, рисунки, видео): архиватор "
+      "хранит их как есть, что ускоряет упаковку"));
+  ButtonModernStoredTypes = NewPictureButton(
+      page, "ButtonModernStoredTypes", QStringLiteral("Современные форматы"),
+      QStringLiteral("Добавить в список сжатые форматы наших дней: docx, xlsx, pptx, odt, pdf, "
+                     "png, 7z, gz, xz, mp4, mkv, flac, heic, webp и другие"),
+      pictures::kAdd);
+  connect(ButtonModernStoredTypes, &QPushButton::clicked, this,
+          &TSetupForm::ButtonModernStoredTypesClick);
 
   auto* rows = new QHBoxLayout;
   rows->addWidget(NewLabel(page, SettingCaption("LogFileRowCount").c_str()));
@@ -362,6 +373,9 @@ QWidget* TSetupForm::BuildMiscPage() {
   auto* track = new QHBoxLayout;
   track->addWidget(TrackBar1, 1);
   track->addWidget(Edit7);
+  auto* stored = new QHBoxLayout;
+  stored->addWidget(Bind("StoredTypes", EditStoredTypes), 1);
+  stored->addWidget(ButtonModernStoredTypes);
   auto* quota = new QHBoxLayout;
   quota->addWidget(NewLabel(page, SettingCaption("DiskQuota").c_str()));
   quota->addWidget(Bind("DiskQuota", EditQuota));
@@ -381,6 +395,9 @@ QWidget* TSetupForm::BuildMiscPage() {
   column->addWidget(
       NewLabel(page, "Степень сжатия при упаковке: (0-без сжатия ... 5-максимальное сжатие)"));
   column->addLayout(track);
+  column->addSpacing(6);
+  column->addWidget(NewLabel(page, SettingCaption("StoredTypes").c_str()));
+  column->addLayout(stored);
   column->addSpacing(6);
   column->addLayout(quota);
   column->addStretch(1);
@@ -520,5 +537,9 @@ void TSetupForm::CheckBoxReservClick() {
 }
 
 void TSetupForm::TrackBar1Change(int position) { Edit7->setText(QString::number(position)); }
+
+void TSetupForm::ButtonModernStoredTypesClick() {
+  EditStoredTypes->setText(Text(WithModernStoredTypes(EditStoredTypes->text().toStdString())));
+}
 
 }  // namespace rezerv

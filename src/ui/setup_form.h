@@ -92,6 +92,9 @@ class TSetupForm : public QDialog {
   void CheckBoxReservClick();
   // The compression slider moved: Edit7 shows its position.
   void TrackBar1Change(int position);
+  // "Современные форматы": the stored file types field gets the masks of today's compressed
+  // formats that it lacks (WithModernStoredTypes), taken over by the next apply.
+  void ButtonModernStoredTypesClick();
 
   // The mail server's login (setup_form_mail.cpp).
   // The password the fields hold: the one typed, else the stored one unless it was cleared.
@@ -161,6 +164,8 @@ class TSetupForm : public QDialog {
   QSlider* TrackBar1 = nullptr;
   QLineEdit* Edit7 = nullptr;
   QLineEdit* EditQuota = nullptr;
+  QLineEdit* EditStoredTypes = nullptr;
+  QPushButton* ButtonModernStoredTypes = nullptr;
 
   QPushButton* SaveSettings = nullptr;
   QPushButton* BitBtn2 = nullptr;

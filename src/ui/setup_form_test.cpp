@@ -244,6 +244,9 @@ TEST_F(SetupFormTest, RefusedFieldChangesNothingCreatesNothingAndGetsTheFocus) {
        "ОШИБКА! Поле \"Лимит свободного пространства на диске (Мб)\" должно содержать целое "
        "число от 0 до 4294967295!"},
       {"MaskEdit1", 3, "", ""},
+      {"EditStoredTypes", 3, "*.rar;-df",
+       "ОШИБКА! Поле \"Хранить без сжатия\" не может содержать \"-\" и \"@\": архиватор "
+       "прочтет их как ключ или файл списка!"},
       {"EditSMTPPort", 1, "0", "ОШИБКА! Поле \"Порт\" должно содержать целое число от 1 до 65535!"},
       {"EditMailFrom", 1, "a@b\r\nRCPT TO:<x@y>", ""},
   };
@@ -494,6 +497,32 @@ TEST_F(SetupFormTest, TheArchiveTestIsSwitchedOnThePageMisc) {
     Click("BitBtn2");
   });
   EXPECT_TRUE(state.settings.VerifyArchives);
+}
+
+// The stored file types are edited on the page "Разное"; "Современные форматы" adds today's
+// compressed formats to the field, keeping the administrator's own masks, and only the apply
+// takes the list over.
+TEST_F(SetupFormTest, TheModernFormatsButtonAddsToTheStoredTypesField) {
+  state.settings.StoredTypes = "*.vhd;*.rar";
+  const std::string with_modern = "*.vhd;" + std::string(kModernStoredTypes);
+  Open([&] {
+    QTabWidget& pages = Field<QTabWidget>("PageControl1");
+    EXPECT_EQ(pages.tabText(pages.indexOf(Field("EditStoredTypes").parentWidget())), "Разное");
+    EXPECT_EQ(TextOf("EditStoredTypes"), "*.vhd;*.rar");
+    Click("ButtonModernStoredTypes");
+    EXPECT_EQ(TextOf("EditStoredTypes"), with_modern);
+    EXPECT_EQ(state.settings.StoredTypes, "*.vhd;*.rar");
+    Click("BitBtn3");
+  });
+  EXPECT_EQ(state.settings.StoredTypes, "*.vhd;*.rar");
+  Open([&] {
+    EXPECT_EQ(TextOf("EditStoredTypes"), "*.vhd;*.rar");
+    Click("ButtonModernStoredTypes");
+    Click("ButtonModernStoredTypes");  // nothing left to add
+    Click("BitBtn2");
+  });
+  EXPECT_EQ(state.settings.StoredTypes, with_modern);
+  EXPECT_THAT(DialogCalls(), IsEmpty());
 }
 
 }  // namespace

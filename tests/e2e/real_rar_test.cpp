@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <string_view>
 
+#include "core/program_state.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "platform/text_rules.h"
@@ -232,6 +235,46 @@ TEST_F(RealRarTest, AFileTheProgramsUserMayNotReadMakesTheTaskDoneWithErrors) {
   const std::vector<std::string> names = Listing(Archive("Docs"));
   EXPECT_THAT(names, Contains(Stored("Документы") + "/Отчёт за год.txt"));
   EXPECT_THAT(names, Not(Contains(HasSubstr("чужой.txt"))));
+}
+
+// The stored file types as the real archiver takes them: a file without the key packs a docx
+// (compressible here, so the method shows) like any other file; the longer list of a new
+// configuration stores it, and in a sub-folder too, while text is still compressed.
+TEST_F(RealRarTest, TheLongerListStoresOfficeDocumentsAndTheOldOneCompressesThem) {
+  const std::string text(64 * 1024, 'a');
+  WriteFile(path("data/Офис/отчёт.docx"), text);
+  WriteFile(path("data/Офис/Архив/таблица.xlsx"), text);
+  WriteFile(path("data/Офис/заметки.txt"), text);
+  // The method of each file of an archive, from the technical listing: "-m0" is stored.
+  const auto methods = [&](const std::string& archive) {
+    const RarResult listed = Rar({"lt", "-p-", archive});
+    EXPECT_EQ(listed.code, 0) << listed.output;
+    std::map<std::string, std::string> found;
+    std::string name;
+    for (const std::string& line : platform::SplitLines(listed.output)) {
+      const std::string_view field = platform::Trim(line);
+      if (field.starts_with("Name: ")) name = fs::path(field.substr(6)).filename().string();
+      if (field == "Type: Directory") name.clear();
+      if (field.starts_with("Compression: ") && !name.empty()) {
+        found[name] = field.substr(field.find(" -m") + 1, 3);
+      }
+    }
+    return found;
+  };
+
+  WriteConfig(Settings(1) + Task("Старый", {"Офис"}).Section(1));
+  ASSERT_EQ(Run().exit_code, 0);
+  EXPECT_EQ(methods(Archive("Старый")),
+            (std::map<std::string, std::string>{
+                {"отчёт.docx", "-m3"}, {"таблица.xlsx", "-m3"}, {"заметки.txt", "-m3"}}));
+
+  WriteConfig(Settings(1) + "StoredTypes=" + std::string(kModernStoredTypes) + "\n" +
+              Task("Новый", {"Офис"}).Section(1));
+  ASSERT_EQ(Run().exit_code, 0);
+  EXPECT_EQ(methods(Archive("Новый")),
+            (std::map<std::string, std::string>{
+                {"отчёт.docx", "-m0"}, {"таблица.xlsx", "-m0"}, {"заметки.txt", "-m3"}}));
+  EXPECT_THAT(Messages(), Contains("Задача: Новый завершена успешно!"));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace rezerv::testing {
 
-inline constexpr std::array<std::string_view, 29> kSettingsKeys = {"BackupPath",
+inline constexpr std::array<std::string_view, 30> kSettingsKeys = {"BackupPath",
                                                                    "ReservedPath",
                                                                    "DailyPath",
                                                                    "PeriodicalyPath",
@@ -38,7 +38,8 @@ inline constexpr std::array<std::string_view, 29> kSettingsKeys = {"BackupPath",
                                                                    "SMTPUser",
                                                                    "SMTPPassword",
                                                                    "SMTPCAFile",
-                                                                   "VerifyArchives"};
+                                                                   "VerifyArchives",
+                                                                   "StoredTypes"};
 
 // In column order of the task record; column 16 as it is written.
 inline constexpr std::array<std::string_view, 19> kTaskKeys = {"TaskName",
