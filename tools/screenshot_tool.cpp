@@ -3,24 +3,31 @@
 // task editor's task_form_*.png, the four pages of the settings dialog
 // (setup_form_location.png, setup_form_notification.png, setup_form_sorting.png,
 // setup_form_misc.png), the folder picker (sel_dir_form.png) and the restore window with its
-// list, during an extraction and with the outcome (restore_form.png, restore_form_running.png,
+// list and the tree of a copy, with a search across the copies, during an extraction and with
+// the outcome (restore_form.png, restore_form_search.png, restore_form_running.png,
 // restore_form_outcome.png) into the folder. Message boxes are answered by a script and never
-// shown. The restore window runs the stand-in archiver on copies made in the sample tree. The
+// shown. The restore window runs the real archiver where it is installed (else the stand-in) on
+// copies made in the sample tree. The
 // folder trees of the editor and the picker show a small sample tree made in a temporary folder,
 // the one drive the windows see, and the editor scans it.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +37,9 @@
 
 #include "core/program_state.h"
 #include "core/source_folders.h"
+#include "hold.h"
+#include "platform/child_locale.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "support/task_builder.h"
 #include "support/ui/scripted_dialogs.h"
@@ -45,6 +55,7 @@ using rezerv::ProgramState;
 // stands for the sample tree in a temporary folder: the pictures never show the folders of the
 // machine that draws them, and they are the same on every run.
 constexpr char kSampleRoot[] = "/home/office";
+constexpr int kWaitMs = 60000;  // for a listing or a search of the sample copies
 
 class SampleSystem final : public rezerv::platform::SystemWrapper {
  public:
@@ -54,7 +65,11 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
 
   std::vector<std::string> MountedDrives() override { return {kSampleRoot}; }
   std::string CurrentDirectory() override { return std::string(kSampleRoot) + "/"; }
-  Status SetCurrentDirectory(const std::string&) override { return Status::OK(); }
+  // Only the sample tree is entered for real (a restore goes back there after its archiver
+  // started in its staging folder); any other folder is taken as entered.
+  Status SetCurrentDirectory(const std::string& p) override {
+    return Real(p) == p ? Status::OK() : SystemWrapper::SetCurrentDirectory(Real(p));
+  }
   bool FileExists(const std::string& p) override { return SystemWrapper::FileExists(Real(p)); }
   bool DirectoryExists(const std::string& p) override {
     return SystemWrapper::DirectoryExists(Real(p));
@@ -78,6 +93,45 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
     return SystemWrapper::ReadFile(Real(p));
   }
   Status DeleteFile(const std::string& p) override { return SystemWrapper::DeleteFile(Real(p)); }
+  Status CreatePrivateDirectory(const std::string& p) override {
+    return SystemWrapper::CreatePrivateDirectory(Real(p));
+  }
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    return SystemWrapper::RenameFile(Real(from), Real(to));
+  }
+  std::optional<rezerv::platform::FileVersion> FileVersionOf(const std::string& p) override {
+    return SystemWrapper::FileVersionOf(Real(p));
+  }
+  void WriteFile(const std::string& p, std::string_view bytes, unsigned mode) override {
+    SystemWrapper::WriteFile(Real(p), bytes, mode);
+  }
+  // The restore's walk below its destination folder, on the real folders.
+  using PathBeneath = rezerv::platform::PathBeneath;
+  std::optional<rezerv::platform::EntryStatus> StatusBeneath(const PathBeneath& p) override {
+    return SystemWrapper::StatusBeneath(Real(p));
+  }
+  std::vector<rezerv::platform::DirEntry> ListBeneath(const PathBeneath& p) override {
+    return SystemWrapper::ListBeneath(Real(p));
+  }
+  rezerv::platform::FolderMade CreateFolderBeneath(const PathBeneath& p, unsigned mode) override {
+    return SystemWrapper::CreateFolderBeneath(Real(p), mode);
+  }
+  Status MoveBeneath(const PathBeneath& from, const PathBeneath& to, bool replace) override {
+    return SystemWrapper::MoveBeneath(Real(from), Real(to), replace);
+  }
+  Status SetOwnerBeneath(const PathBeneath& p, uint32_t user, uint32_t group) override {
+    return SystemWrapper::SetOwnerBeneath(Real(p), user, group);
+  }
+  Status SetModeBeneath(const PathBeneath& p, unsigned mode) override {
+    return SystemWrapper::SetModeBeneath(Real(p), mode);
+  }
+  Status RemoveTreeBeneath(const PathBeneath& p) override {
+    return SystemWrapper::RemoveTreeBeneath(Real(p));
+  }
+  // The archiver of a restore works in its staging folder; the windows never see that.
+  Status SetCurrentDirectoryBeneath(const PathBeneath& p) override {
+    return SystemWrapper::SetCurrentDirectoryBeneath(Real(p));
+  }
   // The archiver is given the real paths: its arguments are paths, or switches that end in one.
   std::unique_ptr<rezerv::platform::ChildProcess> StartProcess(
       const std::string& program, const std::vector<std::string>& args,
@@ -99,6 +153,10 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
       return folder_ + path.substr(root.size());
     }
     return path;
+  }
+
+  PathBeneath Real(const PathBeneath& place) const {
+    return {Real(place.folder), place.folder_id, place.relative};
   }
 
   std::string folder_;
@@ -253,6 +311,30 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
   return saved;
 }
 
+// Counts a form's signal from its making on; Wait returns once one came that no Wait took (at
+// most after kWaitMs).
+class SignalCount {
+ public:
+  template <class Signal>
+  SignalCount(rezerv::TRestoreForm& form, Signal signal) {
+    QObject::connect(&form, signal, &loop_, [this] {
+      ++count_;
+      loop_.quit();
+    });
+  }
+  void Wait() {
+    if (count_ == 0) {
+      QTimer::singleShot(kWaitMs, &loop_, &QEventLoop::quit);
+      loop_.exec();
+    }
+    if (count_ > 0) --count_;
+  }
+
+ private:
+  QEventLoop loop_;
+  int count_ = 0;
+};
+
 // Waits until the form sends the signal.
 template <class Signal>
 void WaitFor(rezerv::TRestoreForm& form, Signal signal) {
@@ -261,11 +343,28 @@ void WaitFor(rezerv::TRestoreForm& form, Signal signal) {
   loop.exec();
 }
 
-// The restore window of the first task: its copies in the sample tree (made by the stand-in
-// archiver from the task's first folder), an extraction held until it is interrupted, and the
-// outcome of a finished one.
-bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
-                 const QDir& folder, const QString& sample) {
+// The archiver that makes and lists the sample copies: the real rar where it is installed (the
+// tree and the search need its technical listing), else the stand-in, which lists nothing.
+std::string SampleArchiver() {
+  const char* real = "/usr/bin/rar";
+  return QFileInfo::exists(QString::fromUtf8(real)) ? real : STAND_IN_RAR;
+}
+
+// Sets the modification time of a file or folder (the local time given).
+void SetModified(const std::string& path, const QDateTime& time) {
+  const std::chrono::sys_seconds at(std::chrono::seconds(time.toSecsSinceEpoch()));
+  std::error_code ignored;
+  std::filesystem::last_write_time(std::filesystem::u8path(path),
+                                   std::chrono::file_clock::from_sys(at), ignored);
+}
+
+// The restore window of the first task: its copies in the sample tree (made from the task's
+// first folder, one file changed between the older and the newer ones), the tree of the newest
+// copy with some entries ticked, a search across the copies, an extraction held until it is
+// interrupted, and the outcome of a finished one.
+[[maybe_unused]] bool SaveRestore(ProgramState& state, rezerv::Forms& forms,
+                                  rezerv::ScriptedModalRunner& modal, const QDir& folder,
+                                  const QString& sample) {
   const std::string real = sample.toStdString();
   const std::string root = kSampleRoot;
   const std::string copies = real + "/Копии/";
@@ -276,16 +375,45 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   QDir().mkpath(QString::fromStdString(real + "/Резерв/Daily/" + task_folder));
   QDir().mkpath(QString::fromStdString(real + "/Программа"));
   QDir().mkpath(QString::fromStdString(real + "/Восстановлено"));
-  QFile::link(QStringLiteral(STAND_IN_RAR), QString::fromStdString(real + "/Программа/rar"));
-  const std::string newest = copies + "Daily/" + task_folder + "20240304_Документы.rar";
-  const auto made =
-      state.system.RunProcess(STAND_IN_RAR, {"a", newest, "-inul", "-r", real + "/Документы"}, {});
-  if (!made.end || made.end->code != 0) return false;
-  for (const char* copy :
-       {"Weekly/Документы/20240226_Документы.rar", "Monthly/Документы/20240205_Документы.rar",
-        "Yearly/Документы/20240101_Документы.rar"}) {
-    QFile::copy(QString::fromStdString(newest), QString::fromStdString(copies + copy));
+  const std::string archiver = SampleArchiver();
+  const std::string program_rar =
+      real + "/Программа/" + std::string(rezerv::platform::kArchiverName);
+  // A copy, not a link: a link made by Qt on Windows is a shortcut, which does not run.
+  const auto use_archiver = [&](const std::string& program) {
+    QFile::remove(QString::fromStdString(program_rar));
+    QFile::copy(QString::fromStdString(program), QString::fromStdString(program_rar));
+  };
+  use_archiver(archiver);
+  const bool listed = archiver != STAND_IN_RAR;
+  // The copies store the folder as the program stores it: below the sample root's path.
+  const auto pack = [&](const std::string& archive) {
+    std::vector<std::string> args = {"a", archive, "-inul", "-r"};
+    if (listed) args.insert(args.end(), {"-ep1", "-aphome/office"});
+    args.push_back(real + "/Документы");
+    const auto made =
+        state.system.RunProcess(archiver, args, rezerv::platform::Utf8LocaleForChild(state.system));
+    return made.end && made.end->code == 0;
+  };
+  const QDateTime earlier(QDate(2024, 2, 20), QTime(9, 30));
+  for (const char* file :
+       {"Договор 2024.docx", "Счёт.pdf", "Смета.xlsx", "Архив/Старый договор.doc",
+        "Архив/Копия.bak", "Сканы/Паспорт.jpg", "Сканы/Акт.tif", "Черновики/заметки.txt",
+        "Черновики/~временный.tmp", "Архив", "Сканы", "Черновики", ""}) {
+    SetModified(real + "/Документы/" + file, earlier);
   }
+  const std::string older = copies + "Weekly/" + task_folder + "20240226_Документы.rar";
+  if (!pack(older)) return false;
+  for (const char* copy :
+       {"Monthly/Документы/20240205_Документы.rar", "Yearly/Документы/20240101_Документы.rar"}) {
+    QFile::copy(QString::fromStdString(older), QString::fromStdString(copies + copy));
+  }
+  const std::string contract = real + "/Документы/Договор 2024.docx";
+  QFile edited(QString::fromStdString(contract));
+  if (edited.open(QIODevice::Append)) edited.write(" с правками");
+  edited.close();
+  SetModified(contract, QDateTime(QDate(2024, 3, 1), QTime(16, 5)));
+  const std::string newest = copies + "Daily/" + task_folder + "20240304_Документы.rar";
+  if (!pack(newest)) return false;
   QFile::copy(QString::fromStdString(newest),
               QString::fromStdString(real + "/Резерв/Daily/Документы/20240301_Документы.rar"));
 
@@ -301,17 +429,54 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   });
   modal.SetActionFor("TRestoreForm", [&](QDialog& form) {
     auto& restore = static_cast<rezerv::TRestoreForm&>(form);
+    SignalCount content(restore, &rezerv::TRestoreForm::ContentShown);
     WaitFor(restore, &rezerv::TRestoreForm::CopiesListed);
+    content.Wait();
+    auto& tree = Find<QTreeView>(form, "ContentView");
+    QAbstractItemModel& model = *tree.model();
+    // Down to the task's folder; a folder and a file in it ticked.
+    QModelIndex at;
+    while (model.rowCount(at) == 1) {
+      at = model.index(0, 0, at);
+      tree.expand(at);
+    }
+    for (int row = 0; row < model.rowCount(at); ++row) {
+      const QModelIndex entry = model.index(row, 0, at);
+      const QString name = entry.data().toString();
+      if (name == QStringLiteral("Сканы")) tree.expand(entry);
+      if (name == QStringLiteral("Сканы") || name == QStringLiteral("Договор 2024.docx")) {
+        model.setData(entry, Qt::Checked, Qt::CheckStateRole);
+      }
+    }
     QApplication::processEvents();
     saved &= Save(form, folder, "restore_form.png");
-    auto* button = form.findChild<QPushButton*>(QStringLiteral("RestoreButton"));
-    qputenv("REZERV_STAND_IN_RAR_HOLD", "1");
-    button->click();
-    qunsetenv("REZERV_STAND_IN_RAR_HOLD");
+
+    Find<QTabWidget>(form, "RestorePages").setCurrentIndex(1);
+    Find<QLineEdit>(form, "SearchEdit").setText(QStringLiteral("договор"));
+    SignalCount searched(restore, &rezerv::TRestoreForm::SearchEnded);
+    Find<QPushButton>(form, "SearchButton").click();
+    searched.Wait();
+    auto& versions = Find<QTreeView>(form, "VersionView");
+    versions.setCurrentIndex(versions.model()->index(0, 0));
     QApplication::processEvents();
-    saved &= Save(form, folder, "restore_form_running.png");
-    form.findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
-    WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
+    saved &= Save(form, folder, "restore_form_search.png");
+    Find<QTabWidget>(form, "RestorePages").setCurrentIndex(0);
+
+    // The extraction under way: the stand-in, held at its start, stands in for the archiver.
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("RestoreButton"));
+    use_archiver(STAND_IN_RAR);
+    {
+      rezerv::testing::ArchiverHold hold(real + "/");
+      qputenv(rezerv::testing::kStartHoldVariable, QByteArray::fromStdString(hold.name()));
+      button->click();
+      qunsetenv(rezerv::testing::kStartHoldVariable);
+      hold.WaitUntilStarted();
+      QApplication::processEvents();
+      saved &= Save(form, folder, "restore_form_running.png");
+      form.findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
+      WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
+    }
+    use_archiver(archiver);
     button->click();
     WaitFor(restore, &rezerv::TRestoreForm::JobEnded);
     QApplication::processEvents();
@@ -394,6 +559,12 @@ int main(int argc, char** argv) {
   forms.sel_dir.SetDirectory(roots[0]);
   forms.main.findChild<QPushButton*>(QStringLiteral("Settings"))->click();
   saved &= SaveTaskEditor(state, forms, modal, folder, roots);
+#ifdef _WIN32
+  // The restore window's pictures show a copy's contents as the real archiver lists them; the
+  // stand-in archiver of the Windows build lists none, so they are drawn on Linux only.
+  std::fprintf(stderr, "rezerv_screenshots: the restore window is drawn on Linux only\n");
+#else
   saved &= SaveRestore(state, forms, modal, folder, sample.path());
+#endif
   return saved ? 0 : 1;
 }

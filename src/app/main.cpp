@@ -1,10 +1,13 @@
-// rezerv: without arguments (and with a configuration file) one unattended backup run; with any
-// argument, or without a configuration file, the window. A build without the window
-// (REZERV_WINDOW off) does the batch run alone and says so when the window is asked for.
+// rezerv: without arguments (and with a configuration file) one unattended backup run; with a
+// word of the terminal face's command table first, that command; with any other argument, or
+// without a configuration file, the window. A build without the window (REZERV_WINDOW off) does
+// the batch run and the terminal face and says so when the window is asked for.
 
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/terminal.h"
 #include "platform/process_setup.h"
 #include "platform/system.h"
 #include "program/program.h"
@@ -22,8 +25,9 @@ std::unique_ptr<rezerv::Frontend> MakeFrontend(rezerv::ProgramState& state,
 #else
 std::unique_ptr<rezerv::Frontend> MakeFrontend(rezerv::ProgramState& state, const std::string&) {
   state.system.WriteStandardError(
-      "rezerv: в этой сборке программы нет окна, она выполняет только задания (запуск без "
-      "аргументов); окно не открыто, конфигурация будет сохранена.\n");
+      "rezerv: в этой сборке программы нет окна, она выполняет задания (запуск без "
+      "аргументов) и команды терминала (rezerv --help); окно не открыто, конфигурация будет "
+      "сохранена.\n");
   return nullptr;
 }
 #endif
@@ -31,7 +35,17 @@ std::unique_ptr<rezerv::Frontend> MakeFrontend(rezerv::ProgramState& state, cons
 int Run(const std::vector<std::string>& arguments) {
   rezerv::platform::PrepareProcess();
   auto system = rezerv::platform::CreateSystem();
-  return rezerv::RunProgram(*system, arguments, MakeFrontend);
+  if (rezerv::IsTerminalCommand(arguments)) {
+    return rezerv::RunTerminalCommand(*system, arguments, std::cout);
+  }
+  return rezerv::RunProgram(
+      *system, arguments, [&](rezerv::ProgramState& state, const std::string& program_name) {
+        auto frontend = MakeFrontend(state, program_name);
+        if (!frontend) {
+          state.system.WriteStandardError(rezerv::SuggestedCommand(arguments));
+        }
+        return frontend;
+      });
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ void AddFailurePagerLine(ProgramState& state, const std::string& task_name,
       platform::EncodeKoi8rLossy("ОШИБКА! Задача:" + task_name + std::string(what)));
 }
 
+// Runs the archiver with args; a password reaches it on its standard input where the command
+// line would show it to other users (PasswordInput).
+platform::ProcessRun RunArchiver(ProgramState& state, const std::vector<std::string>& args,
+                                 const std::string& password,
+                                 const std::vector<platform::EnvironmentVariable>& environment) {
+  const std::string archiver = state.context.ProgramDir + std::string(platform::kArchiverName);
+  const std::string input = PasswordInput(password);
+  if (input.empty()) return state.system.RunProcess(archiver, args, environment);
+  return state.system.RunProcessWithInput(archiver, args, environment, input);
+}
+
 // The archiver's exit codes after which the archive holds what it should, maybe without some
 // files: 0 done, 1 a warning (a file that could not be read), 6 a file that could not be opened.
 bool IsUsableEndCode(int code) { return code == 0 || code == 1 || code == 6; }
@@ -94,6 +105,20 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name) {
   state.system.DeleteFile(ExclusionListPath(state, task_name));
 }
 
+std::string PasswordArgument(const std::string& password) {
+  return platform::kPasswordOnStandardInput ? "-p" : "-p" + password;
+}
+
+std::string PasswordInput(const std::string& password) {
+  return platform::kPasswordOnStandardInput && !password.empty() ? password + "\n" : "";
+}
+
+void StopIfRequested(ProgramState& state) {
+  if (const std::optional<std::string> stop = state.system.StopRequest()) {
+    throw Error("Выполнение задач прервано: программа получила сигнал " + *stop);
+  }
+}
+
 std::string NotASwitch(std::string path) {
   if (!path.starts_with('-') && !path.starts_with('@')) return path;
   return std::string(".") + platform::kPathSeparator + path;
@@ -108,10 +133,14 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
   const std::string& password = task.Password();
   std::vector<std::string> args = {"a", NotASwitch(ArchivePath(target_folder, date_stamp, name)),
                                    "-y"};
-  if (!password.empty()) args.push_back("-p" + password);
-  args.insert(args.end(), {"-r", "-dh", "-idp", "-ri15", "-ms" + s.StoredTypes});
+  if (!password.empty()) args.push_back(PasswordArgument(password));
+  args.insert(args.end(), {"-r", "-dh", "-idp", "-ri15", "-ms" + s.StoredTypes, "-ol"});
+  if (platform::kArchiverStoresOwners) args.push_back("-ow");
+  args.push_back("-cfg-");
   args.push_back("-x@" + NotASwitch(ExclusionListPath(state, name)));
   args.push_back("-m" + std::to_string(s.RAR_CompressMetod));
+  // A recovery record lets the archiver repair a copy that is damaged later (rar r).
+  if (s.RecoveryPercent > 0) args.push_back("-rr" + std::to_string(s.RecoveryPercent) + "%");
   if (!s.RAR_ShowMessage) args.push_back("-inul");
   if (s.RAR_UseNTFSstream) args.push_back("-os");
   args.push_back("-ilog" + ArchiverLogFolder(state) + ArchiverLogName(name));
@@ -140,11 +169,11 @@ std::string ArchiverLogText(ProgramState& state, const std::string& task_name) {
 std::string TestArchive(ProgramState& state, const TaskView& task, const std::string& archive,
                         const std::vector<platform::EnvironmentVariable>& environment) {
   std::vector<std::string> args = {"t", "-y"};
-  args.push_back(task.Password().empty() ? "-p-" : "-p" + task.Password());
+  args.push_back(task.Password().empty() ? "-p-" : PasswordArgument(task.Password()));
+  args.push_back("-cfg-");
   if (!state.settings.RAR_ShowMessage) args.push_back("-inul");
   args.push_back(NotASwitch(archive));
-  const platform::ProcessRun run = state.system.RunProcess(
-      state.context.ProgramDir + std::string(platform::kArchiverName), args, environment);
+  const platform::ProcessRun run = RunArchiver(state, args, task.Password(), environment);
   if (!run.end) return "проверка архива не запущена: " + run.status.reason();
   if (run.end->signaled)
     return "проверка архива прервана сигналом " + std::to_string(run.end->code);
@@ -187,10 +216,14 @@ ArchiveOutcome ArchiveTask(ProgramState& state, int row, const std::string& targ
   const bool missing_source = !unarchived.empty();
   std::optional<platform::ProcessEnd> end;
   if (!folders.empty()) {
-    const platform::ProcessRun run = state.system.RunProcess(
-        archiver, ArchiverArguments(state, row, target_folder, date_stamp), environment);
+    const platform::ProcessRun run =
+        RunArchiver(state, ArchiverArguments(state, row, target_folder, date_stamp),
+                    task.Password(), environment);
     end = run.end;
-    if (!end) {
+    if (const std::optional<std::string> stop = state.system.StopRequest(); stop && end) {
+      state.WriteLog(1, "ОШИБКА! Задача: " + name + " прервана: программа получила сигнал " +
+                            *stop + ", архиватор остановлен!");
+    } else if (!end) {
       state.WriteLog(
           1, "ОШИБКА! Не удалось запустить архиватор " + archiver + ": " + run.status.reason());
     }

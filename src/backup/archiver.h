@@ -49,27 +49,47 @@ void DeleteExclusionList(ProgramState& state, const std::string& task_name);
 // working directory; any other path comes back as it is.
 std::string NotASwitch(std::string path);
 
+// The password switch of the archiver: "-p" alone where the password goes to its standard
+// input (POSIX, where every local user can read a command line), else "-p" + password.
+std::string PasswordArgument(const std::string& password);
+// What the archiver reads on its standard input for that password: the password and a line end
+// where PasswordArgument leaves it out, else nothing (as for no password).
+std::string PasswordInput(const std::string& password);
+
+// Throws Error ("Выполнение задач прервано: программа получила сигнал SIGTERM") once the
+// process has been asked to stop (System::StopRequest), so that the run ends and its closing
+// steps follow.
+void StopIfRequested(ProgramState& state);
+
 // The archiver's arguments for the task of that row, one per piece of its command line:
-//   a, archive path, -y, [-p<password>], -r, -dh, -idp, -ri15, -ms<stored types>,
-//   -x@<exclusion list>, -m<RAR_CompressMetod>, [-inul], [-os], -ilog<error log>,
-//   then one argument per source folder of the Directory value, out of its double quotes.
+//   a, archive path, -y, [PasswordArgument], -r, -dh, -idp, -ri15, -ms<stored types>, -ol, [-ow],
+//   -cfg-, -x@<exclusion list>, -m<RAR_CompressMetod>, [-rr<RecoveryPercent>%], [-inul], [-os],
+//   -ilog<error log>, then one argument per source folder of the Directory value, out of its double
+//   quotes.
 // -p only for a non-empty password, -inul only when RAR_ShowMessage is off, -os only when
-// RAR_UseNTFSstream is on. The archive path, the list file and a source folder that would
-// begin with "-" or "@" are given behind "./" (the same file: the working directory is
-// ProgramDir), so that no value of the configuration stands where the archiver reads a switch
-// or a list of names. The password must be
-// usable (not sealed; ArchiveTask checks). This is the one place that decides the pieces: POSIX
-// passes them as the argument vector, and the Windows port joins them into its command line,
-// quoting the archive path, the list file, the error log and each source folder, and any piece
-// holding a blank or a quote.
+// RAR_UseNTFSstream is on, -rr (a recovery record of that share of the archive) only for a
+// RecoveryPercent above 0. -ol stores a symbolic link as a link and never reads what it points
+// to (a run as root must not pack another user's private file, nor wait for ever on a link to
+// /proc/kmsg); -ow (POSIX) stores each file's owner and group, so that a restore by root can give
+// them back; -cfg- makes the archiver ignore its configuration file and the RAR variable, which
+// could add switches ("-df" deletes the sources). The archive path, the list file and a source
+// folder that would begin with "-" or "@" are given behind "./" (the same file: the working
+// directory is ProgramDir), so that no value of the configuration stands where the archiver reads a
+// switch or a list of names. The password must be usable (not sealed; ArchiveTask checks). This is
+// the one place that decides the pieces: POSIX passes them as the argument vector, and the Windows
+// port joins them into its command line, quoting the archive path, the list file, the error log and
+// each source folder, and any piece holding a blank or a quote.
 std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
                                            const std::string& target_folder,
                                            const std::string& date_stamp);
 
 // Archives the task of that row into target_folder: runs ProgramDir + the archiver and waits
-// for it, in this process's environment with a UTF-8 locale (platform::Utf8LocaleForChild),
-// scans its error log, tests the new archive when VerifyArchives is on (rar t, the task's
-// password, -inul when RAR_ShowMessage is off, the same environment), then logs the outcome. The
+// for it, in this process's environment with a UTF-8 locale (platform::Utf8LocaleForChild), the
+// password on its standard input (PasswordInput), scans its error log, tests the new archive when
+// VerifyArchives is on (rar t, the task's password given the same way, -cfg-, -inul when
+// RAR_ShowMessage is off, the same environment), then logs the outcome. An archiver ended by a
+// stop request (System::StopRequest) has a line of its own first ("ОШИБКА! Задача: <name>
+// прервана: программа получила сигнал SIGTERM, архиватор остановлен!"); its outcome follows. The
 // task succeeds only when the archiver was started, ended with 0, 1 or 6 (done; a warning; a file
 // it could not open), wrote the archive (a new file, or one of the same day whose size or
 // modification time changed) and the archive passed the test, if any. Then: the result line,

@@ -63,14 +63,18 @@ const std::string kIlog = platform::kArchiverLogByFullPath
 // The archiver in the program folder /opt/rezerv/.
 const std::string kArchiver = Native("/opt/rezerv/") + std::string(platform::kArchiverName);
 
+// Links stored as links, owners stored (POSIX), the archiver's own configuration ignored.
+const Args kLinksOwnersNoConfig =
+    platform::kArchiverStoresOwners ? Args{"-ol", "-ow", "-cfg-"} : Args{"-ol", "-cfg-"};
+
 TEST(ArchiverArguments, OnePiecePerArgument) {
   const Args kHead = {"a", Native("/backup/Daily/Docs/20240304_Docs.rar"), "-y"};
-  const Args kMiddle = {"-r",
-                        "-dh",
-                        "-idp",
-                        "-ri15",
-                        "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab",
-                        "-x@" + Native("/opt/rezerv/Docs.tmp")};
+  Args middle = {"-r", "-dh", "-idp", "-ri15", "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab"};
+  middle.insert(middle.end(), kLinksOwnersNoConfig.begin(), kLinksOwnersNoConfig.end());
+  middle.push_back("-x@" + Native("/opt/rezerv/Docs.tmp"));
+  const Args kMiddle = middle;
+  // The password stays out of the command line where other users can read one.
+  const std::string kPasswordSwitch = platform::kPasswordOnStandardInput ? "-p" : "-pse cret\"x";
   auto concat = [](std::initializer_list<Args> parts) {
     Args all;
     for (const Args& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -87,7 +91,7 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
        concat({kHead, kMiddle, {"-m3", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"password", [](ProgramState& s) { s.TaskGrid.SetCell(kTaskPassword, 0, "se cret\"x"); },
        concat({kHead,
-               {"-pse cret\"x"},
+               {kPasswordSwitch},
                kMiddle,
                {"-m3", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"quiet and streams, in that order",
@@ -112,6 +116,14 @@ TEST(ArchiverArguments, OnePiecePerArgument) {
        concat({kHead,
                kMiddle,
                {"-m3", kIlog, Native("/data/Мои документы"), Native("/a b/ c "), Native("/x")}})},
+      {"recovery record, after the method",
+       [](ProgramState& s) {
+         s.settings.RecoveryPercent = 10;
+         s.settings.RAR_ShowMessage = false;
+       },
+       concat({kHead,
+               kMiddle,
+               {"-m3", "-rr10%", "-inul", kIlog, Native("/data/Docs"), Native("/data/Mail")}})},
       {"a single folder",
        [](ProgramState& s) { s.TaskGrid.SetCell(kDirectory, 0, Native("\"/x\"")); },
        concat({kHead, kMiddle, {"-m3", kIlog, Native("/x")}})},
@@ -135,11 +147,14 @@ TEST(ArchiverArguments, APathThatWouldBeASwitchGoesBehindDotSlash) {
   ProgramState state(system);
   state.context.ProgramDir = Native("/opt/rezerv/");
   AddTask(state, "Docs", Native("\"-df\" \"/data\" \"--\" \"a-b\" \"@list\" \"a@b\""));
-  EXPECT_EQ(ArchiverArguments(state, 0, Native("-inul/Daily/Docs/"), "20240304"),
-            (Args{"a", Native("./-inul/Daily/Docs/20240304_Docs.rar"), "-y", "-r", "-dh", "-idp",
-                  "-ri15", "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab",
-                  "-x@" + Native("/opt/rezerv/Docs.tmp"), "-m3", kIlog, Native("./-df"),
-                  Native("/data"), Native("./--"), "a-b", Native("./@list"), "a@b"}));
+  Args expected = {
+      "a",     Native("./-inul/Daily/Docs/20240304_Docs.rar"), "-y", "-r", "-dh", "-idp",
+      "-ri15", "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab"};
+  expected.insert(expected.end(), kLinksOwnersNoConfig.begin(), kLinksOwnersNoConfig.end());
+  expected.insert(expected.end(),
+                  {"-x@" + Native("/opt/rezerv/Docs.tmp"), "-m3", kIlog, Native("./-df"),
+                   Native("/data"), Native("./--"), "a-b", Native("./@list"), "a@b"});
+  EXPECT_EQ(ArchiverArguments(state, 0, Native("-inul/Daily/Docs/"), "20240304"), expected);
 }
 
 TEST(LoadExclusionMasks, OneMaskPerEntry) {
@@ -617,8 +632,9 @@ TEST(ArchiverEndTest, NoTestWhenItIsSwitchedOff) {
 }
 
 // The archive is tested in the packing's environment (a UTF-8 locale for an archiver started
-// without one), with the task's password, quietly when RAR_ShowMessage is off; without a
-// password "-p-" keeps the archiver from asking for one.
+// without one), with the task's password given as to the packing (on standard input on POSIX),
+// quietly when RAR_ShowMessage is off; without a password "-p-" keeps the archiver from asking
+// for one.
 TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
   using platform::ProcessEnd;
   const std::string archive = Native("/backup/Daily/Docs/20240304_Docs.rar");
@@ -635,11 +651,25 @@ TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
     bool quiet;
     std::vector<platform::EnvironmentVariable> environment;
     Args test;
+    std::string input;  // the standard input of both runs
   };
+#ifdef _WIN32
+  const Args kPassword = {"t", "-y", "-pтайна 42", "-cfg-", "-inul", archive};
+  const std::string kPasswordInput;
+#else
+  const Args kPassword = {"t", "-y", "-p", "-cfg-", "-inul", archive};
+  const std::string kPasswordInput = "тайна 42\n";
+#endif
   const Case cases[] = {
-      {"a scheduler's start", "", "", false, kUtf8, {"t", "-y", "-p-", archive}},
-      {"a UTF-8 locale, quiet", "ru_RU.UTF-8", "", true, {}, {"t", "-y", "-p-", "-inul", archive}},
-      {"a password", "C", "тайна 42", true, kUtf8, {"t", "-y", "-pтайна 42", "-inul", archive}},
+      {"a scheduler's start", "", "", false, kUtf8, {"t", "-y", "-p-", "-cfg-", archive}, ""},
+      {"a UTF-8 locale, quiet",
+       "ru_RU.UTF-8",
+       "",
+       true,
+       {},
+       {"t", "-y", "-p-", "-cfg-", "-inul", archive},
+       ""},
+      {"a password", "C", "тайна 42", true, kUtf8, kPassword, kPasswordInput},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -658,8 +688,9 @@ TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
               ArchiveOutcome::kDone);
     ASSERT_EQ(system.processes().size(), 2u);
     EXPECT_EQ(system.processes()[0].environment, c.environment);
+    EXPECT_EQ(system.processes()[0].standard_input, c.input);
     EXPECT_EQ(system.processes()[1],
-              (testing::MemSystem::ProcessCall{kArchiver, c.test, c.environment}));
+              (testing::MemSystem::ProcessCall{kArchiver, c.test, c.environment, c.input}));
   }
 }
 

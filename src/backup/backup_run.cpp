@@ -5,6 +5,8 @@
 #include <string>
 
 #include "backup/archiver.h"
+#include "backup/disk_identity.h"
+#include "backup/recheck.h"
 #include "backup/rotation_planner.h"
 #include "backup/schedule_executor.h"
 #include "core/copy_folder.h"
@@ -221,12 +223,12 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
 }
 
 // A run that finds no task to do: nothing is backed up, which the administrator must learn from
-// the journal and the mail, not only from the log. The run did not do its job.
+// the journal and the mail, not only from the log (a batch run's log lines also go to standard
+// error). The run did not do its job.
 RunResult NothingToBackUp(ProgramState& state, const std::string& line) {
   for (const std::string& text : {line, NothingToBackUpHint(state)}) {
     state.WriteLog(1, text);
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy(text));
-    if (!state.context.InteractiveMode) state.system.WriteStandardError("rezerv: " + text + "\n");
   }
   return RunResult::kNotDone;
 }
@@ -260,6 +262,8 @@ RunResult RunTasks(ProgramState& state) {
   std::optional<std::string> root = ChooseRoot(state);
   if (!root) return RunResult::kNotDone;
   MakeCopyFolders(state, *root);
+  // The disk of this run: the records planned for its archives carry it.
+  UseDiskIdentity(state, *root);
   // Two settings naming one copy folder: the tasks are archived, but no copy is moved or
   // deleted, and none is planned to be.
   const std::optional<std::string> shared = SharedCopyFolder(state);
@@ -275,12 +279,17 @@ RunResult RunTasks(ProgramState& state) {
   bool incomplete = false;
   ScheduleRunMemory schedules;  // a record that cannot be carried out is tried once per run
   for (int row = 0; row < tasks.RowCount(); ++row) {
+    StopIfRequested(state);  // a stopped run ends here, and its closing steps follow
     const TaskOutcome outcome =
         switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
     done = done && outcome != TaskOutcome::kFailed;
     incomplete = incomplete || outcome == TaskOutcome::kIncomplete;
+    StopIfRequested(state);
     if (!shared) ExecuteSchedules(state, schedules);
   }
+
+  // Older copies are re-tested by batch runs, after the new archives.
+  if (!state.context.InteractiveMode) done = RecheckOldCopies(state) && done;
 
   // The success line only when every due task was archived without errors (a task "С ОШИБКАМИ"
   // has its own pager line).

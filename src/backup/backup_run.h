@@ -15,15 +15,16 @@ namespace rezerv {
 // switched-on task whose keep count (Daily, Weekly, Monthly, Yearly) or YearlyMounth is no whole
 // number, also on a day it is not due: an error line names its section and key. When two
 // copy-folder settings name one folder, the tasks are archived but no move or deletion is
-// planned or carried out, and an error line names both keys.
+// planned or carried out, and an error line names both keys. A batch run (not InteractiveMode)
+// then re-tests older copies within RecheckMinutes (RecheckOldCopies, recheck.h).
 // An empty task list or every task switched off is logged with a line that says what to do (the
 // window or Backup.cfg), both lines also in the pager lines and, in batch mode, on standard error.
 // Returns whether the run did its job: kNotDone when the archiver is missing, when there is no
 // task or every task is switched off, when no root can be used, when two copy-folder settings
 // name one folder, when a due task was not archived (it failed, was refused, or its files could
-// not be made), or when a task was refused for such a number; else kIncomplete when a task was
-// archived "С ОШИБКАМИ" (some files not archived), else kDone. The pager's success line comes
-// only with kDone.
+// not be made), when a task was refused for such a number, or when a re-test found a copy
+// damaged or could not run; else kIncomplete when a task was archived "С ОШИБКАМИ" (some files
+// not archived), else kDone. The pager's success line comes only with kDone.
 enum class RunResult { kDone, kIncomplete, kNotDone };
 RunResult RunTasks(ProgramState& state);
 

@@ -58,6 +58,9 @@ class BackupRunTest : public ::testing::Test {
     state_.settings.BackupPath = dir_ / Native("main/");
     state_.settings.ReservedPath = "";
     state_.settings.DiskQuota = 100;
+    // The re-test of older copies after the new archives has tests of its own (recheck_test and
+    // the end-to-end runs); here it would test the copies each test makes on purpose.
+    state_.settings.RecheckMinutes = 0;
     previous_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(state_.context.ProgramDir);
   }
@@ -256,9 +259,13 @@ TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations
   EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 2), "");
   EXPECT_THAT(state_.PagerMemo,
               ElementsAre(platform::EncodeKoi8rLossy("Резервное копирование выполнено!")));
-  // The rotation of both new archives was planned, and the due record is gone.
-  EXPECT_TRUE(state_.RenameGrid.Contains({"1", "0", "20240304_Docs.rar", "20240404"}));
-  EXPECT_TRUE(state_.RenameGrid.Contains({"2", "0", "20240304_Mondays.rar", "20240404"}));
+  // The rotation of both new archives was planned for the disk of the run, and the due record
+  // is gone.
+  ASSERT_NE(state_.context.RunDiskId, 0u);
+  EXPECT_TRUE(state_.RenameGrid.Contains(
+      {"1", "0", "20240304_Docs.rar", "20240404", state_.context.RunDiskId}));
+  EXPECT_TRUE(state_.RenameGrid.Contains(
+      {"2", "0", "20240304_Mondays.rar", "20240404", state_.context.RunDiskId}));
   EXPECT_FALSE(state_.RenameGrid.Contains({"1", "3", "20240226_Docs.rar", "20240304"}));
 
   const std::vector<std::string> messages = Messages();
@@ -474,7 +481,8 @@ TEST_F(BackupRunTest, ANumberThatIsNoneRefusesOnlyItsTaskEvenWhenItIsNotDue) {
     EXPECT_FALSE(Exists("main/Daily/Bad"));
     EXPECT_FALSE(Exists("main/Periodicaly/Bad"));
     EXPECT_FALSE(Exists("main/Daily/Good/20240201_Good.rar"));  // the due deletion
-    ASSERT_TRUE(state_.RenameGrid.Contains({"1", "0", "20240304_Good.rar", "20240404"}));
+    ASSERT_TRUE(state_.RenameGrid.Contains(
+        {"1", "0", "20240304_Good.rar", "20240404", state_.context.RunDiskId}));
     for (const ScheduleRecord& record : state_.RenameGrid.Records()) {
       EXPECT_EQ(record.FileName, "20240304_Good.rar");
     }
@@ -498,7 +506,8 @@ TEST_F(BackupRunTest, ADamagedArchiveIsSetAsideAndNeverTakenForACopy) {
   };
   const std::string good = dir_ / Native("main/Daily/Docs/20240301_Docs.rar");
   ASSERT_TRUE(run_on(1, false));
-  ASSERT_TRUE(state_.RenameGrid.Contains({"1", "0", "20240301_Docs.rar", "20240304"}));
+  ASSERT_TRUE(state_.RenameGrid.Contains(
+      {"1", "0", "20240301_Docs.rar", "20240304", state_.context.RunDiskId}));
 
   for (int day = 2; day <= 4; ++day) {
     SCOPED_TRACE(day);
@@ -523,7 +532,8 @@ TEST_F(BackupRunTest, ADamagedArchiveIsSetAsideAndNeverTakenForACopy) {
   }
   // The deletion due on the 4th waited: the copy of the 1st is the newest there is.
   EXPECT_THAT(state_.RenameGrid.Records(),
-              ElementsAre(ScheduleRecord{"1", "0", "20240301_Docs.rar", "20240305"}));
+              ElementsAre(ScheduleRecord{"1", "0", "20240301_Docs.rar", "20240305",
+                                         state_.context.RunDiskId}));
   const std::vector<FoundCopy> copies =
       FindCopies(system_, state_.settings, state_.context.ProgramDir, "Docs");
   ASSERT_EQ(copies.size(), 1u);
@@ -627,7 +637,7 @@ TEST_F(BackupRunTest, ATaskWithABadNameOrANegativeCountIsRefused) {
       EXPECT_EQ(record.FileName, "20240304_Good.rar") << c.name;
     }
   }
-  // Nothing outside the copy folders and the program folder.
+  // Nothing outside the copy folders, the root's disk identity and the program folder.
   EXPECT_FALSE(Exists("notes.tmp"));
   EXPECT_FALSE(Exists("notes.rarlog"));
   EXPECT_FALSE(Exists("notes"));
@@ -637,7 +647,8 @@ TEST_F(BackupRunTest, ATaskWithABadNameOrANegativeCountIsRefused) {
     main_entries.push_back(entry.path().filename().string());
   }
   std::sort(main_entries.begin(), main_entries.end());
-  EXPECT_THAT(main_entries, ElementsAre("Daily", "Monthly", "Periodicaly", "Weekly", "Yearly"));
+  EXPECT_THAT(main_entries,
+              ElementsAre(".rezerv-disk", "Daily", "Monthly", "Periodicaly", "Weekly", "Yearly"));
 
   // A count of 0 keeps its meaning: the copy is kept no day beyond today.
   state_.TaskGrid.Clear();

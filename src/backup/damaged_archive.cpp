@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "backup/copy_finder.h"
+#include "backup/recheck_index.h"
 #include "platform/paths.h"
 
 namespace rezerv {
@@ -24,6 +25,11 @@ void DeleteDamagedArchivesBut(ProgramState& state, const std::string& task_name,
     const std::string folder = platform::FolderOf(file.path);
     if (keep_folder && file.path.substr(folder.size()) == keep_name &&
         system.FolderIdentity(folder) == keep_folder) {
+      continue;
+    }
+    // An older copy that a re-test found damaged stays for a repair.
+    if (IsKeptDamagedCopy(system, RootOfCopy(state.settings, file, task_name),
+                          file.path.substr(folder.size()))) {
       continue;
     }
     if (const platform::Status deleted = system.DeleteFile(file.path)) {

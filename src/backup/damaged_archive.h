@@ -5,7 +5,9 @@
 // matches a copy's ("yyyymmdd_<task>.rar"), so the newest-copy guard, the restore window's copies
 // and every count of copies pass it by, and no rotation is ever planned for it. At most one
 // damaged archive of a task is kept: a newer one replaces it, and a later archive of the task that
-// passes its test removes it.
+// passes its test removes it. An older copy that a re-test found damaged (recheck.h) is set aside
+// under the same kind of name in its own folder but is not counted here: it stays until the
+// administrator repairs or deletes it.
 
 #include <optional>
 #include <string>

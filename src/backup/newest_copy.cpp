@@ -56,7 +56,7 @@ std::string NextDay(std::string_view ymd) {
 }  // namespace
 
 std::optional<std::string> PostponedDeletionDate(ProgramState& state, const ScheduleRecord& record,
-                                                 const std::string& source,
+                                                 const std::string& root, const std::string& source,
                                                  std::string_view today) {
   platform::System& system = state.system;
   const ProgramSettings& s = state.settings;
@@ -69,28 +69,25 @@ std::optional<std::string> PostponedDeletionDate(ProgramState& state, const Sche
       system.FolderIdentity(platform::FolderOf(source));
   if (!source_folder) return std::nullopt;
 
-  // The newest date among the task's copies, and whether a copy of it lies outside the source's
-  // folder.
+  // The newest date among the task's copies on the source's disk, and whether a copy of it lies
+  // outside the source's folder.
   std::string newest;
   bool newest_elsewhere = false;
   std::vector<platform::FolderId> seen;
-  for (const std::string* root : {&s.BackupPath, &s.ReservedPath}) {
-    if (root->empty()) continue;
-    for (CopyFolder folder : kCopyFolders) {
-      const std::string path = *root + SubPath(s, folder) + task + platform::kPathSeparator;
-      const std::optional<platform::FolderId> id = system.FolderIdentity(path);
-      if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) continue;
-      seen.push_back(*id);
-      for (const platform::DirEntry& entry : system.ListDirectory(path)) {
-        const std::string_view copy_date = ArchiveDate(entry.name, task);
-        if (entry.is_directory || copy_date.empty() || copy_date < newest) continue;
-        const bool elsewhere = *id != *source_folder;
-        if (copy_date > newest) {
-          newest = std::string(copy_date);
-          newest_elsewhere = elsewhere;
-        } else {
-          newest_elsewhere = newest_elsewhere || elsewhere;
-        }
+  for (CopyFolder folder : kCopyFolders) {
+    const std::string path = root + SubPath(s, folder) + task + platform::kPathSeparator;
+    const std::optional<platform::FolderId> id = system.FolderIdentity(path);
+    if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end()) continue;
+    seen.push_back(*id);
+    for (const platform::DirEntry& entry : system.ListDirectory(path)) {
+      const std::string_view copy_date = ArchiveDate(entry.name, task);
+      if (entry.is_directory || copy_date.empty() || copy_date < newest) continue;
+      const bool elsewhere = *id != *source_folder;
+      if (copy_date > newest) {
+        newest = std::string(copy_date);
+        newest_elsewhere = elsewhere;
+      } else {
+        newest_elsewhere = newest_elsewhere || elsewhere;
       }
     }
   }

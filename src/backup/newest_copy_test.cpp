@@ -71,7 +71,7 @@ TEST_F(NewestCopyTest, TheNewestCopysDeletionIsPostponedByADay) {
   EXPECT_EQ(state_.RenameGrid.Record(0), ScheduleRecord{});
 }
 
-// What counts: the date in the name, across both roots and every copy folder, each folder once;
+// What counts: the date in the name, across every copy folder of the file's root, each folder once;
 // only a task still in the list is protected; a second copy of the same date elsewhere lets
 // this one go.
 TEST_F(NewestCopyTest, OnlyTheLastCopyOfAListedTaskIsKept) {
@@ -84,11 +84,12 @@ TEST_F(NewestCopyTest, OnlyTheLastCopyOfAListedTaskIsKept) {
   };
   const Case cases[] = {
       {"only copy", {}, Native("/reserve/"), "Docs", true},
+      // Each disk keeps its own newest copy.
       {"newer in the reserve root",
        {Native("/reserve/Daily/Docs/20240302_Docs.rar")},
        Native("/reserve/"),
        "Docs",
-       false},
+       true},
       {"newer in the monthly folder",
        {Native("/main/Monthly/Docs/20240303_Docs.rar")},
        Native("/reserve/"),
@@ -124,7 +125,7 @@ TEST_F(NewestCopyTest, OnlyTheLastCopyOfAListedTaskIsKept) {
     for (const std::string& file : c.files) system.AddFile(file);
     const ScheduleRecord record{"1", "0", "20240301_Docs.rar", "20240304"};
     const auto date = PostponedDeletionDate(
-        state, record, Native("/main/Daily/Docs/20240301_Docs.rar"), "20240304");
+        state, record, Native("/main/"), Native("/main/Daily/Docs/20240301_Docs.rar"), "20240304");
     EXPECT_EQ(date.has_value(), c.postponed) << c.name;
     if (date) {
       EXPECT_EQ(*date, "20240305") << c.name;
@@ -132,14 +133,16 @@ TEST_F(NewestCopyTest, OnlyTheLastCopyOfAListedTaskIsKept) {
     EXPECT_EQ(state.log.MemoLog.size(), c.postponed ? 1u : 0u) << c.name;
   }
   // A file that is not there is not postponed: its deletion fails as before.
-  EXPECT_EQ(PostponedDeletionDate(state_, {"1", "0", "20240301_Docs.rar", "20240304"},
-                                  Native("/main/Daily/Docs/20240301_Docs.rar"), "20240304"),
-            std::nullopt);
+  EXPECT_EQ(
+      PostponedDeletionDate(state_, {"1", "0", "20240301_Docs.rar", "20240304"}, Native("/main/"),
+                            Native("/main/Daily/Docs/20240301_Docs.rar"), "20240304"),
+      std::nullopt);
   // The month and the year turn.
   system_.AddFile(Native("/main/Daily/Docs/20231231_Docs.rar"));
-  EXPECT_EQ(PostponedDeletionDate(state_, {"1", "0", "20231231_Docs.rar", "20231231"},
-                                  Native("/main/Daily/Docs/20231231_Docs.rar"), "20231231"),
-            "20240101");
+  EXPECT_EQ(
+      PostponedDeletionDate(state_, {"1", "0", "20231231_Docs.rar", "20231231"}, Native("/main/"),
+                            Native("/main/Daily/Docs/20231231_Docs.rar"), "20231231"),
+      "20240101");
 }
 
 }  // namespace

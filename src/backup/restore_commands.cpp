@@ -24,6 +24,16 @@ bool IsExtractedLine(std::string_view line) {
   return rest.size() > 3 && rest.ends_with(" OK");
 }
 
+// "hh:mm:ss" and blanks at the start of a line of the error log: the archiver's clock time.
+std::string_view WithoutClockTime(std::string_view line) {
+  if (line.size() <= 8 || line[2] != ':' || line[5] != ':') return line;
+  for (size_t at : {0, 1, 3, 4, 6, 7}) {
+    if (line[at] < '0' || line[at] > '9') return line;
+  }
+  if (line[8] != ' ') return line;
+  return platform::Trim(line.substr(8));
+}
+
 }  // namespace
 
 std::vector<std::string> ExtractArguments(const std::string& archive, const std::string& password,
@@ -57,12 +67,20 @@ int CountExtractedFiles(const std::string& output) {
   return files;
 }
 
+bool SaysNotAnArchive(const std::string& output) {
+  for (const std::string& line : platform::SplitLines(output)) {
+    if (platform::TrimRight(line).ends_with(" is not RAR archive")) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> ErrorLogLines(const std::string& bytes) {
   std::vector<std::string> lines;
   for (const std::string& line : platform::SplitLines(platform::DecodeArchiverLog(bytes))) {
     const std::string_view text = platform::Trim(line);
     if (text.empty() || text.starts_with("--------")) continue;
-    lines.emplace_back(text);
+    const std::string_view message = WithoutClockTime(text);
+    if (!message.empty()) lines.emplace_back(message);
   }
   return lines;
 }
@@ -80,7 +98,9 @@ ArchiverOutcome ReadArchiverOutcome(platform::System& system,
       return std::string();
     }
   };
-  outcome.files = CountExtractedFiles(platform::DecodeLocalText(read(output_file)));
+  const std::string output = platform::DecodeLocalText(read(output_file));
+  outcome.files = CountExtractedFiles(output);
+  outcome.not_an_archive = SaysNotAnArchive(output);
   outcome.errors = ErrorLogLines(read(error_log));
   system.DeleteFile(output_file);
   system.DeleteFile(error_log);
@@ -108,12 +128,17 @@ std::vector<std::string> OutcomeLines(const ArchiverOutcome& outcome, ArchiverAc
                             : "ОШИБКА! Проверка копии " + copy + " нашла ошибки!");
   }
   if (extract) {
-    lines.push_back("  Папка: " + destination);
+    lines.push_back("  Каталог: " + destination);
     lines.push_back("  Восстановлено файлов: " + std::to_string(outcome.files));
   }
   lines.push_back(outcome.end->signaled
                       ? "  Архиватор прерван сигналом " + std::to_string(outcome.end->code)
                       : "  Код завершения архиватора: " + std::to_string(outcome.end->code));
+  if (outcome.not_an_archive) {
+    lines.push_back("  Файл копии не является архивом RAR");
+  } else if (outcome.WrongPassword()) {
+    lines.push_back("  Неверный пароль архива");
+  }
   for (const std::string& error : outcome.errors) {
     lines.push_back("  Сообщение архиватора: [" + error + "]");
   }

@@ -48,7 +48,7 @@ TEST(RestoreOutcome, CountsTheFilesTheArchiverReportsExtracted) {
   EXPECT_EQ(CountExtractedFiles(""), 0);
 }
 
-TEST(RestoreOutcome, ReadsTheErrorLogInTheEncodingItsMarkNamesWithoutTheRunHeader) {
+TEST(RestoreOutcome, ReadsTheErrorLogInTheEncodingItsMarkNamesWithoutHeaderOrClockTime) {
   // "--------  19 Dec 2026, archive /a.rar\n Incorrect password for Отчёт\n" in UTF-16 LE.
   const std::u16string text =
       u"--------  19 Dec 2026, archive /a.rar\r\n\r\n 10:06:15  "
@@ -60,11 +60,14 @@ TEST(RestoreOutcome, ReadsTheErrorLogInTheEncodingItsMarkNamesWithoutTheRunHeade
     be += static_cast<char>(c >> 8);
     be += static_cast<char>(c & 0xFF);
   }
-  const std::vector<std::string> expected = {"10:06:15  Incorrect password for Отчёт"};
+  const std::vector<std::string> expected = {"Incorrect password for Отчёт"};
   EXPECT_EQ(ErrorLogLines(le), expected);
   EXPECT_EQ(ErrorLogLines(be), expected);
   EXPECT_EQ(ErrorLogLines("\xEF\xBB\xBF one\n\n two \n"), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(ErrorLogLines("plain\n"), (std::vector<std::string>{"plain"}));
+  // Only a clock time before the message goes; one inside it, or a text like one, stays.
+  EXPECT_EQ(ErrorLogLines("04:58:43  Cannot open 10:00:00 a.txt\n10:6:15  x\n1a:00:00  y\n"),
+            (std::vector<std::string>{"Cannot open 10:00:00 a.txt", "10:6:15  x", "1a:00:00  y"}));
   EXPECT_TRUE(ErrorLogLines("").empty());
 }
 
@@ -79,6 +82,14 @@ TEST(RestoreOutcome, ReadsWhatTheRunLeftAndRemovesIt) {
   EXPECT_FALSE(outcome.Succeeded());
   EXPECT_FALSE(system.HasFile("/prog/out"));
   EXPECT_FALSE(system.HasFile("/prog/log"));
+  // The real archiver says so on its console, not in its error log, and ends with code 1.
+  system.AddFile("/prog/out",
+                 "\nTrial version\n\n/b/bad.rar is not RAR archive\nNo files to extract\n");
+  const ArchiverOutcome not_an_archive =
+      ReadArchiverOutcome(system, platform::ProcessEnd::Exited(1), false, "/prog/out", "/prog/log");
+  EXPECT_TRUE(not_an_archive.not_an_archive);
+  EXPECT_TRUE(not_an_archive.errors.empty());
+  EXPECT_FALSE(outcome.not_an_archive);
   // Nothing left behind (no error log) is no error.
   EXPECT_TRUE(
       ReadArchiverOutcome(system, platform::ProcessEnd::Exited(0), false, "/prog/out", "/prog/log")
@@ -95,16 +106,20 @@ TEST(RestoreOutcome, LinesNameTheVerdictTheFilesTheCodeAndTheErrors) {
   const Case cases[] = {
       {{platform::ProcessEnd::Exited(0), false, 12, {}},
        ArchiverAction::kExtract,
-       {"Восстановление копии " + copy + " завершено успешно!", "  Папка: /to/",
+       {"Восстановление копии " + copy + " завершено успешно!", "  Каталог: /to/",
         "  Восстановлено файлов: 12", "  Код завершения архиватора: 0"}},
       {{platform::ProcessEnd::Exited(11), false, 0, {"Incorrect password for a.txt"}},
        ArchiverAction::kExtract,
-       {"ОШИБКА! Восстановление копии " + copy + " завершено с ошибками!", "  Папка: /to/",
-        "  Восстановлено файлов: 0", "  Код завершения архиватора: 11",
+       {"ОШИБКА! Восстановление копии " + copy + " завершено с ошибками!", "  Каталог: /to/",
+        "  Восстановлено файлов: 0", "  Код завершения архиватора: 11", "  Неверный пароль архива",
         "  Сообщение архиватора: [Incorrect password for a.txt]"}},
+      {{platform::ProcessEnd::Exited(1), false, 0, {}, true},
+       ArchiverAction::kTest,
+       {"ОШИБКА! Проверка копии " + copy + " нашла ошибки!", "  Код завершения архиватора: 1",
+        "  Файл копии не является архивом RAR"}},
       {{platform::ProcessEnd::Signaled(15), true, 3, {}},
        ArchiverAction::kExtract,
-       {"ВНИМАНИЕ! Восстановление копии " + copy + " прервано!", "  Папка: /to/",
+       {"ВНИМАНИЕ! Восстановление копии " + copy + " прервано!", "  Каталог: /to/",
         "  Восстановлено файлов: 3", "  Архиватор прерван сигналом 15"}},
       {{std::nullopt, false, 0, {}},
        ArchiverAction::kExtract,

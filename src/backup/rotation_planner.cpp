@@ -87,7 +87,7 @@ void PlanMonthlyCopy(ProgramState& state, int months, const std::string& file_na
 
 void AddScheduleRecord(ProgramState& state, CopyFolder from, CopyFolder to,
                        const std::string& file_name, const std::string& date) {
-  ScheduleRecord record{CodeText(from), CodeText(to), file_name, date};
+  ScheduleRecord record{CodeText(from), CodeText(to), file_name, date, state.context.RunDiskId};
   const std::string& from_text = SubPathOfCode(state.settings, record.DirFrom);
   const std::string& to_text = SubPathOfCode(state.settings, record.DirTo);
   if (!state.RenameGrid.Add(record)) return;

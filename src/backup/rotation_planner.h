@@ -38,7 +38,8 @@ void PlanRotation(ProgramState& state, int task_row, const std::string& file_nam
 // today's day of the month.
 void PlanMonthlyCopy(ProgramState& state, int months, const std::string& file_name);
 
-// AddScheduleRecord: appends the record (from, to, file_name, date) through ScheduleTable::Add
+// AddScheduleRecord: appends the record (from, to, file_name, date, the run's disk RunDiskId)
+// through ScheduleTable::Add
 // unless an equal one is planned (constant time), and then logs at level 0
 //   "Создано задание. dd.mm.yyyy перемещение файла F из каталога A в каталог B" (a move), or
 //   "Создано задание. dd.mm.yyyy удаление файла F из каталога A" (to = 0),

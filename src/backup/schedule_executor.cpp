@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "backup/disk_identity.h"
 #include "backup/newest_copy.h"
 #include "core/copy_folder.h"
 #include "core/path_part.h"
@@ -32,13 +33,22 @@ bool IsDue(const std::string& date, const std::string& today) {
 // What became of a due record.
 enum class Carried {
   kDone,       // tried, whatever the outcome: the record is removed
-  kKept,       // a move whose target folder cannot be made: kept for a later run
+  kKept,       // a move whose target folder cannot be made, or a copy whose disk is away:
+               // kept for a later run
   kPostponed,  // a deletion of a task's newest copy: kept, dated postponed_to
 };
 
 // Carries out one record and logs the outcome.
 Carried CarryOut(ProgramState& state, const ScheduleRecord& record, std::string_view today,
-                 std::string& postponed_to) {
+                 RootDisks& disks, std::string& postponed_to) {
+  switch (DiskOfCopy(state, record, today, disks)) {
+    case CopyDisk::kAway:
+      return Carried::kKept;
+    case CopyDisk::kGivenUp:
+      return Carried::kDone;
+    case CopyDisk::kHere:
+      break;
+  }
   platform::System& system = state.system;
   const ProgramSettings& settings = state.settings;
   const std::string task_folder = ScheduleTaskFolder(record.FileName) + platform::kPathSeparator;
@@ -53,7 +63,8 @@ Carried CarryOut(ProgramState& state, const ScheduleRecord& record, std::string_
   const std::string source = *root + tail;
 
   if (ParseCopyFolder(record.DirTo) == CopyFolder::kDelete) {
-    if (std::optional<std::string> date = PostponedDeletionDate(state, record, source, today)) {
+    if (std::optional<std::string> date =
+            PostponedDeletionDate(state, record, *root, source, today)) {
       postponed_to = std::move(*date);
       return Carried::kPostponed;
     }
@@ -188,12 +199,13 @@ void ExecuteSchedules(ProgramState& state, ScheduleRunMemory& memory) {
     return left;
   };
 
+  RootDisks disks(state);
   // Postponed deletions: the rows (in copy) and their new dates.
   std::vector<std::pair<uint32_t, std::string>> postponed;
   // Carries out the row of that position; false when it is kept.
   auto carry_out = [&](size_t position) {
     std::string postponed_to;
-    const Carried carried = CarryOut(state, at(position), today, postponed_to);
+    const Carried carried = CarryOut(state, at(position), today, disks, postponed_to);
     if (carried == Carried::kDone) return true;
     due[order[position]] = false;
     if (carried == Carried::kKept) memory.Stick(at(position));

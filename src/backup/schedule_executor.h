@@ -59,7 +59,12 @@ class ScheduleRunMemory {
 // is passed over and stays in the table (the loader has logged it). When a move's target folder
 // is missing and cannot be created, the level-1 line "ОШИБКА! Не могу создать директорию: " +
 // target folder is logged and the record is kept for a later run: it is passed over for the rest
-// of the run (memory), and the other records are carried out as usual. A due deletion of the newest
+// of the run (memory), and the other records are carried out as usual. A due record whose disk is
+// not in place (DiskOfCopy, backup/disk_identity.h: a disk of a rotating pair taken away) is kept
+// in the same way, with its one level-0 line per run, and carried out as an overdue record once
+// its disk is back; one whose disk has not been back for a year is logged and removed like a
+// record tried. A record of no disk, or of a disk in place, is carried out as ever: its missing
+// copy is an error. A due deletion of the newest
 // copy of a task still in the task list (PostponedDeletionDate, backup/newest_copy.h) is not
 // carried out: the record is kept in the same way and, at the end of the call, dated the day after
 // today, and the table is sorted again. Nothing is thrown.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/disk_id.h"
 #include "core/path_part.h"
 #include "platform/error.h"
 #include "support/faulty_system.h"
@@ -29,7 +32,7 @@ std::string Describe(const std::vector<ScheduleRecord>& rows) {
   std::ostringstream out;
   for (const ScheduleRecord& r : rows) {
     out << "  {\"" << r.DirFrom << "\", \"" << r.DirTo << "\", \"" << r.FileName << "\", \""
-        << r.Date << "\"}\n";
+        << r.Date << "\", " << r.Disk << "}\n";
   }
   return out.str();
 }
@@ -47,6 +50,8 @@ struct Scenario {
   // planned[i]: the records added before call i; one call per element.
   std::vector<std::vector<ScheduleRecord>> planned = {{}};
   std::vector<std::string> tasks;  // the task list: whose newest copies are kept
+  // The disk identity files of the roots: root (without separator) -> the file's text.
+  std::map<std::string, std::string> identities;
 };
 
 struct Outcome {
@@ -62,6 +67,9 @@ Outcome RunScenario(const Scenario& scenario, Execute execute) {
   testing::MemSystem system;
   for (const std::string& folder : scenario.folders) system.AddFolder(folder);
   for (const std::string& file : scenario.files) system.AddFile(file);
+  for (const auto& [root, text] : scenario.identities) {
+    system.AddFile(root + platform::kPathSeparator + ".rezerv-disk", text);
+  }
   system.KeepJournal();
   ProgramState state(system);
   state.settings.BackupPath = Native("/main/");
@@ -172,6 +180,27 @@ Scenario RandomScenario(std::mt19937& random, int max_rows, size_t max_calls = 1
   for (const std::string& task : tasks) {
     if (!task.empty() && chance(0.6)) s.tasks.push_back(task);
   }
+  // The disks: most records carry none or that of the main root; others are of the reserve
+  // root's disk or of one away. Drawn apart, so that the draws above stay as they were.
+  std::mt19937 disks(static_cast<unsigned>(random()));
+  const uint64_t kMainDisk = 0xa1, kReserveDisk = 0xb2, kAwayDisk = 0xc3;
+  auto disk = [&disks] {
+    const uint64_t choices[] = {0, 0, kMainDisk, kMainDisk, kReserveDisk, kAwayDisk};
+    return choices[std::uniform_int_distribution<size_t>(0, std::size(choices) - 1)(disks)];
+  };
+  for (ScheduleRecord& row : s.rows) row.Disk = disk();
+  for (std::vector<ScheduleRecord>& planned : s.planned) {
+    for (ScheduleRecord& row : planned) row.Disk = disk();
+  }
+  const int main_identity = std::uniform_int_distribution<int>(0, 9)(disks);
+  if (main_identity < 7) {
+    s.identities[Native("/main")] = "Id=" + DiskIdText(main_identity < 6 ? kMainDisk : kAwayDisk);
+  } else if (main_identity == 7) {
+    s.identities[Native("/main")] = "Id=damaged";
+  }
+  if (std::bernoulli_distribution(0.6)(disks)) {
+    s.identities[Native("/reserve")] = "Id=" + DiskIdText(kReserveDisk);
+  }
   s.presorted = chance(0.3);
   // Half the runs have one call; the others are runs over up to max_calls tasks, each planning up
   // to three records (now and then one already planned, or one due today) before its call.
@@ -227,6 +256,7 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
   std::mt19937 random(20240304);
   int with_kept = 0, with_several_handled = 0, with_nothing_due = 0;
   int with_refused_beside_handled = 0, with_postponed = 0, runs_over_many_tasks = 0;
+  int with_away_beside_handled = 0, with_given_up = 0;
   for (int n = 0; n < 3000; ++n) {
     // Mostly small tables; now and then a larger one with long blocks of equal keys.
     Scenario scenario = RandomScenario(random, n % 20 == 0 ? 40 : 12);
@@ -253,13 +283,23 @@ TEST(ScheduleExecutorTest, MatchesTheRowByRowAlgorithmOnRandomTables) {
     with_postponed += std::any_of(expected.log.begin(), expected.log.end(), [](auto& l) {
       return l.find("ВНИМАНИЕ! Удаление файла ") != std::string::npos;
     });
+    with_away_beside_handled +=
+        handled >= 1 && std::any_of(expected.log.begin(), expected.log.end(), [](auto& l) {
+          return l.find("копия на другом диске") != std::string::npos;
+        });
+    with_given_up += std::any_of(expected.log.begin(), expected.log.end(), [](auto& l) {
+      return l.find("не подключался больше года") != std::string::npos;
+    });
     with_several_handled += handled >= 2;
     runs_over_many_tasks += scenario.planned.size() >= 5;
     with_nothing_due += handled == 0 && !expected.error;
   }
   // The cases reach every outcome: records kept for a folder error, several records in one call,
-  // nothing due, refused records passed over among those carried out, deletions postponed.
+  // nothing due, refused records passed over among those carried out, deletions postponed,
+  // records of a disk away kept among those carried out, and ones given up after a year.
   EXPECT_GT(with_kept, 100);
+  EXPECT_GT(with_away_beside_handled, 300);
+  EXPECT_GT(with_given_up, 100);
   EXPECT_GT(with_postponed, 20);
   EXPECT_GT(with_refused_beside_handled, 300);
   EXPECT_GT(with_several_handled, 1000);
@@ -574,6 +614,70 @@ TEST_F(ScheduleExecutorFilesTest, MissingCopyFolderKeepsTheRecordAndGoesOn) {
   EXPECT_EQ(state.RenameGrid.Records(),
             (std::vector<ScheduleRecord>{{"4", "5", "20230304_Docs.rar", "20240303"},
                                          {"1", "0", "20240301_Docs.rar", "20240401"}}));
+}
+
+}  // namespace
+}  // namespace rezerv
+
+namespace rezerv {
+namespace {
+
+// Two disks take turns at the main root. The records of the disk away wait, untouched, even where
+// the disk in place holds a file of the same name; those of the disk in place, or of no disk,
+// are carried out as ever (a missing copy an error); a record whose disk has been away a year is
+// given up. When the disk is back its waiting records are carried out as overdue ones.
+TEST_F(ScheduleExecutorFilesTest, ARecordOfADiskAwayWaitsForItsDisk) {
+  const uint64_t disk_a = 0xa, disk_b = 0xb;
+  const std::string identity = main_root + ".rezerv-disk";
+  const std::string daily = main_root + Native("Daily/Docs/");
+  const std::string weekly = main_root + Native("Weekly/Docs/");
+  // Disk B in place, with a copy of its own under the name of A's copy of the 26th.
+  system.AddFile(identity, "Id=" + DiskIdText(disk_b) + "\n");
+  system.AddFile(daily + "20240226_Docs.rar", "B's copy");
+  const std::vector<ScheduleRecord> waiting = {
+      {"1", "3", "20240226_Docs.rar", "20240304", disk_a},  // the weekly move, due today
+      {"1", "0", "20240225_Docs.rar", "20240303", disk_a},  // the daily deletion, overdue
+  };
+  state.RenameGrid.Assign({waiting[0],
+                           waiting[1],
+                           {"1", "0", "20240227_Docs.rar", "20240304", disk_b},  // missing on B
+                           {"1", "0", "20240228_Docs.rar", "20240304", 0},       // of no disk
+                           {"1", "0", "20230101_Docs.rar", "20230304", disk_a}});
+
+  ExecuteSchedules(state, run);
+  // The run's later calls pass the waiting records over without a word.
+  const std::vector<std::string> first_call = LogTexts();
+  ExecuteSchedules(state, run);
+  EXPECT_EQ(LogTexts(), first_call);
+
+  EXPECT_EQ(ReadFile(daily + "20240226_Docs.rar"), "B's copy");
+  EXPECT_FALSE(Exists(weekly + "20240226_Docs.rar"));
+  EXPECT_THAT(LogTexts(),
+              ::testing::UnorderedElementsAre(
+                  "Файл 20240226_Docs.rar не обработан: копия на другом диске (000000000000000a).",
+                  "Файл 20240225_Docs.rar не обработан: копия на другом диске (000000000000000a).",
+                  "Выполняем задачу по удалению файла: " + daily + "20240227_Docs.rar",
+                  "ОШИБКА! Не удаление Файла " + daily + "20240227_Docs.rar НЕ выполнено!!!",
+                  "Выполняем задачу по удалению файла: " + daily + "20240228_Docs.rar",
+                  "ОШИБКА! Не удаление Файла " + daily + "20240228_Docs.rar НЕ выполнено!!!",
+                  "ВНИМАНИЕ! Диск 000000000000000a с копией 20230101_Docs.rar не подключался "
+                  "больше года: запланированная операция снята."));
+  EXPECT_THAT(state.RenameGrid.Records(), ::testing::UnorderedElementsAreArray(waiting));
+
+  // The next day disk A is back, with its copies: both records are carried out, the move first.
+  system.SetNow({2024, 3, 5, 10, 0, 0});
+  system.AddFile(identity, "Id=" + DiskIdText(disk_a) + "\nName=Понедельник\n");
+  system.AddFile(daily + "20240226_Docs.rar", "A's copy");
+  system.AddFile(daily + "20240225_Docs.rar", "A's older copy");
+  system.AddFile(daily + "20240305_Docs.rar", "A's newest copy");
+  state.log.MemoLog.clear();
+  ScheduleRunMemory next_run;
+  ExecuteSchedules(state, next_run);
+  EXPECT_EQ(ReadFile(weekly + "20240226_Docs.rar"), "A's copy");
+  EXPECT_FALSE(Exists(daily + "20240226_Docs.rar"));
+  EXPECT_FALSE(Exists(daily + "20240225_Docs.rar"));
+  EXPECT_TRUE(state.RenameGrid.IsEmpty());
+  EXPECT_THAT(LogTexts(), ::testing::Each(::testing::Not(::testing::HasSubstr("ОШИБКА!"))));
 }
 
 }  // namespace

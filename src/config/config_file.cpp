@@ -17,6 +17,7 @@
 #include "config/password_vault.h"
 #include "config/settings_input.h"
 #include "core/conversion.h"
+#include "core/disk_id.h"
 #include "core/path_part.h"
 #include "core/source_folders.h"
 #include "platform/error.h"
@@ -83,6 +84,9 @@ static_assert(CoversEveryColumn());
 
 constexpr std::array<std::string_view, kScheduleColumnCount> kScheduleKeys = {"DirFrom", "DirTo",
                                                                               "FileName", "Date"};
+// After the four keys, only for a record whose copy's disk is known: a reader that knows the four
+// alone passes it over.
+constexpr std::string_view kScheduleDiskKey = "Disk";
 
 std::string Numbered(std::string_view prefix, int64_t n) {
   return std::string(prefix) + std::to_string(n);
@@ -248,6 +252,8 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
     {"VerifyArchives", &S::VerifyArchives, Form::kCheckedFlag},
     {"StoredTypes", &S::StoredTypes, Form::kMaskList},
+    {"RecheckMinutes", &S::RecheckMinutes, Form::kLenientRange, 0, 1440},
+    {"RecoveryPercent", &S::RecoveryPercent, Form::kLenientRange, 0, 10},
 };
 
 // The keys read before the others, in this order; the rest follow in the order of the table.
@@ -458,11 +464,14 @@ void ReadTasks(ProgramState& state, const std::vector<const IniDocument::Section
 struct SchedulePlaces {
   std::array<uint32_t, kScheduleColumnCount> at{};
   std::array<uint32_t, kScheduleColumnCount> size{};
+  uint64_t disk = 0;  // the Disk key's identity, read at once (0: none)
 };
 
-// The places of the values of every row's section (none for a row without a section).
+// The places of the values of every row's section (none for a row without a section), and the
+// disk of each; a Disk value that is no identity is named, and the record has none.
 std::vector<SchedulePlaces> FindSchedulePlaces(
-    const IniDocument& ini, const std::vector<const IniDocument::Section*>& sections) {
+    ProgramState& state, const IniDocument& ini,
+    const std::vector<const IniDocument::Section*>& sections) {
   std::vector<SchedulePlaces> places(sections.size());
   const char* const text = ini.Text().data();
   for (size_t r = 0; r < places.size(); ++r) {
@@ -471,6 +480,16 @@ std::vector<SchedulePlaces> FindSchedulePlaces(
       const std::string_view value = sections[r]->Value(kScheduleKeys[column]);
       places[r].at[column] = value.empty() ? 0 : static_cast<uint32_t>(value.data() - text);
       places[r].size[column] = static_cast<uint32_t>(value.size());
+    }
+    if (const std::string_view disk = sections[r]->Value(kScheduleDiskKey); !disk.empty()) {
+      if (const std::optional<uint64_t> id = ParseDiskId(disk)) {
+        places[r].disk = *id;
+      } else {
+        state.WriteStartupLog("ВНИМАНИЕ! [" +
+                              Numbered(kSchedulePrefix, static_cast<int64_t>(r) + 1) + "] " +
+                              std::string(kScheduleDiskKey) + "=" + std::string(disk) +
+                              ": не метка диска; операция будет выполнена без учета диска.");
+      }
     }
   }
   return places;
@@ -505,6 +524,7 @@ void ReadSchedules(ProgramState& state, std::string_view text,
       rows[r].Field(column) =
           std::string(text.substr(places[r].at[column], places[r].size[column]));
     }
+    rows[r].Disk = places[r].disk;
   }
   state.RenameGrid.Assign(std::move(rows));
   // A record whose file would lie outside the copy folders is never carried out; it stays, and
@@ -616,6 +636,7 @@ void WriteSchedules(IniWriter& out, const ScheduleTable& table) {
     for (int column = 0; column < kScheduleColumnCount; ++column) {
       out.Key(kScheduleKeys[column], record.Field(column));
     }
+    if (record.Disk != 0) out.Key(kScheduleDiskKey, DiskIdText(record.Disk));
   }
 }
 
@@ -672,7 +693,7 @@ void ReadConfiguration(ProgramState& state) {
   if (has_schedules) {
     // The records are made after the document is let go: a file of a million records then
     // holds the records and a copy of their values, not the text and its index beside them.
-    std::vector<SchedulePlaces> places = FindSchedulePlaces(ini, schedules.rows);
+    std::vector<SchedulePlaces> places = FindSchedulePlaces(state, ini, schedules.rows);
     std::vector<const IniDocument::Section*>().swap(schedules.rows);
     ini.ReleaseIndex();
     const std::string values = CopyScheduleValues(ini.Text(), places);

@@ -558,6 +558,32 @@ TEST_F(ConfigFileTest, RefusedScheduleRecordsAreNamedAndKept) {
   EXPECT_NE(saved.find("[Schedule4]\r\nDirFrom=9\r\n"), std::string::npos);
 }
 
+// The disk of a record's copy is a key after the four, written only when known: a file without
+// it reads and saves as before, and a value that is no identity is named and left out.
+TEST_F(ConfigFileTest, TheDiskOfARecordFollowsItsFourKeys) {
+  WriteConfig(Settings({{"NumberOfSchedules", "3"}}) +
+              "[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+              "disk=00000000000000AB\r\n"
+              "[Schedule2]\r\nDirFrom=1\r\nDirTo=3\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+              "[Schedule3]\r\nDirFrom=1\r\nDirTo=4\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n"
+              "Disk=AB\r\n");
+  auto state = Load();
+  EXPECT_EQ(state->RenameGrid.Record(0).Disk, 0xabu);
+  EXPECT_EQ(state->RenameGrid.Record(1).Disk, 0u);
+  EXPECT_EQ(state->RenameGrid.Record(2).Disk, 0u);
+  EXPECT_THAT(Messages(*state),
+              ::testing::Contains("ВНИМАНИЕ! [Schedule3] Disk=AB: не метка диска; операция будет "
+                                  "выполнена без учета диска."));
+  SaveConfiguration(*state);
+  const std::string saved = SavedText();
+  EXPECT_NE(saved.find("[Schedule1]\r\nDirFrom=1\r\nDirTo=0\r\nFileName=20240304_A.rar\r\n"
+                       "Date=20240311\r\nDisk=00000000000000ab\r\n[Schedule2]\r\nDirFrom=1\r\n"
+                       "DirTo=3\r\nFileName=20240304_A.rar\r\nDate=20240311\r\n[Schedule3]\r\n"),
+            std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("Disk=AB"), std::string::npos);
+}
+
 TEST_F(ConfigFileTest, TaskValuesQuotesAndTheLongDirectory) {
   const std::string long_folder(3000, 'd');
   WriteConfig(Settings({{"NumberOfTasks", "3"}}) +
@@ -661,6 +687,8 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
       "VerifyArchives=1\r\nStoredTypes=*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab\r\n"
+      "RecheckMinutes=10\r\n"
+      "RecoveryPercent=0\r\n"
       "[Task1]\r\nTaskName=Документы\r\nDirectory=\"/home/Документы\" \"/srv/b\"\r\n"
       "Exceptions=tmp; \r\nDaily=0\r\nWeekly=0\r\nWeeklyDay_Monday=0\r\nWeeklyDay_Tuesday=0\r\n"
       "WeeklyDay_Wednesday=0\r\nWeeklyDay_Thursday=0\r\nWeeklyDay_Friday=0\r\n"
@@ -716,6 +744,8 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPCAFile = "/etc/ca.pem";
   changed.VerifyArchives = false;
   changed.StoredTypes = "*.vhd";
+  changed.RecheckMinutes = 0;
+  changed.RecoveryPercent = 5;
 
   const ProgramSettings defaults;
   ProgramSettings copy;

@@ -148,7 +148,8 @@ StringTable MergeTasks(const StringTable& read, const StringTable& disk,
 struct RecordHash {
   size_t operator()(const ScheduleRecord& r) const {
     std::hash<std::string> h;
-    return h(r.DirFrom) ^ (h(r.DirTo) << 1) ^ (h(r.FileName) << 2) ^ (h(r.Date) << 3);
+    return h(r.DirFrom) ^ (h(r.DirTo) << 1) ^ (h(r.FileName) << 2) ^ (h(r.Date) << 3) ^
+           std::hash<uint64_t>()(r.Disk);
   }
 };
 using RecordCounts = std::unordered_map<ScheduleRecord, int, RecordHash>;

@@ -26,6 +26,8 @@ SettingsInput Valid() {
   in.fields["DiskQuota"] = "4294967295";
   in.fields["LogFileRowCount"] = "9999";
   in.fields["StoredTypes"] = "*.rar;*.zip";
+  in.fields["RecheckMinutes"] = "1440";
+  in.fields["RecoveryPercent"] = "10";
   in.fields["SMTPServer"] = "mail.example.org";
   in.fields["SMTPPort"] = "65535";
   in.fields["SMTPSecurity"] = "0";
@@ -103,6 +105,16 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
       {"stored types longer than a value is read",
        [](auto& in) { in.fields["StoredTypes"] = std::string(2048, '*'); }, "StoredTypes",
        "ОШИБКА! Поле \"Хранить без сжатия\" длиннее 2047 символов!"},
+      {"re-test budget beyond a day", [](auto& in) { in.fields["RecheckMinutes"] = "1441"; },
+       "RecheckMinutes",
+       "ОШИБКА! Поле \"Повторная проверка старых копий, минут за запуск (0 - нет)\" должно "
+       "содержать целое число от 0 до 1440!"},
+      {"recovery record too large", [](auto& in) { in.fields["RecoveryPercent"] = "11"; },
+       "RecoveryPercent",
+       "ОШИБКА! Поле \"Информация для восстановления в архиве, % (0 - нет)\" должно содержать "
+       "целое число от 0 до 10!"},
+      {"recovery record empty", [](auto& in) { in.fields["RecoveryPercent"] = ""; },
+       "RecoveryPercent", ""},
       {"port 0", [](auto& in) { in.fields["SMTPPort"] = "0"; }, "SMTPPort",
        "ОШИБКА! Поле \"Порт\" должно содержать целое число от 1 до 65535!"},
       {"port too large", [](auto& in) { in.fields["SMTPPort"] = "65536"; }, "SMTPPort", ""},
@@ -173,6 +185,8 @@ TEST(SettingsInput, AcceptsTheLimitsAndWhatTheRunCanUse) {
       [](auto& in) {
         in.fields["DiskQuota"] = "0";
         in.fields["LogFileRowCount"] = "0";
+        in.fields["RecheckMinutes"] = "0";
+        in.fields["RecoveryPercent"] = "0";
         in.fields["SMTPPort"] = "1";
       },
       [](auto& in) {
@@ -234,6 +248,8 @@ TEST(SettingsInput, AppliedSettingsEndPathsWithTheSeparatorAndKeepTheCounts) {
   EXPECT_EQ(s.PeriodicalyPath, Native("Periodicaly/"));
   EXPECT_EQ(s.DiskQuota, 4294967295u);
   EXPECT_EQ(s.LogFileRowCount, 9999);
+  EXPECT_EQ(s.RecheckMinutes, 1440);
+  EXPECT_EQ(s.RecoveryPercent, 10);
   EXPECT_EQ(s.SMTPPort, 65535);
   EXPECT_EQ(s.MailTo, "a@example.org; b@example.org");
   EXPECT_EQ(s.ReportType, 1);

@@ -27,13 +27,18 @@ void TrimLogLines(std::vector<std::string>& lines, int32_t row_count) {
   }
 }
 
+void EventLog::Record(std::vector<std::string>& lines, std::string line) {
+  if (mirror_) system_.WriteStandardError(line + "\n");
+  lines.push_back(std::move(line));
+}
+
 void EventLog::Write(int32_t report_type, int level, std::string_view text) {
   if (report_type != 0 && level != report_type) return;
-  MemoLog.push_back(FormatLogLine(system_.Now(), text));
+  Record(MemoLog, FormatLogLine(system_.Now(), text));
 }
 
 void EventLog::WriteStartup(std::string_view text) {
-  MemoTmp.push_back(FormatLogLine(system_.Now(), text));
+  Record(MemoTmp, FormatLogLine(system_.Now(), text));
 }
 
 void EventLog::StartBlock() {

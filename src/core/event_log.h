@@ -37,6 +37,11 @@ class EventLog {
   // WriteStartupLog: appends a line to MemoTmp, unfiltered.
   void WriteStartup(std::string_view text);
 
+  // From now on every line that Write or WriteStartup records is also written to standard
+  // error as it is recorded (System::WriteStandardError, UTF-8, a line end after it), so that the
+  // journal of a service shows a batch run as it goes and a run that hangs is seen.
+  void MirrorToStandardError() { mirror_ = true; }
+
   // Empties both lists and records the opening line.
   void StartBlock();
   // MemoLog takes the lines of the file (when it exists, in the encoding it is found in), then
@@ -51,7 +56,11 @@ class EventLog {
 
  private:
   platform::System& system_;
+  // Records a line in lines, and on standard error when mirrored.
+  void Record(std::vector<std::string>& lines, std::string line);
+
   platform::TextEncoding encoding_ = platform::TextEncoding::kWindows1251;
+  bool mirror_ = false;
 };
 
 }  // namespace rezerv

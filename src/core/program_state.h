@@ -34,6 +34,10 @@ struct RunContext {
   // The passwords the configuration file held sealed and that were opened, each with the stored
   // form it was read in: a password that is not changed is saved again in that form.
   std::map<std::string, std::string> PasswordsReadSealed;
+  // The disk of the root the last run archived to (backup/disk_identity.h): its identity, which
+  // the records it plans carry, and its name for the report; 0 and empty when it has none.
+  uint64_t RunDiskId = 0;
+  std::string RunDiskName;
 
   std::string ConfigFilePath() const { return ProgramDir + ConfigFileName; }
   std::string LogFilePath() const { return ProgramDir + LogFileName; }
@@ -82,6 +86,8 @@ struct ProgramSettings {
   std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
   bool VerifyArchives = true;     // every new archive is tested by the archiver (rar t)
   std::string StoredTypes = std::string(kClassicStoredTypes);  // stored, not compressed
+  int32_t RecheckMinutes = 10;  // a batch run re-tests older copies this long; 0: never
+  int32_t RecoveryPercent = 0;  // recovery record of new archives, % of their size; 0: none
 };
 
 class ProgramState {

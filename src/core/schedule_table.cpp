@@ -49,6 +49,7 @@ uint64_t ScheduleTable::Hash(const ScheduleRecord& r) {
     for (char c : *field) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     hash = (hash ^ 0x1F) * 1099511628211ULL;
   }
+  hash = (hash ^ r.Disk) * 1099511628211ULL;
   return hash ^ (hash >> 29);
 }
 

@@ -27,6 +27,9 @@ struct ScheduleRecord {
   std::string DirTo;     // "0" delete, "1".."5" move into that copy folder
   std::string FileName;  // "yyyymmdd_" + task name + ".rar"
   std::string Date;      // due day, "yyyymmdd"
+  // The identity of the disk the copy was made on (core/disk_id.h), 0 when not known. Kept
+  // beside the four columns, as a number, so that a record holds no more text for it.
+  uint64_t Disk = 0;
 
   const std::string& Field(int column) const;
   std::string& Field(int column);

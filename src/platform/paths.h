@@ -18,6 +18,11 @@ inline constexpr bool kCaseSensitiveNames = false;
 // Whether the archiver's error log is named to it by its full path. rar.exe puts a bare name into
 // its working directory, the program folder.
 inline constexpr bool kArchiverLogByFullPath = false;
+// Whether the archiver gets a password on its standard input ("-p" alone) rather than in its
+// command line. Other users cannot read a Windows process's command line.
+inline constexpr bool kPasswordOnStandardInput = false;
+// Whether the archiver stores each file's owner and group (-ow).
+inline constexpr bool kArchiverStoresOwners = false;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::string_view kArchiverName = "rar";
@@ -25,6 +30,9 @@ inline constexpr bool kCaseSensitiveNames = true;
 // The Linux rar puts a bare -ilog name into $HOME (into /etc without HOME), not into its
 // working directory.
 inline constexpr bool kArchiverLogByFullPath = true;
+// Every local user can read a process's command line (/proc/<pid>/cmdline).
+inline constexpr bool kPasswordOnStandardInput = true;
+inline constexpr bool kArchiverStoresOwners = true;
 #endif
 
 // The longest file name (one part of a path) that the file systems take: 255 bytes of UTF-8 on

@@ -1,4 +1,5 @@
-// The POSIX system. Every call of the operating system that the program makes is in this file.
+// The POSIX system. Every call of the operating system that the program makes is in this file,
+// but for the walks below a folder that follow no link (posix_beneath.cpp).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,11 +10,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "platform/posix_beneath.h"
 #include "platform/system.h"
 
 extern char** environ;
@@ -47,6 +51,53 @@ Status ReasonOf(int error) { return Status::Error(SystemErrorText(error)); }
 
 // Success when ok, otherwise failure with the text of the current errno.
 Status ErrnoStatus(bool ok) { return ok ? Status::OK() : ReasonOf(errno); }
+
+// What the stop signals' handlers share with the thread that waits for a child: lock-free
+// atomics, the only state a signal handler may touch. One set per process, as the handlers are.
+std::atomic<int> g_stop_signal{0};    // the first stop signal; 0 while none came
+std::atomic<pid_t> g_child_group{0};  // the group of the child RunProcess waits for; 0: none
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+
+// Ends the group of the running child: SIGTERM now, SIGKILL after the grace (the SIGALRM
+// handler), for an archiver that waits on a read which its SIGTERM handler cannot cut short.
+// Async-signal-safe.
+void EndChildGroup() {
+  const pid_t group = g_child_group.load();
+  if (group <= 0) return;
+  ::kill(-group, SIGTERM);
+  ::alarm(static_cast<unsigned>(System::kStopGrace.count()));
+}
+
+void OnGraceOver(int) {
+  const int saved = errno;
+  const pid_t group = g_child_group.load();
+  if (group > 0) ::kill(-group, SIGKILL);
+  errno = saved;
+}
+
+// The first stop signal is kept and ends the child; a second one ends the child and the process
+// at once, by the signal's own default action.
+void OnStopSignal(int signal) {
+  const int saved = errno;
+  int none = 0;
+  if (g_stop_signal.compare_exchange_strong(none, signal)) {
+    EndChildGroup();
+  } else {
+    const pid_t group = g_child_group.load();
+    if (group > 0) ::kill(-group, SIGKILL);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);  // delivered as the handler returns
+  }
+  errno = saved;
+}
+
+void CatchSignal(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  ::sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal, &action, nullptr);
+}
 
 // One folder level with the given permission bits.
 Status MakeDirectory(const std::string& path, mode_t mode) {
@@ -426,6 +477,38 @@ class PosixSystem final : public System {
     return FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   }
 
+  std::optional<EntryStatus> StatusBeneath(const PathBeneath& place) override {
+    return posix::StatusBeneath(place);
+  }
+  std::vector<DirEntry> ListBeneath(const PathBeneath& place) override {
+    return posix::ListBeneath(place);
+  }
+  FolderMade CreateFolderBeneath(const PathBeneath& place, unsigned mode) override {
+    return posix::CreateFolderBeneath(place, mode);
+  }
+  Status MoveBeneath(const PathBeneath& from, const PathBeneath& to, bool replace) override {
+    return posix::MoveBeneath(from, to, replace);
+  }
+  Status SetOwnerBeneath(const PathBeneath& place, uint32_t user, uint32_t group) override {
+    return posix::SetOwnerBeneath(place, user, group);
+  }
+  Status SetModeBeneath(const PathBeneath& place, unsigned mode) override {
+    return posix::SetModeBeneath(place, mode);
+  }
+  Status RemoveTreeBeneath(const PathBeneath& place) override {
+    return posix::RemoveTreeBeneath(place);
+  }
+  Status SetCurrentDirectoryBeneath(const PathBeneath& place) override {
+    return posix::SetCurrentDirectoryBeneath(place);
+  }
+  std::optional<uint32_t> UserIdOf(const std::string& name) override {
+    return posix::UserIdOf(name);
+  }
+  std::optional<uint32_t> GroupIdOf(const std::string& name) override {
+    return posix::GroupIdOf(name);
+  }
+  bool MayGiveOwners() override { return posix::MayGiveOwners(); }
+
   std::optional<std::string> ReadFile(const std::string& path) override {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -562,9 +645,52 @@ class PosixSystem final : public System {
 
   ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<EnvironmentVariable>& environment) override {
+    return RunInGroup(program, args, environment, -1);
+  }
+
+  ProcessRun RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<EnvironmentVariable>& environment,
+                                 const std::string& standard_input) override {
+    if (standard_input.size() > kMostStandardInput) return {std::nullopt, ReasonOf(E2BIG)};
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {std::nullopt, ErrnoStatus(false)};
+    Fd read_end(ends[0]);
+    {
+      Fd write_end(ends[1]);
+      if (!WriteAll(write_end.get(), standard_input)) return {std::nullopt, ErrnoStatus(false)};
+    }
+    return RunInGroup(program, args, environment, read_end.get());
+  }
+
+  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<EnvironmentVariable>& environment,
+                                             const std::string& output_file) override {
     pid_t pid = 0;
-    const int spawned = Spawn(program, args, environment, {}, &pid);
+    if (Spawn(program, args, environment, output_file, {}, &pid) != 0) return nullptr;
+    return std::make_unique<PosixChildProcess>(pid);
+  }
+
+ private:
+  // The child of RunProcess, leading a process group of its own that a stop request ends; its
+  // standard input is input when that is a descriptor (not -1). The group is known to the
+  // signal handlers from its start until it has ended, and forgotten before the child is reaped,
+  // so that no signal can reach a later process that got its number.
+  ProcessRun RunInGroup(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment, int input) {
+    if (const std::optional<std::string> stop = StopRequest()) {
+      return {std::nullopt, Status::Error("запуск отменен: получен сигнал " + *stop)};
+    }
+    pid_t pid = 0;
+    const int spawned = Spawn(program, args, environment, {}, ChildSetup{true, input}, &pid);
     if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
+    g_child_group.store(pid);
+    if (g_stop_signal.load() != 0) EndChildGroup();  // the signal came while it was started
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    g_child_group.store(0);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
       if (errno != EINTR) return {std::nullopt, Status::Error(ErrnoText())};
@@ -573,22 +699,18 @@ class PosixSystem final : public System {
     return {ProcessEnd::Exited(WEXITSTATUS(status))};
   }
 
-  std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
-                                             const std::vector<std::string>& args,
-                                             const std::vector<EnvironmentVariable>& environment,
-                                             const std::string& output_file) override {
-    pid_t pid = 0;
-    if (Spawn(program, args, environment, output_file, &pid) != 0) return nullptr;
-    return std::make_unique<PosixChildProcess>(pid);
-  }
+  // How a child starts besides its arguments and environment.
+  struct ChildSetup {
+    bool own_group = false;  // leads a new process group
+    int input = -1;          // its standard input when not -1, else the inherited one
+  };
 
- private:
   // Starts program with args and the inherited environment with the given variables set over
   // it; with an output file, its standard output and standard error go there. Returns 0 and the
   // child's id, or the system's error number.
   int Spawn(const std::string& program, const std::vector<std::string>& args,
             const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
-            pid_t* pid) {
+            ChildSetup setup, pid_t* pid) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -619,9 +741,15 @@ class PosixSystem final : public System {
     ::sigemptyset(&defaults);
     ::sigaddset(&defaults, SIGXFSZ);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGDEF;
+    if (setup.own_group) {
+      flags |= POSIX_SPAWN_SETPGROUP;
+      ::posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    ::posix_spawnattr_setflags(&attributes, flags);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
+    if (setup.input >= 0) ::posix_spawn_file_actions_adddup2(&actions, setup.input, STDIN_FILENO);
     if (output.get() >= 0) {
       ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
       ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDERR_FILENO);
@@ -641,6 +769,39 @@ class PosixSystem final : public System {
  public:
   LockAttempt LockFile(const std::string& path) override { return Lock(path, LOCK_NB); }
   LockAttempt WaitForLock(const std::string& path) override { return Lock(path, 0); }
+
+  // flock cannot wait with a time limit: the attempt is repeated every half second (a sleep that
+  // a stop signal cuts short) until the limit.
+  LockAttempt WaitForLockAtMost(const std::string& path, std::chrono::seconds limit) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      LockAttempt attempt = Lock(path, LOCK_NB);
+      if (!attempt.busy || StopRequest() || std::chrono::steady_clock::now() >= deadline) {
+        return attempt;
+      }
+      const struct timespec pause = {0, 500'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
+  void CatchStopRequests() override {
+    CatchSignal(SIGALRM, OnGraceOver);
+    CatchSignal(SIGTERM, OnStopSignal);
+    CatchSignal(SIGINT, OnStopSignal);
+  }
+
+  std::optional<std::string> StopRequest() override {
+    switch (const int signal = g_stop_signal.load()) {
+      case 0:
+        return std::nullopt;
+      case SIGTERM:
+        return "SIGTERM";
+      case SIGINT:
+        return "SIGINT";
+      default:
+        return std::to_string(signal);
+    }
+  }
 
  private:
   // flock on the file with the given extra flags (LOCK_NB: do not wait).

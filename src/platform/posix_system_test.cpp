@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -335,6 +337,58 @@ TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
 
 // The child's environment is this process's, with the given variables set over it: a variable
 // set anew appears once, with its new value; the others are inherited.
+// The standard input given is what the child reads, and then it ends; the argument vector does
+// not hold it. A text longer than the pipe takes at once is refused, the child not started.
+TEST_F(PosixSystemTest, RunProcessWithInputGivesTheChildThatInputAlone) {
+  const std::string out = dir_ / "out";
+  const platform::ProcessRun run = system_->RunProcessWithInput(
+      "/bin/sh", {"-c", "cat > \"$0\"; tr '\\0' ' ' < /proc/$$/cmdline >> \"$0\"", out}, {},
+      "тайна 42\n");
+  EXPECT_EQ(run.end, platform::ProcessEnd::Exited(0));
+  const std::string seen = ReadFile(out);
+  EXPECT_TRUE(seen.starts_with("тайна 42\n/bin/sh -c ")) << seen;
+  EXPECT_EQ(seen.find("тайна", 1), std::string::npos) << seen;
+  const platform::ProcessRun refused =
+      system_->RunProcessWithInput("/bin/sh", {"-c", "touch \"$0\"", dir_ / "started"}, {},
+                                   std::string(System::kMostStandardInput + 1, 'x'));
+  EXPECT_EQ(refused.end, std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "started"));
+}
+
+// Stop requests, each in a process of its own (a death test), as the handlers are the process's:
+// the first one ends the child's whole group, SIGKILL following SIGTERM for a child that ignores
+// it, keeps later children from starting and is told by StopRequest; a second one ends the
+// process by its signal.
+TEST(PosixStopRequestDeathTest, TheFirstEndsTheChildTheSecondTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto first_ends_the_child = [] {
+    std::unique_ptr<System> system = CreateSystem();
+    system->CatchStopRequests();
+    std::thread stop([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::kill(::getpid(), SIGTERM);
+    });
+    // The shell and its sleep both ignore SIGTERM: only SIGKILL to the group ends them.
+    const platform::ProcessRun run =
+        system->RunProcess("/bin/sh", {"-c", "trap '' TERM; sleep 60; exit 0"}, {});
+    stop.join();
+    const bool killed = run.end == platform::ProcessEnd::Signaled(SIGKILL);
+    const bool told = system->StopRequest() == "SIGTERM";
+    const bool refused = !system->RunProcess("/bin/true", {}, {}).end;
+    std::_Exit(killed && told && refused ? 0 : 1);
+  };
+  EXPECT_EXIT(first_ends_the_child(), ::testing::ExitedWithCode(0), "");
+  const auto second_ends_the_process = [] {
+    std::unique_ptr<System> system = CreateSystem();
+    system->CatchStopRequests();
+    ::raise(SIGINT);
+    if (system->StopRequest() != "SIGINT") std::_Exit(1);
+    ::raise(SIGTERM);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(second_ends_the_process(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
 TEST_F(PosixSystemTest, RunProcessSetsVariablesOverTheInheritedEnvironment) {
   const std::string out = dir_ / "env";
   ::setenv("REZERV_TEST_KEPT", "kept", 1);

@@ -17,6 +17,16 @@ void PrepareProcess();
 #ifdef _WIN32
 // The arguments of wmain, in UTF-8.
 std::vector<std::string> WideArguments(int argc, wchar_t** argv);
+
+// Whether the process runs on a desktop that a user sees: false in a service's window station,
+// where the Task Scheduler starts a task that runs whether a user is logged on or not. A window
+// opened there would wait for ever for a user who cannot see it.
+bool HasVisibleDesktop();
+
+// Lets go of a console that the system made for this process alone (a start from the Start
+// menu), so that the window has no empty console beside it. A console shared with the process
+// that started this one (a command prompt) is kept.
+void LeaveOwnConsole();
 #endif
 
 }  // namespace rezerv::platform

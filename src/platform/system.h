@@ -6,6 +6,7 @@
 // Paths are UTF-8 texts. Operations that can fail return a Status carrying the system's reason and
 // do not throw; the whole-file reads and writes throw rezerv::Error with a message naming the file.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,6 +75,39 @@ struct FileVersion {
   uint64_t size = 0;
   int64_t modified_ns = 0;  // nanoseconds since the epoch
   friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+// What a folder entry is, a symbolic link taken as itself and not followed.
+enum class EntryKind { kFile, kFolder, kLink, kOther };
+
+// The kind, permission bits, owner and size of one folder entry (lstat on POSIX).
+struct EntryStatus {
+  EntryKind kind = EntryKind::kOther;
+  unsigned mode = 0;   // the permission bits with setuid, setgid and sticky (07777)
+  uint32_t user = 0;   // the owner's user and group numbers (0 on Windows)
+  uint32_t group = 0;  //
+  uint64_t size = 0;
+  friend bool operator==(const EntryStatus&, const EntryStatus&) = default;
+};
+
+// A place below a folder, reached without following a symbolic link. The folder is opened by
+// its path (links in that path are followed, as the caller chose it), its last level not
+// followed, and must be the folder of folder_id: one renamed away and replaced meanwhile is
+// refused ("Stale file handle"). From there each name of relative is opened in turn without
+// following a symbolic link: a link anywhere below the folder fails ("Too many levels of
+// symbolic links", or "Not a directory") and is never walked through. relative holds names
+// separated by '/', none empty, "." or ".."; an empty relative is the folder itself.
+struct PathBeneath {
+  std::string folder;
+  FolderId folder_id;
+  std::string relative;
+  friend bool operator==(const PathBeneath&, const PathBeneath&) = default;
+};
+
+// The outcome of System::CreateFolderBeneath: the new folder's identity when status is ok.
+struct FolderMade {
+  Status status = Status::OK();
+  FolderId id;
 };
 
 // A child process started by System::StartProcess, for a caller that must not block while it
@@ -177,6 +211,43 @@ class System {
   // folders 0700 and files 0600, those of the child processes it starts included.
   virtual void MakeNewFilesPrivate() = 0;
 
+  // --- Below a folder, following no link (see PathBeneath) ------------------------------
+  // The entry at place itself (a link is not followed); std::nullopt when there is none or a
+  // level above it cannot be walked.
+  virtual std::optional<EntryStatus> StatusBeneath(const PathBeneath& place) = 0;
+  // The entries of the folder at place (the folder must not be a link); empty when it cannot be
+  // opened. DirEntry::is_directory is false for a link here: nothing is followed.
+  virtual std::vector<DirEntry> ListBeneath(const PathBeneath& place) = 0;
+  // Creates the last level of place (mode as the umask narrows it) and returns its identity,
+  // taken from the new folder opened without following a link and checked to belong to this
+  // process's user, so that a folder another user slipped in under that name is refused.
+  // Fails when the name exists, whatever it is.
+  virtual FolderMade CreateFolderBeneath(const PathBeneath& place, unsigned mode) = 0;
+  // Moves the entry at from (a file, a folder or a link, itself) to to, both on one file
+  // system. Without replace it never replaces anything (an atomic no-replace rename; where the
+  // file system has none, a check for the name and a plain rename). With replace, a file or a
+  // link standing at to is replaced by one atomic rename (a link itself, never its target); a
+  // folder there is never replaced ("Is a directory").
+  virtual Status MoveBeneath(const PathBeneath& from, const PathBeneath& to, bool replace) = 0;
+  // Gives the entry at place (a link itself) to the owner user and group.
+  virtual Status SetOwnerBeneath(const PathBeneath& place, uint32_t user, uint32_t group) = 0;
+  // Sets the permission bits (07777) of the entry at place; a link has none of its own and is
+  // left as it is (its target never touched).
+  virtual Status SetModeBeneath(const PathBeneath& place, unsigned mode) = 0;
+  // Removes the entry at place and, for a folder, everything in it; links are removed, never
+  // followed. An empty relative is refused.
+  virtual Status RemoveTreeBeneath(const PathBeneath& place) = 0;
+  // Makes the folder at place the working directory (the very folder checked, whatever is
+  // renamed afterwards), so that a child started then works in it.
+  virtual Status SetCurrentDirectoryBeneath(const PathBeneath& place) = 0;
+  // The user and group numbers of names from the user database; std::nullopt when it has none
+  // (always on Windows).
+  virtual std::optional<uint32_t> UserIdOf(const std::string& name) = 0;
+  virtual std::optional<uint32_t> GroupIdOf(const std::string& name) = 0;
+  // Whether this process may give files to other users (effective user 0 on POSIX; never on
+  // Windows, where the owners of restored files are the system's affair).
+  virtual bool MayGiveOwners() = 0;
+
   // --- Working directory, program, environment -------------------------------------------
   virtual std::string CurrentDirectory() = 0;  // with trailing separator
   virtual Status SetCurrentDirectory(const std::string& path) = 0;
@@ -209,8 +280,21 @@ class System {
   // lock this system holds at the start (LockFile), and no other file of the program's own: a
   // lock then lasts until this process and every child that inherited it have ended (so a
   // killed program's archiver still keeps out the next run).
+  // Children started by RunProcess (and RunProcessWithInput) each lead a process group of their
+  // own on POSIX, so that a stop request (CatchStopRequests) ends the child and whatever it
+  // started; once a stop request has come, no such child is started any more (the reason names
+  // the signal).
   virtual ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                                 const std::vector<EnvironmentVariable>& environment) = 0;
+  // As RunProcess, but the child's standard input is a pipe that holds standard_input and then
+  // ends, never the inherited one: a secret given there is not in the command line, which every
+  // local user can read on POSIX. The bytes are written before the child starts, so they must
+  // fit into the pipe at once (at most kMostStandardInput bytes; a longer text fails the start).
+  virtual ProcessRun RunProcessWithInput(const std::string& program,
+                                         const std::vector<std::string>& args,
+                                         const std::vector<EnvironmentVariable>& environment,
+                                         const std::string& standard_input) = 0;
+  static constexpr size_t kMostStandardInput = 4096;
 
   // Starts program as RunProcess does (the environment and the locks likewise) but returns at once:
   // the handle waits for the child or ends it. With an empty output_file the child inherits the
@@ -229,6 +313,22 @@ class System {
   virtual LockAttempt LockFile(const std::string& path) = 0;
   // Takes the lock as LockFile does, but waits for as long as another process holds it.
   virtual LockAttempt WaitForLock(const std::string& path) = 0;
+  // Takes the lock as LockFile does, waiting while another process holds it, but not longer than
+  // limit and not past a stop request (StopRequest): then the attempt is busy, without a lock.
+  virtual LockAttempt WaitForLockAtMost(const std::string& path, std::chrono::seconds limit) = 0;
+
+  // --- Stop requests -----------------------------------------------------------------------
+  // From now on a stop request (SIGTERM or SIGINT on POSIX; Ctrl+C, Ctrl+Break or the closing of
+  // the console on Windows) does not end the process at once. The first one ends the child that
+  // RunProcess waits for, with its whole process group (SIGTERM, then SIGKILL when it has not
+  // ended kStopGrace later; TerminateProcess on Windows), keeps every later RunProcess from
+  // starting one, and is kept for StopRequest, so that the program can close its files and end.
+  // A second stop request ends the process at once, as the signal would have.
+  virtual void CatchStopRequests() = 0;
+  // The first stop request since CatchStopRequests, by its signal's name ("SIGTERM", "SIGINT";
+  // the console event's on Windows); std::nullopt while none came.
+  virtual std::optional<std::string> StopRequest() = 0;
+  static constexpr std::chrono::seconds kStopGrace{5};
 
   // --- Clock and system log --------------------------------------------------------------
   virtual DateTime Now() = 0;  // local time
@@ -276,6 +376,32 @@ class SystemWrapper : public System {
     return target_.FolderIdentity(p);
   }
   std::optional<std::string> ReadFile(const std::string& p) override { return target_.ReadFile(p); }
+  std::optional<EntryStatus> StatusBeneath(const PathBeneath& p) override {
+    return target_.StatusBeneath(p);
+  }
+  std::vector<DirEntry> ListBeneath(const PathBeneath& p) override {
+    return target_.ListBeneath(p);
+  }
+  FolderMade CreateFolderBeneath(const PathBeneath& p, unsigned mode) override {
+    return target_.CreateFolderBeneath(p, mode);
+  }
+  Status MoveBeneath(const PathBeneath& f, const PathBeneath& t, bool replace) override {
+    return target_.MoveBeneath(f, t, replace);
+  }
+  Status SetOwnerBeneath(const PathBeneath& p, uint32_t user, uint32_t group) override {
+    return target_.SetOwnerBeneath(p, user, group);
+  }
+  Status SetModeBeneath(const PathBeneath& p, unsigned mode) override {
+    return target_.SetModeBeneath(p, mode);
+  }
+  Status RemoveTreeBeneath(const PathBeneath& p) override { return target_.RemoveTreeBeneath(p); }
+  Status SetCurrentDirectoryBeneath(const PathBeneath& p) override {
+    return target_.SetCurrentDirectoryBeneath(p);
+  }
+  std::optional<uint32_t> UserIdOf(const std::string& n) override { return target_.UserIdOf(n); }
+  std::optional<uint32_t> GroupIdOf(const std::string& n) override { return target_.GroupIdOf(n); }
+  bool MayGiveOwners() override { return target_.MayGiveOwners(); }
+
   void WriteFileAtomic(const std::string& p, std::string_view b, unsigned mode) override {
     target_.WriteFileAtomic(p, b, mode);
   }
@@ -299,6 +425,11 @@ class SystemWrapper : public System {
                         const std::vector<EnvironmentVariable>& environment) override {
     return target_.RunProcess(program, args, environment);
   }
+  ProcessRun RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<EnvironmentVariable>& environment,
+                                 const std::string& standard_input) override {
+    return target_.RunProcessWithInput(program, args, environment, standard_input);
+  }
   std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
                                              const std::vector<std::string>& args,
                                              const std::vector<EnvironmentVariable>& environment,
@@ -308,6 +439,11 @@ class SystemWrapper : public System {
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }
   LockAttempt WaitForLock(const std::string& p) override { return target_.WaitForLock(p); }
+  LockAttempt WaitForLockAtMost(const std::string& p, std::chrono::seconds limit) override {
+    return target_.WaitForLockAtMost(p, limit);
+  }
+  void CatchStopRequests() override { target_.CatchStopRequests(); }
+  std::optional<std::string> StopRequest() override { return target_.StopRequest(); }
   void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
   void WriteStandardError(const std::string& t) override { target_.WriteStandardError(t); }
 

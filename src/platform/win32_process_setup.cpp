@@ -19,4 +19,19 @@ std::vector<std::string> WideArguments(int argc, wchar_t** argv) {
   return arguments;
 }
 
+bool HasVisibleDesktop() {
+  USEROBJECTFLAGS flags{};
+  const HWINSTA station = ::GetProcessWindowStation();
+  if (station == nullptr ||
+      !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
+    return false;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+void LeaveOwnConsole() {
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
+}
+
 }  // namespace rezerv::platform

@@ -14,6 +14,8 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -203,6 +205,20 @@ std::wstring ChildEnvironment(const std::vector<EnvironmentVariable>& environmen
   return block;
 }
 
+// What the console's stop handler (which Windows runs on a thread of its own) shares with the
+// thread that waits for a child.
+std::atomic<DWORD> g_stop_event{0};      // the first stop event + 1; 0 while none came
+std::atomic<HANDLE> g_running{nullptr};  // the process RunProcess waits for; null: none
+
+// The first stop event is kept and ends the running child; a second one is left to the
+// system's own handler, which ends the process.
+BOOL WINAPI OnStopEvent(DWORD event) {
+  DWORD none = 0;
+  if (!g_stop_event.compare_exchange_strong(none, event + 1)) return FALSE;
+  if (HANDLE running = g_running.load()) ::TerminateProcess(running, 1);
+  return TRUE;
+}
+
 // A child started by StartProcess: its process handle, waited for by one thread and terminated
 // by another.
 class Win32ChildProcess final : public ChildProcess {
@@ -289,6 +305,14 @@ void FlushFile(const std::string& path) {
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.valid()) ::FlushFileBuffers(file.get());
 }
+
+// The path of a place below a folder, each level checked on the way: a folder whose identity
+// is no longer the one given, or a reparse point (a symbolic link or junction) below it, is
+// refused. The check and the later use are two steps here, unlike on POSIX.
+struct Resolved {
+  Status status = Status::OK();
+  std::string path;
+};
 
 class Win32System final : public System {
  public:
@@ -416,6 +440,76 @@ class Win32System final : public System {
     return FolderId{info.dwVolumeSerialNumber,
                     (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   }
+
+  std::optional<EntryStatus> StatusBeneath(const PathBeneath& place) override {
+    const Resolved at = Resolve(place);
+    if (!at.status) return std::nullopt;
+    const DWORD attributes = AttributesOf(at.path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    EntryStatus status;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      status.kind = EntryKind::kLink;
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      status.kind = EntryKind::kFolder;
+      status.mode = 0700;
+    } else {
+      status.kind = EntryKind::kFile;
+      status.mode = 0600;
+      status.size = FileSize(at.path).value_or(0);
+    }
+    return status;
+  }
+  std::vector<DirEntry> ListBeneath(const PathBeneath& place) override {
+    const Resolved at = Resolve(place);
+    if (!at.status || (AttributesOf(at.path) & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+    std::vector<DirEntry> entries = ListDirectory(at.path);
+    for (DirEntry& entry : entries) {
+      if (entry.is_symlink) entry.is_directory = false;
+    }
+    return entries;
+  }
+  FolderMade CreateFolderBeneath(const PathBeneath& place, unsigned) override {
+    const Resolved at = Resolve(place);
+    if (!at.status) return {at.status, {}};
+    if (Status made = CreatePrivateDirectory(at.path); !made) return {made, {}};
+    const std::optional<FolderId> id = FolderIdentity(at.path);
+    if (!id) return {ReasonOf(ERROR_PATH_NOT_FOUND), {}};
+    return {Status::OK(), *id};
+  }
+  Status MoveBeneath(const PathBeneath& from, const PathBeneath& to, bool replace) override {
+    const Resolved source = Resolve(from);
+    if (!source.status) return source.status;
+    const Resolved target = Resolve(to);
+    if (!target.status) return target.status;
+    if (!replace) return RenameNoReplace(source.path, target.path);
+    const DWORD attributes = AttributesOf(target.path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return ReasonOf(ERROR_DIRECTORY);
+    }
+    return LastErrorStatus(::MoveFileExW(Wide(source.path).c_str(), Wide(target.path).c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+  Status SetOwnerBeneath(const PathBeneath&, uint32_t, uint32_t) override {
+    return ReasonOf(ERROR_NOT_SUPPORTED);
+  }
+  Status SetModeBeneath(const PathBeneath& place, unsigned) override {
+    return Resolve(place).status;
+  }
+  Status RemoveTreeBeneath(const PathBeneath& place) override {
+    if (place.relative.empty()) return ReasonOf(ERROR_INVALID_PARAMETER);
+    const Resolved at = Resolve(place);
+    if (!at.status) return at.status;
+    return RemoveTree(at.path);
+  }
+  Status SetCurrentDirectoryBeneath(const PathBeneath& place) override {
+    const Resolved at = Resolve(place);
+    if (!at.status) return at.status;
+    return SetCurrentDirectory(at.path);
+  }
+  std::optional<uint32_t> UserIdOf(const std::string&) override { return std::nullopt; }
+  std::optional<uint32_t> GroupIdOf(const std::string&) override { return std::nullopt; }
+  bool MayGiveOwners() override { return false; }
 
   std::optional<std::string> ReadFile(const std::string& path) override {
     Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ,
@@ -568,21 +662,29 @@ class Win32System final : public System {
     return drives;
   }
 
-  // A Windows program has no signals: how it ended is always its exit code.
   ProcessRun RunProcess(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<EnvironmentVariable>& environment) override {
-    HANDLE process = nullptr;
-    if (const DWORD error = Spawn(program, args, environment, {}, &process);
-        error != ERROR_SUCCESS) {
-      return {std::nullopt, ReasonOf(error)};
-    }
-    Handle child(process);
-    if (::WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0) {
+    return RunWatched(program, args, environment, nullptr);
+  }
+
+  ProcessRun RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<EnvironmentVariable>& environment,
+                                 const std::string& standard_input) override {
+    if (standard_input.size() > kMostStandardInput)
+      return {std::nullopt, ReasonOf(ERROR_BUFFER_OVERFLOW)};
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read_raw = nullptr;
+    HANDLE write_raw = nullptr;
+    if (!::CreatePipe(&read_raw, &write_raw, &inheritable,
+                      static_cast<DWORD>(kMostStandardInput))) {
       return {std::nullopt, LastErrorStatus(false)};
     }
-    DWORD code = 0;
-    if (!::GetExitCodeProcess(child.get(), &code)) return {std::nullopt, LastErrorStatus(false)};
-    return {ProcessEnd::Exited(static_cast<int>(code))};
+    Handle read_end(read_raw);
+    {
+      Handle write_end(write_raw);
+      if (!WriteAll(write_end.get(), standard_input)) return {std::nullopt, LastErrorStatus(false)};
+    }
+    return RunWatched(program, args, environment, read_end.get());
   }
 
   std::unique_ptr<ChildProcess> StartProcess(const std::string& program,
@@ -590,7 +692,9 @@ class Win32System final : public System {
                                              const std::vector<EnvironmentVariable>& environment,
                                              const std::string& output_file) override {
     HANDLE process = nullptr;
-    if (Spawn(program, args, environment, output_file, &process) != ERROR_SUCCESS) return nullptr;
+    if (Spawn(program, args, environment, output_file, nullptr, &process) != ERROR_SUCCESS) {
+      return nullptr;
+    }
     return std::make_unique<Win32ChildProcess>(process);
   }
 
@@ -602,6 +706,34 @@ class Win32System final : public System {
       LockAttempt attempt = Lock(path);
       if (!attempt.busy) return attempt;
       ::Sleep(100);
+    }
+  }
+
+  LockAttempt WaitForLockAtMost(const std::string& path, std::chrono::seconds limit) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      LockAttempt attempt = Lock(path);
+      if (!attempt.busy || StopRequest() || std::chrono::steady_clock::now() >= deadline) {
+        return attempt;
+      }
+      ::Sleep(500);
+    }
+  }
+
+  void CatchStopRequests() override { ::SetConsoleCtrlHandler(OnStopEvent, TRUE); }
+
+  std::optional<std::string> StopRequest() override {
+    switch (const DWORD event = g_stop_event.load()) {
+      case 0:
+        return std::nullopt;
+      case CTRL_C_EVENT + 1:
+        return "CTRL_C_EVENT";
+      case CTRL_BREAK_EVENT + 1:
+        return "CTRL_BREAK_EVENT";
+      case CTRL_CLOSE_EVENT + 1:
+        return "CTRL_CLOSE_EVENT";
+      default:
+        return std::to_string(event - 1);
     }
   }
 
@@ -659,9 +791,32 @@ class Win32System final : public System {
   // (command_line.h), the environment with the given variables set, inheritable handles
   // inherited; with an output file, standard output and error go to it. ERROR_SUCCESS and the
   // process handle, or the error.
+  // The child of RunProcess, which a stop request ends; its standard input is input when that is
+  // not null. A Windows program has no signals: how it ended is always its exit code.
+  ProcessRun RunWatched(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<EnvironmentVariable>& environment, HANDLE input) {
+    if (const std::optional<std::string> stop = StopRequest()) {
+      return {std::nullopt, Status::Error("запуск отменен: получен сигнал " + *stop)};
+    }
+    HANDLE process = nullptr;
+    if (const DWORD error = Spawn(program, args, environment, {}, input, &process);
+        error != ERROR_SUCCESS) {
+      return {std::nullopt, ReasonOf(error)};
+    }
+    Handle child(process);
+    g_running.store(child.get());
+    if (g_stop_event.load() != 0) ::TerminateProcess(child.get(), 1);
+    const DWORD waited = ::WaitForSingleObject(child.get(), INFINITE);
+    g_running.store(nullptr);
+    if (waited != WAIT_OBJECT_0) return {std::nullopt, LastErrorStatus(false)};
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(child.get(), &code)) return {std::nullopt, LastErrorStatus(false)};
+    return {ProcessEnd::Exited(static_cast<int>(code))};
+  }
+
   DWORD Spawn(const std::string& program, const std::vector<std::string>& args,
               const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
-              HANDLE* process) {
+              HANDLE input, HANDLE* process) {
     std::wstring command_line = Wide(QuotedCommandLine(program, args));
     std::wstring block = ChildEnvironment(environment);
     STARTUPINFOW startup{};
@@ -679,6 +834,14 @@ class Win32System final : public System {
       startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
       startup.hStdOutput = output->get();
       startup.hStdError = output->get();
+    }
+    if (input != nullptr) {
+      if (!output) {
+        startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+      }
+      startup.dwFlags = STARTF_USESTDHANDLES;
+      startup.hStdInput = input;
     }
     PROCESS_INFORMATION info{};
     // The held locks are inheritable only while this child is created: no other child started
@@ -705,6 +868,39 @@ class Win32System final : public System {
   }
 
   bool private_files_ = false;
+  Resolved Resolve(const PathBeneath& place) {
+    const std::optional<FolderId> id = FolderIdentity(place.folder);
+    if (!id || *id != place.folder_id) return {ReasonOf(ERROR_PATH_NOT_FOUND), {}};
+    std::string path = WideToUtf8(WithoutTrailingSeparators(Wide(place.folder)));
+    if (place.relative.empty()) return {Status::OK(), path};
+    size_t start = 0;
+    while (true) {
+      const size_t end = place.relative.find('/', start);
+      const std::string name = place.relative.substr(start, end - start);
+      if (name.empty() || name == "." || name == "..") return {ReasonOf(ERROR_INVALID_NAME), {}};
+      path += "\\" + name;
+      if (end == std::string::npos) return {Status::OK(), path};
+      const DWORD attributes = AttributesOf(path);
+      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return {ReasonOf(ERROR_PATH_NOT_FOUND), {}};
+      }
+      start = end + 1;
+    }
+  }
+  // Removes a file, a link, or a folder with all in it (a link inside removed, not followed).
+  Status RemoveTree(const std::string& path) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ReasonOf(::GetLastError());
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteFile(path);
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      for (const DirEntry& entry : ListDirectory(path)) {
+        if (Status removed = RemoveTree(path + "\\" + entry.name); !removed) return removed;
+      }
+    }
+    return RemoveDirectory(path);
+  }
+
   HeldLocks held_locks_ = std::make_shared<HeldLockSet>();
 };
 

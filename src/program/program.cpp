@@ -95,6 +95,47 @@ void ReportError(platform::System& system, Frontend* frontend, const std::string
   }
 }
 
+// A batch run that cannot start: the reason on standard error and in the system log, and, with
+// the settings read without the lock, in a mail report. No file is written.
+void RefuseBatchStart(ProgramState& state, const std::string& message) {
+  ReportError(state.system, nullptr, message);
+  try {
+    state.log.StartBlock();
+    ReadConfiguration(state);
+    MailRefusedStart(state, message);
+  } catch (...) {
+    ReportError(state.system, nullptr,
+                "отчет о несостоявшемся запуске не отправлен: " + CurrentErrorMessage());
+  }
+}
+
+// The text of a lock that could not be taken.
+std::string LockFailure(const ProgramState& state, const platform::LockAttempt& attempt) {
+  return attempt.busy ? "Программа резервного копирования уже работает с каталогом " +
+                            state.context.ProgramDir
+                      : "ОШИБКА! Не удалось заблокировать каталог программы " +
+                            state.context.ProgramDir + ": " + attempt.status.reason();
+}
+
+// The locks of a batch run: that of kBatchLockFileName at once, then that of kLockFileName,
+// waiting for a window's work (at most kLongestWait). The second attempt, or the first one that
+// failed, is returned; batch_lock holds the first lock once taken.
+platform::LockAttempt LockForBatch(ProgramState& state,
+                                   std::unique_ptr<platform::FileLock>& batch_lock) {
+  platform::System& system = state.system;
+  const std::string& dir = state.context.ProgramDir;
+  platform::LockAttempt batch = system.LockFile(dir + kBatchLockFileName);
+  if (!batch.lock) return batch;
+  batch_lock = std::move(batch.lock);
+  platform::LockAttempt attempt = system.LockFile(dir + kLockFileName);
+  if (attempt.lock || !attempt.busy) return attempt;
+  system.WriteStandardError("rezerv: с каталогом " + dir +
+                            " работает окно программы; задания будут выполнены после него "
+                            "(ожидание не дольше " +
+                            std::to_string(kLongestWait.count()) + " ч)\n");
+  return system.WaitForLockAtMost(dir + kLockFileName, kLongestWait);
+}
+
 // The opening of an error message, left out of a reason quoted inside another.
 constexpr std::string_view kErrorMark = "ОШИБКА! ";
 
@@ -156,7 +197,8 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
   system.MakeNewFilesPrivate();
   ProgramState state(system);
   std::unique_ptr<Frontend> frontend;
-  std::unique_ptr<platform::FileLock> lock;  // released last, after the closing steps
+  std::unique_ptr<platform::FileLock> batch_lock;  // a batch run's, released after lock
+  std::unique_ptr<platform::FileLock> lock;        // released last, after the closing steps
   std::unique_ptr<WindowSession> session;
   RunResult run = RunResult::kDone;
   try {
@@ -170,17 +212,31 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
         !system.FileExists(state.context.ConfigFilePath()) || has_arguments;
     if (state.context.InteractiveMode) {
       frontend = make_frontend(state, argv.empty() ? std::string() : argv.front());
+    } else {
+      // A service's stop ends the archiver and still closes the files; its journal shows the
+      // run as it goes.
+      system.CatchStopRequests();
+      state.log.MirrorToStandardError();
     }
 
     // One process at a time per program folder, from before the configuration is read to the
     // end; a start that finds the folder taken touches no file.
-    platform::LockAttempt attempt = system.LockFile(state.context.ProgramDir + kLockFileName);
+    platform::LockAttempt attempt = state.context.InteractiveMode
+                                        ? system.LockFile(state.context.ProgramDir + kLockFileName)
+                                        : LockForBatch(state, batch_lock);
     if (!attempt.lock) {
-      ReportError(system, frontend.get(),
-                  attempt.busy ? "Программа резервного копирования уже работает с каталогом " +
-                                     state.context.ProgramDir
-                               : "ОШИБКА! Не удалось заблокировать каталог программы " +
-                                     state.context.ProgramDir + ": " + attempt.status.reason());
+      std::string message = LockFailure(state, attempt);
+      if (state.context.InteractiveMode) {
+        ReportError(system, frontend.get(), message);
+      } else {
+        if (batch_lock && attempt.busy) {  // the wait for the window was given up
+          const std::optional<std::string> stop = system.StopRequest();
+          message += stop ? " (ожидание прервано: получен сигнал " + *stop + ")"
+                          : " (ожидание окончания его работы не дольше " +
+                                std::to_string(kLongestWait.count()) + " ч истекло)";
+        }
+        RefuseBatchStart(state, message);
+      }
       return kExitError;
     }
     lock = std::move(attempt.lock);
@@ -209,6 +265,9 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     return kExitError;
   }
   if (!Close(state, frontend.get(), session.get(), lock)) return kExitError;
+  // The window was asked for by an argument and could not be opened: its files are saved, the
+  // start failed.
+  if (state.context.InteractiveMode && !frontend && argv.size() > 1) return kExitError;
   if (run == RunResult::kNotDone) return kExitNotDone;
   return run == RunResult::kIncomplete ? kExitIncomplete : kExitDone;
 }

@@ -5,11 +5,13 @@
 #include <functional>
 
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "program/window_session.h"
 #include "support/faulty_system.h"
 #include "support/mem_system.h"
 #include "support/native_path.h"
+#include "support/task_builder.h"
 
 namespace rezerv {
 namespace {
@@ -17,6 +19,18 @@ namespace {
 using testing::FaultySystem;
 using testing::MemSystem;
 using testing::Native;
+
+// "yyyy-mm-dd hh:mm:ss     " of the in-memory clock.
+const std::string kStamp = "2024-03-04 10:00:00     ";
+
+// Settings that a batch run reads without a complaint, for the given task count.
+std::string Settings(int tasks) {
+  return "[Settings]\nBackupPath=" + Native("/backup/") +
+         "\nReservedPath=\nDiskQuota=0\nNumberOfTasks=" + std::to_string(tasks) +
+         "\nReportType=0\nLogFileRowCount=500\nNumberOfSchedules=0\nRAR_CompressMetod=3\n"
+         "RAR_ShowMessage=0\nSMTPPort=25\nMailReportDetails=0\n";
+}
+const std::string kNoTasks = Settings(0);
 
 // The drives the start-up check measures: on POSIX mount points, on Windows lettered drives (the
 // program folder on D:, the working directory on C:).
@@ -154,7 +168,9 @@ TEST(RunProgramTest, AnErrorThatEndsABatchStartGoesToStandardErrorAndTheSystemLo
   EXPECT_TRUE(system.new_files_private()) << "the umask is set before anything is read";
   ASSERT_EQ(system.system_log().size(), 1u);
   EXPECT_NE(system.system_log()[0].find("lots"), std::string::npos) << system.system_log()[0];
-  EXPECT_EQ(system.standard_error(), "rezerv: " + system.system_log()[0] + "\n");
+  // After the log lines written before it, which a batch run also writes there.
+  EXPECT_TRUE(system.standard_error().ends_with("\nrezerv: " + system.system_log()[0] + "\n"))
+      << system.standard_error();
   EXPECT_EQ(system.Contents(Native("/opt/rezerv/Backup.cfg")), "[Settings]\nDiskQuota=lots\n");
   EXPECT_FALSE(system.HasFile(Native("/opt/rezerv/Backup.log")));
 }
@@ -185,8 +201,12 @@ TEST(RunProgramTest, AnUnreadableConfigurationOrLockEndsTheStartAndReplacesNothi
     const int exit_code = RunProgram(system, {kExecutable},
                                      [](ProgramState&, const std::string&) { return nullptr; });
     EXPECT_EQ(exit_code, 1);
-    EXPECT_EQ(mem.standard_error(), "rezerv: " + c.message + "\n");
-    EXPECT_EQ(mem.system_log(), std::vector<std::string>{c.message});
+    EXPECT_NE(mem.standard_error().find("rezerv: " + c.message + "\n"), std::string::npos)
+        << mem.standard_error();
+    // A refused batch start also tries to mail its reason, which this configuration's empty
+    // DiskQuota keeps from being read: that is said too.
+    ASSERT_FALSE(mem.system_log().empty());
+    EXPECT_EQ(mem.system_log()[0], c.message);
     EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.cfg")), "[Settings]\nNumberOfTasks=0\n");
     EXPECT_EQ(mem.Contents(Native("/opt/rezerv/Backup.log")), "old\r\n");
   }
@@ -209,7 +229,9 @@ class RecordingFrontend final : public Frontend {
 };
 
 // A second start while the program folder is locked touches no file: batch mode says so on
-// standard error and in the system log, interactive mode in an error box; both end with 1.
+// standard error (with the log line of its report) and in the system log, interactive mode in an
+// error box; both end with 1. A batch run is kept out by another batch run's lock, a window by
+// the program folder's.
 TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
   const std::string kBusy =
       "Программа резервного копирования уже работает с каталогом " + Native("/opt/rezerv/");
@@ -221,7 +243,9 @@ TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
     system.AddFile(Native("/opt/rezerv/Backup.log"), "old\r\n");
     system.AddFile(Native("/opt/rezerv/Backup.cfg.tmp-0123456789abcdef"), "of the running process");
     system.AddFile(Native("/opt/rezerv/Backup.lock"));
-    system.SetLockedElsewhere(Native("/opt/rezerv/Backup.lock"), true);
+    system.AddFile(Native("/opt/rezerv/Backup.batch.lock"));
+    system.SetLockedElsewhere(
+        Native(interactive ? "/opt/rezerv/Backup.lock" : "/opt/rezerv/Backup.batch.lock"), true);
     const std::vector<std::string> before = system.Files();
     std::vector<std::string> shown;
     std::vector<std::string> argv = {kExecutable};
@@ -237,10 +261,99 @@ TEST(RunProgramTest, AStartThatFindsTheFolderLockedTouchesNothing) {
       EXPECT_EQ(shown, std::vector<std::string>{kBusy});
       EXPECT_TRUE(system.standard_error().empty());
     } else {
-      EXPECT_EQ(system.standard_error(), "rezerv: " + kBusy + "\n");
+      EXPECT_TRUE(system.standard_error().starts_with("rezerv: " + kBusy + "\n"));
+      EXPECT_TRUE(system.standard_error().ends_with(kStamp + "ОШИБКА! " + kBusy + "\n"))
+          << system.standard_error();
       EXPECT_EQ(system.system_log(), std::vector<std::string>{kBusy});
+      EXPECT_EQ(system.lock_wait_limits(), std::vector<std::chrono::seconds>{});
     }
   }
+}
+
+// A batch run that finds the program folder taken by a window (reading, saving or running the
+// tasks by hand) waits for it, at most kLongestWait, and says so on standard error; then it runs.
+// A wait that ends without the lock refuses the start as another batch run's lock does, and
+// touches no file.
+TEST(RunProgramTest, ABatchRunWaitsForTheWindowAtMostTheLongestWait) {
+  for (bool window_ends : {true, false}) {
+    SCOPED_TRACE(window_ends);
+    MemSystem system;
+    system.SetProgramDir(Native("/opt/rezerv/"));
+    system.AddFile(Native("/opt/rezerv/Backup.cfg"), kNoTasks);
+    system.AddFile(Native("/opt/rezerv/") + std::string(platform::kArchiverName));
+    system.AddFile(Native("/opt/rezerv/Backup.lock"));
+    const std::string lock = Native("/opt/rezerv/Backup.lock");
+    system.SetLockedElsewhere(lock, true);
+    system.SetLockWait([&](const std::string&) {
+      if (window_ends) system.SetLockedElsewhere(lock, false);
+    });
+    const int exit_code = RunProgram(system, {kExecutable},
+                                     [](ProgramState&, const std::string&) { return nullptr; });
+    EXPECT_EQ(system.lock_wait_limits(), std::vector<std::chrono::seconds>{kLongestWait});
+    const std::string& said = system.standard_error();
+    EXPECT_TRUE(said.starts_with("rezerv: с каталогом " + Native("/opt/rezerv/") +
+                                 " работает окно программы; задания будут выполнены после него "
+                                 "(ожидание не дольше 20 ч)\n"))
+        << said;
+    if (window_ends) {
+      EXPECT_EQ(exit_code, 2) << said;  // it ran: with nothing to back up
+      EXPECT_NE(said.find("ОШИБКА! Список задач пуст!"), std::string::npos) << said;
+      EXPECT_TRUE(system.HasFile(Native("/opt/rezerv/Backup.log")));
+    } else {
+      EXPECT_EQ(exit_code, 1);
+      const std::string refused = "Программа резервного копирования уже работает с каталогом " +
+                                  Native("/opt/rezerv/") +
+                                  " (ожидание окончания его работы не дольше 20 ч истекло)";
+      EXPECT_EQ(system.system_log(), std::vector<std::string>{refused});
+      EXPECT_NE(said.find("ОШИБКА! " + refused), std::string::npos) << said;
+      EXPECT_FALSE(system.HasFile(Native("/opt/rezerv/Backup.log")));
+      EXPECT_EQ(system.Contents(Native("/opt/rezerv/Backup.cfg")), kNoTasks);
+    }
+    EXPECT_FALSE(system.IsLocked(Native("/opt/rezerv/Backup.batch.lock")));
+  }
+}
+
+// A stop request while the archiver runs: the task fails with a line that names the signal, the
+// next task is not started, and the closing steps write the log and the configuration; the run
+// ends with 2. Every log line went to standard error as it was written.
+TEST(RunProgramTest, AStopRequestEndsTheRunThroughItsClosingSteps) {
+  MemSystem system;
+  system.SetProgramDir(Native("/opt/rezerv/"));
+  system.AddFile(Native("/opt/rezerv/") + std::string(platform::kArchiverName));
+  system.AddFolder(Native("/data"));
+  system.AddFile(Native("/opt/rezerv/Backup.cfg"), Settings(2) +
+                                                       testing::TaskBuilder("Docs")
+                                                           .EditorDefaults()
+                                                           .Directory("\"" + Native("/data") + "\"")
+                                                           .Days("1111111")
+                                                           .Section(1) +
+                                                       testing::TaskBuilder("Mail")
+                                                           .EditorDefaults()
+                                                           .Directory("\"" + Native("/data") + "\"")
+                                                           .Days("1111111")
+                                                           .Section(2));
+  system.SetProcessHandler([&](const MemSystem::ProcessCall&) {
+    system.RequestStop("SIGTERM");
+    return std::optional(platform::ProcessEnd::Signaled(15));
+  });
+  const int exit_code =
+      RunProgram(system, {kExecutable}, [](ProgramState&, const std::string&) { return nullptr; });
+  EXPECT_EQ(exit_code, 2);
+  EXPECT_TRUE(system.stop_requests_caught());
+  ASSERT_EQ(system.processes().size(), 1u);  // Mail was not started
+  const std::string log =
+      platform::DecodeTextFile(system.Contents(Native("/opt/rezerv/Backup.log")).value_or(""));
+  for (const char* line :
+       {"ОШИБКА! Задача: Docs прервана: программа получила сигнал SIGTERM, архиватор остановлен!",
+        "ОШИБКА! Выполнение задач прервано: программа получила сигнал SIGTERM",
+        "Завершение работы программы ---"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(system.standard_error().find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("Mail"), std::string::npos) << log;
+  const std::string config =
+      platform::DecodeTextFile(system.Contents(Native("/opt/rezerv/Backup.cfg")).value_or(""));
+  EXPECT_NE(config.find("TaskName=Mail"), std::string::npos) << config;
 }
 
 // A window holds the lock while it reads the files and while it saves them, not while it is

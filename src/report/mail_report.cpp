@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/disk_id.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
 
@@ -67,6 +68,11 @@ std::string ReportSubject(const platform::DateTime& report_time) {
          ".  Время запуска: " + platform::FormatHm(report_time);
 }
 
+std::optional<std::string> DiskLine(const RunContext& context) {
+  if (context.RunDiskId == 0) return std::nullopt;
+  return "Диск копий: " + context.RunDiskName + " (" + DiskIdText(context.RunDiskId) + ")";
+}
+
 bool BuildMailBody(ProgramState& state, std::vector<std::string>& target) {
   target.clear();
   const std::vector<std::string>& log = state.log.MemoLog;
@@ -111,6 +117,9 @@ void NMSMTP1Connect(ProgramState& state, const SmtpServer& server) {
     message.FromName = platform::EncodeWindows1251Lossy(kReportFromName);
     message.ToAddress = std::move(report_to);
     message.Subject = platform::EncodeWindows1251Lossy(ReportSubject(report_time));
+    if (std::optional<std::string> disk = DiskLine(state.context)) {
+      message.Body.push_back(platform::EncodeWindows1251Lossy(*disk));
+    }
     for (const std::string& line : state.MailMemo) {
       message.Body.push_back(platform::EncodeWindows1251Lossy(line));
     }
@@ -134,6 +143,14 @@ void StartMailReport(ProgramState& state, const SmtpTimeLimits& limits) {
   if (state.settings.SMTPServer.empty()) return;
   if (state.context.InteractiveMode) return;
   NMSMTP1Connect(state, SmtpServerOf(state.settings, limits));
+}
+
+void MailRefusedStart(ProgramState& state, const std::string& message,
+                      const SmtpTimeLimits& limits) {
+  const std::string line = message.starts_with("ОШИБКА!") ? message : "ОШИБКА! " + message;
+  state.WriteLog(1, line);
+  state.PagerMemo.push_back(platform::EncodeKoi8rLossy(line));
+  StartMailReport(state, limits);
 }
 
 }  // namespace rezerv

@@ -1,7 +1,12 @@
 #include "ui/about_form.h"
 
 #include <QPushButton>
+#ifdef REZERV_SVG_PICTURES
 #include <QSvgWidget>
+#else
+#include <QLabel>
+#include <QPixmap>
+#endif
 
 #include "ui/dialog_frame.h"
 #include "ui/pictures.h"
@@ -18,7 +23,13 @@ constexpr int kButtonMargin = 8;
 TAboutForm::TAboutForm() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
   NameDialog(this, "TAboutForm", {});
 
+#ifdef REZERV_SVG_PICTURES
   auto* picture = new QSvgWidget(QString::fromUtf8(pictures::kAboutPicture), this);
+#else
+  // A build without Qt SVG has the picture as a PNG of its own size under the same name.
+  auto* picture = new QLabel(this);
+  picture->setPixmap(QPixmap(QString::fromUtf8(pictures::kAboutPicture)));
+#endif
   picture->setObjectName(QStringLiteral("Image1"));
   const QSize size = picture->sizeHint();
   setFixedSize(size);

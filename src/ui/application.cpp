@@ -1,25 +1,29 @@
 #include "ui/application.h"
 
 #include <QIcon>
-#include <QLibraryInfo>
 #include <exception>
 
+#include "platform/display.h"
+#include "platform/process_setup.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/pictures.h"
 
-// The pictures are compiled into the static library; this pulls them into the program.
-static void InitPictures() { Q_INIT_RESOURCE(resources); }
+// The pictures and Qt's Russian texts are compiled into the static library; this pulls them into
+// the program.
+static void InitResources() {
+  Q_INIT_RESOURCE(resources);
+  Q_INIT_RESOURCE(qt_texts);
+}
 
 namespace rezerv {
 
 Application::Application(int& argc, char** argv, Dialogs& dialogs)
     : QApplication(argc, argv), dialogs_(dialogs) {
-  InitPictures();
+  InitResources();
   setApplicationName(QString::fromUtf8(kApplicationTitle));
   setWindowIcon(QIcon(pictures::kBackup));
-  if (qt_texts_.load(QStringLiteral("qtbase_ru"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (qt_texts_.load(QStringLiteral(":/translations/qtbase_ru.qm"))) {
     installTranslator(&qt_texts_);
   }
 }
@@ -38,11 +42,6 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 namespace {
-
-bool HasDisplay(platform::System& system) {
-  return system.Environment("DISPLAY") || system.Environment("WAYLAND_DISPLAY") ||
-         system.Environment("QT_QPA_PLATFORM");
-}
 
 // The command line Qt sees: the program's name and nothing else. QApplication keeps
 // references to both, so they live as long as the application object.
@@ -83,12 +82,22 @@ class QtFrontend final : public Frontend {
 }  // namespace
 
 std::unique_ptr<Frontend> CreateQtFrontend(ProgramState& state, const std::string& program_name) {
-  if (!HasDisplay(state.system)) {
+  if (!platform::DisplayCanBeOpened(state.system)) {
+#ifdef _WIN32
     state.system.WriteStandardError(
-        "rezerv: нет дисплея для окна программы (не заданы DISPLAY, WAYLAND_DISPLAY, "
-        "QT_QPA_PLATFORM); окно не открыто, конфигурация будет сохранена.\n");
+        "rezerv: программа запущена вне рабочего стола пользователя (как служба); окно не "
+        "открыто, конфигурация будет сохранена.\n");
+#else
+    state.system.WriteStandardError(
+        "rezerv: нет дисплея для окна программы (DISPLAY, WAYLAND_DISPLAY и QT_QPA_PLATFORM не "
+        "называют доступного дисплея); окно не открыто, конфигурация будет сохранена. Без "
+        "окна работают команды терминала: rezerv --help\n");
+#endif
     return nullptr;
   }
+#ifdef _WIN32
+  platform::LeaveOwnConsole();
+#endif
   return std::make_unique<QtFrontend>(state, program_name);
 }
 

@@ -52,6 +52,15 @@ TEST(ApplicationTest, AnErrorOfAHandlerIsShownAndTheProgramGoesOn) {
   TestDialogs().Reset();
 }
 
+TEST(ApplicationTest, QtsOwnTextsAreRussian) {
+  // The standard buttons and the edit menu come from Qt's texts compiled into the program.
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Отмена");
+  EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All").toStdString(),
+            "Выделить всё");
+}
+
+#ifndef _WIN32
+// On Windows the session's desktop decides, not the environment: a service's session has none.
 TEST(ApplicationTest, WithoutADisplayThereIsNoFrontend) {
   TestSystem system;
   system.ClearEnvironment();
@@ -60,6 +69,7 @@ TEST(ApplicationTest, WithoutADisplayThereIsNoFrontend) {
   EXPECT_EQ(CreateQtFrontend(state, "rezerv"), nullptr);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("DISPLAY"));
 }
+#endif
 
 struct BoxCase {
   const char* name;

@@ -25,12 +25,12 @@ HeaderStrip::HeaderStrip(const char* picture, const QString& title, const QStrin
   image->setPixmap(QIcon(picture).pixmap(kPictureSide, kPictureSide));
   image->setFixedSize(kPictureSide, kPictureSide);
 
-  auto* heading = NewBoldLabel(title, this);
+  heading_ = NewBoldLabel(title, this);
 
   auto* words = new QVBoxLayout;
   words->setSpacing(2);
   words->addStretch();
-  words->addWidget(heading);
+  words->addWidget(heading_);
   if (!text.isEmpty()) {
     auto* explanation = new QLabel(text, this);
     explanation->setWordWrap(true);
@@ -50,5 +50,7 @@ HeaderStrip::HeaderStrip(const char* picture, const QString& title, const QStrin
   column->addLayout(row);
   column->addWidget(NewRule(this));
 }
+
+void HeaderStrip::SetTitle(const QString& title) { heading_->setText(title); }
 
 }  // namespace rezerv

@@ -2,6 +2,7 @@
 // The white strip across the top of a window: a picture at its left, a bold title and, below
 // it, an optional line of explanation; a rule separates it from the rest of the window.
 
+#include <QLabel>
 #include <QWidget>
 
 namespace rezerv {
@@ -11,6 +12,12 @@ class HeaderStrip : public QWidget {
 
  public:
   HeaderStrip(const char* picture, const QString& title, const QString& text, QWidget* parent);
+
+  // Puts another bold title in place of the one the strip was made with.
+  void SetTitle(const QString& title);
+
+ private:
+  QLabel* heading_ = nullptr;
 };
 
 }  // namespace rezerv

@@ -222,6 +222,7 @@ void TMainForm::RefreshTaskList() {
   }
   const bool task = SelectedRowHoldsTask();
   for (QPushButton* button : {RunJob, EditTask, DelTask, OnOffTask}) button->setEnabled(task);
+  RestoreCopies->setEnabled(task);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -262,8 +263,10 @@ void TMainForm::FormResize() {
   }
 }
 
-// The selection change: a button that this occasion does not switch keeps its state.
+// The selection change: a button that this occasion does not switch keeps its state;
+// "Восстановление" follows whether the row holds a task at every occasion.
 void TMainForm::StringGrid1Click() {
+  RestoreCopies->setEnabled(SelectedRowHoldsTask());
   if (SelectedRowHoldsTask()) {
     RunJob->setEnabled(true);
     EditTask->setEnabled(true);
@@ -276,10 +279,11 @@ void TMainForm::StringGrid1Click() {
   OnOffTask->setText(OnOffCaption());
 }
 
-// A character typed in the list: switches RunJob, EditTask and DelTask, not OnOffTask.
+// A character typed in the list: switches RunJob, EditTask, DelTask and RestoreCopies, not
+// OnOffTask.
 void TMainForm::StringGrid1KeyPress() {
   const bool task = SelectedRowHoldsTask();
-  for (QPushButton* button : {RunJob, EditTask, DelTask}) button->setEnabled(task);
+  for (QPushButton* button : {RunJob, EditTask, DelTask, RestoreCopies}) button->setEnabled(task);
   OnOffTask->setText(OnOffCaption());
 }
 

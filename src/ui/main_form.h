@@ -40,7 +40,8 @@ class TMainForm : public QWidget {
   void CheckFiles();
 
   // Rebuilds the list from the task table, recomputes NumberOfTasks and sets the caption of
-  // OnOffTask and the enabled state of RunJob, EditTask, DelTask and OnOffTask. The selected
+  // OnOffTask and the enabled state of RunJob, EditTask, DelTask, OnOffTask and RestoreCopies
+  // ("Восстановление": on only with a task selected, as the task buttons). The selected
   // row stays, or becomes the last row when the list got shorter; neither is a selection change.
   void RefreshTaskList();
 

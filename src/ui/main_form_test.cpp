@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSvgWidget>
 #include <QToolTip>
 
 #include "platform/error.h"
@@ -65,6 +64,7 @@ TEST_F(MainFormTest, WithoutTasksShowsTheHeaderAndOneEmptyRowAndTheButtonsOff) {
                                                "Каталог архивации", "Последний архив"));
   EXPECT_EQ(state.settings.NumberOfTasks, 0);
   EXPECT_THAT(TaskButtons(), ElementsAre(false, false, false, false));
+  EXPECT_FALSE(Button("RestoreCopies").isEnabled());
   EXPECT_EQ(Button("OnOffTask").text().toStdString(), "Отключить" + Blanks(12));
   EXPECT_TRUE(DialogCalls().empty());
 }
@@ -128,6 +128,7 @@ TEST_F(MainFormTest, EachOccasionSwitchesItsOwnButtons) {
     SCOPED_TRACE(c.name);
     ClickRow(List(), c.start);
     SetTaskButtons(c.buttons_before);
+    Button("RestoreCopies").setEnabled(c.row == 0);
     Button("OnOffTask").setText("?");
     switch (c.occasion) {
       case Occasion::kRebuild:
@@ -146,6 +147,8 @@ TEST_F(MainFormTest, EachOccasionSwitchesItsOwnButtons) {
     }
     EXPECT_EQ(List().currentRow(), c.row);
     EXPECT_EQ(TaskButtons(), c.expected);
+    // "Восстановление" follows the row at every occasion, whatever it was before.
+    EXPECT_EQ(Button("RestoreCopies").isEnabled(), c.row != 0);
     EXPECT_EQ(Button("OnOffTask").text().toStdString(), c.caption);
   }
 }
@@ -405,7 +408,9 @@ TEST_F(MainFormTest, AboutShowsTheBorderlessPictureWithItsOkButton) {
   forms.main.show();
   modal.SetAction([](QDialog& form) {
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
-    const QWidget& picture = UiTest::Control<QSvgWidget>(form, "Image1");
+    // An SVG widget, or a label with the picture where Qt has no SVG support.
+    const QWidget& picture = UiTest::Control<QWidget>(form, "Image1");
+    EXPECT_FALSE(picture.sizeHint().isEmpty());  // the picture was found and read
     EXPECT_EQ(form.size(), picture.sizeHint());
     EXPECT_EQ(picture.geometry(), form.rect());
     auto& ok = UiTest::Control<QPushButton>(form, "OKButton");

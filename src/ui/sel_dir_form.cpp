@@ -1,6 +1,7 @@
 #include "ui/sel_dir_form.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr QSize kSize(515, 350);
 constexpr QSize kPanelSize(380, 110);
+constexpr char kBackupHeading[] = "Выберите каталог для резервного копирования";
 
 QWidget* Strip(QWidget* parent, QBoxLayout* layout) {
   auto* strip = new QWidget(parent);
@@ -82,10 +84,10 @@ TSelDir::TSelDir(UiContext& ui) : QDialog(nullptr), ui_(ui) {
   middle->addLayout(tree_and_buttons, 1);
   middle->addWidget(drive_strip_);
 
-  bottom_strip_ = SetDialogFrame(
-      this,
-      {pictures::kDirectory, QStringLiteral("Выберите каталог для резервного копирования"), {}},
-      middle, {}, {ok, cancel});
+  bottom_strip_ =
+      SetDialogFrame(this, {pictures::kDirectory, QString::fromUtf8(kBackupHeading), {}}, middle,
+                     {}, {ok, cancel});
+  header_ = findChild<HeaderStrip*>();
   BuildCreateDirPanel();
 }
 
@@ -109,6 +111,13 @@ QWidget* TSelDir::BuildCreateDirPanel() {
 void TSelDir::SetDirectory(const std::string& folder) {
   directory_ = platform::NormalFolder(folder);
   Refresh();
+}
+
+void TSelDir::SetHeading(const QString& heading) { header_->SetTitle(heading); }
+
+void TSelDir::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (!event->spontaneous()) header_->SetTitle(QString::fromUtf8(kBackupHeading));
 }
 
 void TSelDir::showEvent(QShowEvent* event) {

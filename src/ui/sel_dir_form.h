@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ui/folder_tree.h"
+#include "ui/header_strip.h"
 #include "ui/ui_context.h"
 
 namespace rezerv {
@@ -21,6 +22,9 @@ class TSelDir : public QDialog {
  public:
   explicit TSelDir(UiContext& ui);
 
+  // The bold heading for the next showing, e.g. when the folder is where a copy is restored to;
+  // once the dialog closes the heading is the one for the backup folders again.
+  void SetHeading(const QString& heading);
   // Moves the tree to a folder (an absolute path; a trailing separator is allowed). The drive
   // list keeps its choice.
   void SetDirectory(const std::string& folder);
@@ -32,6 +36,7 @@ class TSelDir : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -55,6 +60,7 @@ class TSelDir : public QDialog {
   void BitBtn2Click();
 
   UiContext& ui_;
+  HeaderStrip* header_ = nullptr;
   std::string directory_;
   std::string result_ = "!Cancel";
 

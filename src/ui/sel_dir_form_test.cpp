@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -74,6 +75,31 @@ TEST_F(SelDirTest, OkGivesTheFolderWithOneSeparator) {
   EXPECT_EQ(forms.sel_dir.result(), QDialog::Accepted);
   EXPECT_EQ(Show("/", [&] { Click("BitBtn2"); }), "/");
   EXPECT_EQ(Show(data_ + "/Reports/", [&] { Click("BitBtn2"); }), data_ + "/Reports/");
+}
+
+TEST_F(SelDirTest, AHeadingSetForOneShowingLastsUntilTheDialogCloses) {
+  const auto bold_texts = [&] {
+    std::vector<std::string> texts;
+    for (const QLabel* label : Picker().findChildren<QLabel*>()) {
+      if (label->font().bold() && label->isVisibleTo(&Picker())) {
+        texts.push_back(label->text().toStdString());
+      }
+    }
+    return texts;
+  };
+  const std::vector<std::string> backup = {"Выберите каталог для резервного копирования"};
+  std::vector<std::string> shown;
+  Picker().SetHeading(QStringLiteral("Выберите каталог для восстановления копии"));
+  Show(data_, [&] {
+    shown = bold_texts();
+    Click("BitBtn1");
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"Выберите каталог для восстановления копии"}));
+  Show(data_, [&] {
+    shown = bold_texts();
+    Click("BitBtn2");
+  });
+  EXPECT_EQ(shown, backup);
 }
 
 TEST_F(SelDirTest, ClickingAFolderInTheTreeSelectsIt) {

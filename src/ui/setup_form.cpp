@@ -381,6 +381,18 @@ QWidget* TSetupForm::BuildMiscPage() {
   quota->addWidget(Bind("DiskQuota", EditQuota));
   quota->addStretch(1);
 
+  // A number of a few digits after its caption, bound to its key.
+  const auto short_number = [&](std::string_view key, const char* name) {
+    QLineEdit* edit = NewEdit(page, name);
+    edit->setFixedWidth(kShortField);
+    AcceptDigitsOnly(edit);
+    auto* line = new QHBoxLayout;
+    line->addWidget(NewLabel(page, SettingCaption(key).c_str()));
+    line->addWidget(Bind(key, edit));
+    line->addStretch(1);
+    return line;
+  };
+
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(4);
@@ -400,6 +412,9 @@ QWidget* TSetupForm::BuildMiscPage() {
   column->addLayout(stored);
   column->addSpacing(6);
   column->addLayout(quota);
+  column->addSpacing(6);
+  column->addLayout(short_number("RecheckMinutes", "EditRecheckMinutes"));
+  column->addLayout(short_number("RecoveryPercent", "EditRecoveryPercent"));
   column->addStretch(1);
   return page;
 }

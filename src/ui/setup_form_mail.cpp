@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <exception>
@@ -84,7 +85,8 @@ void TSetupForm::SpeedButtonSMTPCAFileClick() {
   if (!current.isEmpty()) OpenDialogSMTPCAFile->selectFile(current);
   if (ui_.modal.ShowModal(*OpenDialogSMTPCAFile) != QDialog::Accepted) return;
   const QStringList chosen = OpenDialogSMTPCAFile->selectedFiles();
-  if (!chosen.isEmpty()) EditSMTPCAFile->setText(chosen.front());
+  // Qt names files with "/"; the field shows the system's own form ("\" on Windows).
+  if (!chosen.isEmpty()) EditSMTPCAFile->setText(QDir::toNativeSeparators(chosen.front()));
 }
 
 void TSetupForm::ButtonCheckMailClick() {

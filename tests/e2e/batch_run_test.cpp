@@ -59,7 +59,9 @@ class BatchRunTest : public ProgramFolder {
            "DiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=" +
            std::to_string(tasks) + "\nNumberOfSchedules=" + std::to_string(schedules) +
            "\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nActivateSort=1\nSMTPPort=25\n"
-           "MailReportDetails=0\n";
+           "MailReportDetails=0\n"
+           // The older archives here are placeholders, no archives: not re-tested.
+           "RecheckMinutes=0\n";
   }
 
   platform::DateTime today_;

@@ -14,7 +14,9 @@
 // on or before the day are carried out in the order of the sorted table (moves before deletions,
 // by target, source and date), each tried once; a move needs its source and refuses an existing
 // target; a deletion of a task's newest copy (by the date in its name, no copy of that date in
-// another folder) is not carried out but dated the next day.
+// another folder) is not carried out but dated the next day. After the new archives each run
+// re-tests the older copies not tested for 30 days, and the record of the re-tests in the root
+// follows them.
 
 #include <gmock/gmock.h>
 
@@ -23,9 +25,11 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "calendar_support.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 
@@ -35,13 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DateTime;
 
-struct TaskSpec {
-  std::string name;
-  std::array<bool, 7> days;  // Monday first
-  int daily, weekly, monthly;
-  std::string week;  // MonthlyFirstOrLastWeek: "0" first week, "1" last week
-  int yearly, yearly_month;
-};
+using TaskSpec = CalendarTask;
 
 const std::vector<TaskSpec> kTasks = {
     // Weekly copies on Mondays, moved on the day the daily copy is deleted; monthly copies of
@@ -53,18 +51,6 @@ const std::vector<TaskSpec> kTasks = {
     // No weekly copy at all.
     {"Short", {true, true, true, true, true, true, true}, 2, 16, 12, "0", 70, 0},
 };
-
-const char* const kFolders[] = {"", "Daily/", "Periodicaly/", "Weekly/", "Monthly/", "Yearly/"};
-
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// "yyyymmdd" of a year, month (may run past 12) and day; a day the month lacks becomes its last.
-std::string DueDate(int year, int month, int day) {
-  year += (month - 1) / 12;
-  month = (month - 1) % 12 + 1;
-  return std::to_string(year) + TwoDigits(month) +
-         TwoDigits(std::min(day, platform::DaysInMonth(year, month)));
-}
 
 struct Record {
   int from, to;
@@ -180,7 +166,7 @@ class RotationModel {
 
   static std::string Path(int folder, const std::string& file) {
     const std::string task = file.substr(9, file.size() - 13);
-    return kFolders[folder] + task + "/" + file;
+    return kCopyFolders[folder] + task + "/" + file;
   }
 
   std::vector<Record> records_;
@@ -195,34 +181,16 @@ class CalendarTest : public ProgramFolder {
     }
     InstallArchiver();
     WriteFile(path("data/a.txt"), "a");
-    std::string config = "[Settings]\nBackupPath=" + path("backup/") +
-                         "\nReservedPath=\nDailyPath=Daily/\nPeriodicalyPath=Periodicaly/\n"
-                         "WeeklyPath=Weekly/\nMonthlyPath=Monthly/\nDiskQuota=0\n"
-                         "LogFileRowCount=200\nReportType=1\nNumberOfTasks=" +
-                         std::to_string(kTasks.size()) +
-                         "\nNumberOfSchedules=0\nRAR_CompressMetod=0\nRAR_ShowMessage=0\n"
-                         "ActivateSort=1\nSMTPPort=25\nMailReportDetails=0\n";
-    static const char* const kDayNames[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                            "Friday", "Saturday", "Sunday"};
-    for (size_t n = 0; n < kTasks.size(); ++n) {
-      const TaskSpec& t = kTasks[n];
-      config += "[Task" + std::to_string(n + 1) + "]\nTaskName=" + t.name + "\nDirectory=\"" +
-                path("data") + "\"\nDaily=" + std::to_string(t.daily) +
-                "\nWeekly=" + std::to_string(t.weekly) + "\n";
-      for (int w = 0; w < 7; ++w) {
-        config += std::string("WeeklyDay_") + kDayNames[w] + "=" + (t.days[w] ? "1" : "0") + "\n";
-      }
-      config += "Monthly=" + std::to_string(t.monthly) + "\nMonthlyFirstOrLastWeek=" + t.week +
-                "\nYearly=" + std::to_string(t.yearly) +
-                "\nYearlyMounth=" + std::to_string(t.yearly_month) + "\nTaskOnOff=1\n";
-    }
-    WriteConfig(config);
+    WriteConfig(CalendarConfig(path("backup/"), path("data"), kTasks, 200, 1));
   }
 
+  // The files under the root but the record of the re-tests.
   std::set<std::string> ArchiveTree() const {
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(path("backup"))) {
-      if (!entry.is_directory()) {
+      // The root's disk identity and its record of re-tests are no copies.
+      if (!entry.is_directory() && entry.path().filename() != ".rezerv-disk" &&
+          entry.path() != path("backup/.rezerv-tested")) {
         files.insert(fs::relative(entry.path(), path("backup")).string());
       }
     }
@@ -242,12 +210,53 @@ class CalendarTest : public ProgramFolder {
     return records;
   }
 
+  // The lines of the record of the re-tests, one per copy: "yyyymmdd <file name>".
+  std::set<std::string> RetestRecord() const {
+    std::set<std::string> lines;
+    std::istringstream text(ReadFile(path("backup/.rezerv-tested")));
+    for (std::string line; std::getline(text, line);) lines.insert(line);
+    return lines;
+  }
+
+  // The record after a run on today, from the one before (last test by file name): every copy
+  // but the new ones whose last test, or else the day it was made (each new archive is tested),
+  // lies 30 days back or more is tested again (the tests of the stand-in archiver take no time
+  // against the budget), wherever the rotation moved it; the record keeps no deleted copy.
+  static void Retest(std::map<std::string, std::string>& last_test,
+                     const std::set<std::string>& files, const DateTime& today) {
+    const std::string stamp = platform::FormatYmd(today);
+    const auto day = [](const std::string& ymd) {
+      return platform::AddDays(
+          {std::stoi(ymd.substr(0, 4)), std::stoi(ymd.substr(4, 2)), std::stoi(ymd.substr(6, 2))},
+          30);
+    };
+    std::map<std::string, std::string> kept;
+    for (const std::string& file : files) {
+      const std::string name = file.substr(file.rfind('/') + 1);
+      const auto entry = last_test.find(name);
+      const std::string last = entry != last_test.end() ? entry->second : name.substr(0, 8);
+      if (name.substr(0, 8) < stamp && platform::FormatYmd(day(last)) <= stamp) {
+        kept[name] = stamp;
+      } else if (entry != last_test.end()) {
+        kept[name] = entry->second;
+      }
+    }
+    last_test = std::move(kept);
+  }
+  static std::set<std::string> RecordLines(const std::map<std::string, std::string>& last_test) {
+    std::set<std::string> lines;
+    for (const auto& [name, date] : last_test) lines.insert(date + " " + name);
+    return lines;
+  }
+
   // Runs the program on 1 January 2024 (a Monday) and every step days after, 400 days and more,
   // comparing after every run.
   void Follow(int step) {
     RotationModel model;
     const DateTime first{2024, 1, 1, 10, 0, 0};
     std::map<std::string, int> reached;  // the copy folders that ever held a file, and how often
+    std::map<std::string, std::string> last_test;  // the model of the record of the re-tests
+    int retested = 0;
     for (int day = 0; day <= 404; day += step) {
       const DateTime today = platform::AddDays(first, day);
       const ProgramRun run = RunUnder({"faketime", platform::FormatLogStamp(today)});
@@ -256,12 +265,19 @@ class CalendarTest : public ProgramFolder {
       ASSERT_EQ(ArchiveTree(), model.Files()) << "after the run of " << platform::FormatYmd(today);
       ASSERT_EQ(SavedRecords(), model.Records())
           << "after the run of " << platform::FormatYmd(today);
+      Retest(last_test, model.Files(), today);
+      ASSERT_EQ(RetestRecord(), RecordLines(last_test))
+          << "after the run of " << platform::FormatYmd(today);
+      retested += std::count_if(last_test.begin(), last_test.end(), [&](const auto& e) {
+        return e.second == platform::FormatYmd(today);
+      });
       for (const std::string& file : model.Files()) ++reached[file.substr(0, file.find('/'))];
     }
     // The comparison covered every kind of copy.
     for (const char* folder : {"Daily", "Periodicaly", "Weekly", "Monthly", "Yearly"}) {
       EXPECT_GT(reached[folder], 0) << folder;
     }
+    EXPECT_GT(retested, 0);
   }
 };
 

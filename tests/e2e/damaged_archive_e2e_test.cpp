@@ -66,7 +66,9 @@ class DamagedArchiveE2eTest : public ProgramFolder {
            "MonthlyPath=Monthly/\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=" +
            std::to_string(tasks) + "\nNumberOfSchedules=" + std::to_string(schedules) +
            "\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nActivateSort=1\nShowArchErrorOnLog=1\n"
-           "SMTPPort=25\nMailReportDetails=0\n";
+           "SMTPPort=25\nMailReportDetails=0\n"
+           // The good copies here are placeholders, no archives: not re-tested.
+           "RecheckMinutes=0\n";
   }
   TaskBuilder Task(const std::string& name) const {
     return std::move(TaskBuilder(name)

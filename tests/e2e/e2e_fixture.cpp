@@ -122,6 +122,7 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (like_a_scheduler && IsSchedulerLess(upper, without_home)) continue;
+    if (upper == "QT_QPA_PLATFORM") continue;  // no offscreen window for the program
     variables.emplace_back(name, text.substr(equals + 1));
   }
   ::FreeEnvironmentStringsW(block);
@@ -136,6 +137,26 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
   std::wstring result;
   for (const auto& [name, value] : variables) result += name + L"=" + value + L'\0';
   return result + L'\0';
+}
+
+// The desktop of a window station of the tests' own, which no user sees: the program started
+// there is where the Task Scheduler starts a task that runs whether a user is logged on or not,
+// and a window cannot open. Made once; it lasts while this process lives.
+wchar_t* ServiceDesktop() {
+  static std::wstring name = [] {
+    const HWINSTA own = ::GetProcessWindowStation();
+    const HWINSTA station = ::CreateWindowStationW(L"rezerv-tests", 0, WINSTA_ALL_ACCESS, nullptr);
+    if (station == nullptr || !::SetProcessWindowStation(station)) {
+      ADD_FAILURE() << "no window station for the program: error " << ::GetLastError();
+      return std::wstring();
+    }
+    const HDESK desktop = ::CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    const DWORD reason = ::GetLastError();
+    ::SetProcessWindowStation(own);
+    if (desktop == nullptr) ADD_FAILURE() << "no desktop for the program: error " << reason;
+    return std::wstring(L"rezerv-tests\\Default");
+  }();
+  return name.empty() ? nullptr : name.data();
 }
 
 // A handle the child inherits: a file opened for writing (created or emptied), or NUL.
@@ -160,7 +181,8 @@ StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launche
   const std::wstring exe = platform::Utf8ToWide(program_dir() + kProgramFileName);
   std::wstring command_line = QuotedArgument(exe);
   for (const auto& arg : args) command_line += L" " + QuotedArgument(platform::Utf8ToWide(arg));
-  // A server without a display; the password key lives in the test's own folder.
+  // A server without a display (a service's desktop); the password key lives in the test's
+  // own folder.
   std::vector<std::pair<std::string, std::string>> set = {{"APPDATA", path("config")},
                                                           {"XDG_CONFIG_HOME", path("config")}};
   set.insert(set.end(), environment_.begin(), environment_.end());
@@ -168,21 +190,26 @@ StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launche
 
   HANDLE error =
       InheritedFile(platform::Utf8ToWide(path("stderr.txt")), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE output =
+      InheritedFile(platform::Utf8ToWide(path("stdout.txt")), GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE null = InheritedFile(L"NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null;
-  startup.hStdOutput = null;
+  startup.hStdOutput = output;
   startup.hStdError = error;
+  startup.lpDesktop = ServiceDesktop();
   PROCESS_INFORMATION process{};
   const bool started =
-      error != INVALID_HANDLE_VALUE && null != INVALID_HANDLE_VALUE &&
+      error != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE &&
+      null != INVALID_HANDLE_VALUE &&
       ::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
                        platform::Utf8ToWide(work_dir()).c_str(), &startup, &process);
   const DWORD reason = ::GetLastError();
   if (error != INVALID_HANDLE_VALUE) ::CloseHandle(error);
+  if (output != INVALID_HANDLE_VALUE) ::CloseHandle(output);
   if (null != INVALID_HANDLE_VALUE) ::CloseHandle(null);
   if (!started) {
     ADD_FAILURE() << "cannot start " << program_dir() << kProgramFileName << ": error " << reason;
@@ -201,6 +228,7 @@ ProgramRun ProgramFolder::Wait(StartedProgram started) {
     ::CloseHandle(started.process);
   }
   run.standard_error = ReadFile(path("stderr.txt"));
+  run.standard_output = ReadFile(path("stdout.txt"));
   return run;
 }
 
@@ -229,15 +257,17 @@ std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path) {
 StartedProgram ProgramFolder::StartUnder(const std::vector<std::string>& launcher,
                                          const std::vector<std::string>& args) {
   const std::string err_path = path("stderr.txt");
+  const std::string out_path = path("stdout.txt");
   const std::string exe = program_dir() + kProgramFileName;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(work_dir().c_str()) != 0) _exit(126);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
     // A server without a display; the password key lives in the test's own folder.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -278,6 +308,7 @@ ProgramRun ProgramFolder::Wait(StartedProgram started) {
   ProgramRun run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.standard_error = ReadFile(path("stderr.txt"));
+  run.standard_output = ReadFile(path("stdout.txt"));
   return run;
 }
 
@@ -299,7 +330,8 @@ class PosixTestLock : public platform::FileLock {
 }  // namespace
 
 std::unique_ptr<platform::FileLock> LockWaiting(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  // Not inherited by a program the test starts, which would hold the lock on after its release.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error("cannot open " + path);
   if (flock(fd, LOCK_EX) != 0) {
     close(fd);

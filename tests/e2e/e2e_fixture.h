@@ -26,6 +26,7 @@ namespace rezerv::testing {
 struct ProgramRun {
   int exit_code = -1;
   std::string standard_error;
+  std::string standard_output;
 };
 
 // A start of the program that has not been waited for yet.
@@ -74,7 +75,8 @@ class ProgramFolder : public ::testing::Test {
   void InstallArchiver();
   // Writes Backup.cfg from UTF-8 text with LF line ends, as Windows-1251 with CR LF.
   void WriteConfig(const std::string& utf8_text);
-  // Starts rezerv from the working folder with these arguments; waits for it.
+  // Starts rezerv from the working folder with these arguments; waits for it. Its standard
+  // output and standard error come back in the run.
   ProgramRun Run(const std::vector<std::string>& args = {});
   // The same, started by launcher (a program found on PATH, then its own arguments), which is
   // given the executable and args to run: {"faketime", "2024-01-01 10:00:00"}.

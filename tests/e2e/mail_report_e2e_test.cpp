@@ -74,8 +74,14 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
   ASSERT_NE(gap, all.end());
   const std::vector<std::string> lines(all.begin(), gap);
   const std::vector<std::string> status(gap + 1, all.end());
-  ASSERT_FALSE(lines.empty());
-  EXPECT_THAT(lines.front(), EndsWith("     --- Начало работы программы"));
+  ASSERT_GE(lines.size(), 2u);
+  // The report opens with the disk of the run, as the identity the run gave the root names it.
+  const std::vector<std::string> identity =
+      platform::SplitLines(ReadFile(path("backup/.rezerv-disk")));
+  ASSERT_EQ(identity.size(), 3u);
+  const std::string id = identity[1].substr(3), name = identity[2].substr(5);
+  EXPECT_EQ(lines[0], "Диск копий: " + name + " (" + id + ")");
+  EXPECT_THAT(lines[1], EndsWith("     --- Начало работы программы"));
   // The closing lines come after the mail.
   EXPECT_THAT(lines.back(), HasSubstr("  Архив проверен: ошибок нет."));
   ASSERT_EQ(status.size(), 4u);
@@ -83,9 +89,9 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
   // Today's copy: no day missed; the default counts keep 60 copies.
   EXPECT_THAT(status[2], ::testing::MatchesRegex("Docs +[0-9.]+ +- +0 дн\\. +нет +60 x .*"));
   EXPECT_THAT(status[3], StartsWith("Свободно на диске " + path("backup/") + ": "));
-  // Every mailed line stands in the log, and no secret is in any message.
+  // Every mailed line of the block stands in the log, and no secret is in any message.
   const std::vector<std::string> log = LogLines();
-  for (const auto& line : lines) EXPECT_THAT(log, ::testing::Contains(line));
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_THAT(log, ::testing::Contains(lines[i]));
   for (const auto& message : mail) EXPECT_THAT(message.raw, ::testing::Not(HasSubstr("hunter2")));
   EXPECT_EQ(server.ConnectionCount(), 1);
 }

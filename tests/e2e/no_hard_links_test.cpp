@@ -92,6 +92,8 @@ TEST_P(NoHardLinksTest, MovesPutTheCopyInPlaceAndNeverOverAnotherFile) {
       "MonthlyPath=Monthly/\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\n"
       "NumberOfTasks=1\nNumberOfSchedules=4\nRAR_CompressMetod=0\nRAR_ShowMessage=0\n"
       "ActivateSort=0\nShowArchErrorOnLog=0\nSMTPPort=25\nMailReportDetails=0\n"
+      // The old archives are placeholders, no archives: not re-tested.
+      "RecheckMinutes=0\n"
       "[Task1]\nTaskName=Docs\nDirectory=\"" +
       path("data") +
       "\"\nDaily=31\nWeekly=16\nWeeklyDay_Monday=1\nWeeklyDay_Tuesday=1\n"

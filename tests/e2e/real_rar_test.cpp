@@ -1,9 +1,12 @@
 // Unattended runs of the built program with the real console archiver, Debian's rar from the
 // non-free component (scripts/bootstrap installs it where it can be had), each started the way a
 // scheduler starts the program: no LANG, no LC_* variables. The archives it leaves are listed,
-// tested and extracted with the real rar.
+// tested, extracted and repaired with the real rar.
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,15 +16,20 @@
 #include "core/program_state.h"
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
+#include "platform/text_codec.h"
 #include "platform/text_rules.h"
+#include "smtp/smtp_test_server.h"
 #include "support/task_builder.h"
 
 namespace rezerv::testing {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -275,6 +283,166 @@ TEST_F(RealRarTest, TheLongerListStoresOfficeDocumentsAndTheOldOneCompressesThem
             (std::map<std::string, std::string>{
                 {"отчёт.docx", "-m0"}, {"таблица.xlsx", "-m0"}, {"заметки.txt", "-m3"}}));
   EXPECT_THAT(Messages(), Contains("Задача: Новый завершена успешно!"));
+}
+
+// Run as root over a folder that another user fills: a link to a file outside it (another
+// user's private file), a link to /proc/kmsg (read, it blocks the archiver for good, and the
+// archiver ignores SIGTERM meanwhile), a FIFO and a socket. The run ends, the links are in the
+// archive as links with their targets, the outside file's content is not, and each file's owner
+// is stored.
+TEST_F(RealRarTest, LinksAreStoredAsLinksAndSpecialFilesEndNoRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the links and /proc/kmsg matter for a run as root";
+  WriteFile(path("private/secret.txt"), "not to be packed");
+  fs::permissions(path("private/secret.txt"), fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(path("private/secret.txt"), path("data/Документы/to-secret"));
+  fs::create_symlink("/proc/kmsg", path("data/Документы/kmsg"));
+  ASSERT_EQ(::mkfifo(path("data/Документы/fifo").c_str(), 0600), 0);
+  const int unix_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(unix_socket, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = path("data/Документы/socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(unix_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::lchown(path("data/Документы/Отчёт за год.txt").c_str(), kNobody, kNobody), 0);
+  WriteConfig(Settings(1) + Task("Docs", {"Документы"}).Section(1));
+
+  const ProgramRun run = Run();
+  ::close(unix_socket);
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_THAT(Messages(), Contains("  Архив проверен: ошибок нет."));
+  const RarResult listed = Rar({"lta", "-p-", Archive("Docs")});
+  ASSERT_EQ(listed.code, 0) << listed.output;
+  // The technical listing, one "Name:" block per entry.
+  std::map<std::string, std::map<std::string, std::string>> entries;
+  std::string name;
+  for (const std::string& line : platform::SplitLines(listed.output)) {
+    const std::string_view field = platform::Trim(line);
+    const size_t colon = field.find(": ");
+    if (colon == std::string_view::npos) continue;
+    const std::string key(field.substr(0, colon));
+    const std::string value(field.substr(colon + 2));
+    if (key == "Name") name = value;
+    if (!name.empty()) entries[name][key] = value;
+  }
+  const std::string folder = Stored("Документы");
+  for (const auto& [link, target] : {std::pair{folder + "/to-secret", path("private/secret.txt")},
+                                     std::pair{folder + "/kmsg", std::string("/proc/kmsg")}}) {
+    ASSERT_TRUE(entries.contains(link)) << link << "\n" << listed.output;
+    EXPECT_EQ(entries[link]["Type"], "Unix symbolic link") << link;
+    EXPECT_EQ(entries[link]["Target"], target) << link;
+  }
+  EXPECT_EQ(entries[folder + "/Отчёт за год.txt"]["Unix owner"], "nobody:nogroup");
+  const RarResult printed = Rar({"p", "-inul", "-p-", Archive("Docs")});
+  EXPECT_THAT(printed.output, Not(HasSubstr("not to be packed")));
+}
+
+// Neither a RAR variable inherited from the scheduler's environment nor a .rarrc in HOME adds a
+// switch: "-df" there would delete the sources once they are packed.
+TEST_F(RealRarTest, TheArchiversOwnConfigurationChangesNothing) {
+  WriteFile(path("home/.rarrc"), "switches=-df\n");
+  SetEnvironment("HOME", path("home"));
+  SetEnvironment("RAR", "-df");
+  WriteConfig(Settings(1) + Task("Docs", {"Документы"}).Section(1));
+  const ProgramRun run = Run();
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(ReadFile(path("data/Документы/Отчёт за год.txt")), "отчёт");
+  EXPECT_TRUE(fs::exists(path("data/Документы/Вложенная папка/письмо.eml")));
+  EXPECT_THAT(Listing(Archive("Docs")), Contains(Stored("Документы") + "/Отчёт за год.txt"));
+}
+
+// Copies re-tested a month on, under faketime: both copies, damaged on purpose, fail the
+// archiver's test; the run ends with code 2, the pager copy names each of them and says no
+// success, and each is set aside under its damaged name. The one made with a recovery record
+// (RecoveryPercent) is repaired by the archiver into an archive that passes its test and holds
+// the source; the one made without is not.
+TEST_F(RealRarTest, ADamagedCopyIsFoundAMonthOnAndOnlyTheOneWithARecoveryRecordIsRepaired) {
+  if (system("command -v faketime >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "faketime is not installed (scripts/bootstrap installs it)";
+  }
+  std::string noise(256 * 1024, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {  // xorshift: bytes the archiver cannot compress
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  WriteFile(path("data/Данные/noise.bin"), noise);
+  MakeDirs(path("mail"));
+  SmtpTestServer server(path("mail"));
+  const auto config = [&](int recovery_percent) {
+    // No rotation: both copies stay where they were made.
+    std::string settings = Settings(1);
+    settings.replace(settings.find("ActivateSort=1"), 14, "ActivateSort=0");
+    settings.replace(settings.find("SMTPPort=25"), 11,
+                     "SMTPServer=127.0.0.1\nSMTPPort=" + std::to_string(server.port()) +
+                         "\nMailTo=admin@example.ru\nMailFrom=backup@example.ru\n"
+                         "MailPager=pager@example.ru");
+    return settings + "RecoveryPercent=" + std::to_string(recovery_percent) + "\n" +
+           Task("Docs", {"Данные"}).Section(1);
+  };
+  const auto run_on = [&](const std::string& day) {
+    return RunUnder({"faketime", day + " 10:00:00"});
+  };
+  const std::string folder = path("backup/Daily/Docs/");
+  const std::string with_record = folder + "20240101_Docs.rar";
+  const std::string without = folder + "20240102_Docs.rar";
+  WriteConfig(config(5));
+  ASSERT_EQ(run_on("2024-01-01").exit_code, 0);
+  WriteConfig(config(0));
+  ASSERT_EQ(run_on("2024-01-02").exit_code, 0);
+  EXPECT_THAT(Rar({"lt", "-p-", with_record}).output, HasSubstr("recovery record"));
+  EXPECT_THAT(Rar({"lt", "-p-", without}).output, Not(HasSubstr("recovery record")));
+  for (const std::string& archive : {with_record, without}) {
+    std::string bytes = ReadFile(archive);
+    bytes.replace(bytes.size() / 2, 64, std::string(64, 'X'));
+    WriteFile(archive, bytes);
+  }
+
+  const ProgramRun run = run_on("2024-02-09");
+  EXPECT_EQ(run.exit_code, 2) << run.standard_error;
+  const std::vector<std::string> messages = Messages();
+  const std::string with_record_aside = folder + "20240101_Docs.damaged.rar";
+  const std::string without_aside = folder + "20240102_Docs.damaged.rar";
+  for (const auto& [copy, aside] :
+       {std::pair{with_record, with_record_aside}, std::pair{without, without_aside}}) {
+    EXPECT_THAT(
+        messages,
+        Contains(AllOf(
+            StartsWith("ОШИБКА! Копия " + copy + " повреждена: проверка завершилась с кодом 3"),
+            EndsWith("! Переименована в " + aside + " и копией не считается!"))));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(aside));
+  }
+  EXPECT_TRUE(fs::exists(folder + "20240209_Docs.rar"));  // today's archive, tested when made
+  std::string pager;
+  for (const ReceivedMessage& mail : server.Messages()) {
+    if (mail.rcpt_to == std::vector<std::string>{"pager@example.ru"}) pager = mail.body;
+  }
+  EXPECT_THAT(pager, HasSubstr(platform::EncodeKoi8rLossy(
+                         "ОШИБКА! Задача:Docs копия 20240101_Docs.rar ПОВРЕЖДЕНА!")));
+  EXPECT_THAT(pager, HasSubstr(platform::EncodeKoi8rLossy(
+                         "ОШИБКА! Задача:Docs копия 20240102_Docs.rar ПОВРЕЖДЕНА!")));
+  EXPECT_THAT(pager,
+              Not(HasSubstr(platform::EncodeKoi8rLossy("Резервное копирование выполнено!"))));
+
+  // The archiver's repair: a fixed archive from the recovery record, only a rebuilt one (still
+  // damaged) without it.
+  const std::string repaired = path("repaired/");
+  MakeDirs(repaired);
+  EXPECT_EQ(Rar({"r", "-y", with_record_aside, repaired}).code, 0);
+  const std::string fixed = repaired + "fixed.20240101_Docs.damaged.rar";
+  EXPECT_EQ(Rar({"t", "-p-", fixed}).code, 0);
+  const std::string extracted = path("extracted/");
+  MakeDirs(extracted);
+  ASSERT_EQ(Rar({"x", "-p-", fixed, extracted}).code, 0);
+  EXPECT_EQ(ReadFile(extracted + Stored("Данные/noise.bin")), noise);
+  Rar({"r", "-y", without_aside, repaired});
+  const std::string rebuilt = repaired + "rebuilt.20240102_Docs.damaged.rar";
+  ASSERT_TRUE(fs::exists(rebuilt));
+  EXPECT_EQ(Rar({"t", "-p-", rebuilt}).code, 3);
 }
 
 }  // namespace

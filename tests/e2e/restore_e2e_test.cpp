@@ -116,7 +116,7 @@ TEST_F(RestoreE2eTest, AWeeklyCopyIsRestoredByTheRealArchiverByteForByte) {
                          return std::make_unique<ScriptedFrontend>(state, session);
                        }),
             0);
-  EXPECT_EQ(outcome, "Восстановление копии " + weekly + " завершено успешно!\n  Папка: " + to +
+  EXPECT_EQ(outcome, "Восстановление копии " + weekly + " завершено успешно!\n  Каталог: " + to +
                          "/\n  Восстановлено файлов: 4\n  Код завершения архиватора: 0");
   // rar keeps the source's path below the root.
   EXPECT_EQ(Tree(to + "/" + source.substr(1)), Tree(source));

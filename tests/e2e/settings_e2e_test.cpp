@@ -19,8 +19,10 @@
 #include "program/program.h"
 #include "scripted_frontend.h"
 #include "stand_in_rar/stand_in_archive.h"
+#include "support/native_path.h"
 #include "support/ui/scripted_dialogs.h"
 #include "support/ui/scripted_modal_runner.h"
+#include "support/wide_path.h"
 #include "ui/forms.h"
 
 namespace rezerv::testing {
@@ -71,9 +73,9 @@ TEST_F(SettingsE2eTest, SettingsChangedInTheDialogAreSavedAtExitAndUsedByTheNext
             0);
   const std::vector<std::string> saved = ConfigLines();
   EXPECT_EQ(IniValue(saved, "Settings", "BackupPath"), path("copies/"));
-  EXPECT_EQ(IniValue(saved, "Settings", "DailyPath"), "Days/");
+  EXPECT_EQ(IniValue(saved, "Settings", "DailyPath"), Native("Days/"));
   EXPECT_EQ(IniValue(saved, "Settings", "ActivateSort"), "1");
-  EXPECT_TRUE(std::filesystem::is_directory(path("copies")));  // made by the apply
+  EXPECT_TRUE(std::filesystem::is_directory(PathOf(path("copies"))));  // made by the apply
 
   // The scheduler's start.
   const ProgramRun run = Run();

@@ -20,9 +20,9 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 // What a start in window mode says on its error output when it opens no window: here without a
-// display; the Windows build has no window at all.
+// display; on Windows on the desktop of a service, which no user sees.
 #ifdef _WIN32
-constexpr const char* kNoWindow = "в этой сборке программы нет окна";
+constexpr const char* kNoWindow = "вне рабочего стола пользователя";
 #else
 constexpr const char* kNoWindow = "DISPLAY";
 #endif
@@ -127,11 +127,28 @@ TEST_F(StartupTest, AnyArgumentChoosesTheWindowMode) {
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const ProgramRun run = Run(args);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);  // the window was asked for and could not open
     EXPECT_THAT(run.standard_error, HasSubstr(kNoWindow));
     for (const auto& line : LogLines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("RAR.EXE")));
   }
 }
+
+#ifndef _WIN32
+// A display that is named but cannot be opened gets the program's message and exit code 1, not
+// the toolkit's abort; the files are saved as after any window.
+TEST_F(StartupTest, ADisplayThatCannotBeOpenedIsSaidSoWithoutTheToolkitsAbort) {
+  WriteConfig(Settings() + Task());
+  for (const char* display : {"", ":987", "unix:986.0", "nohost.invalid:0"}) {
+    SCOPED_TRACE(display);
+    SetEnvironment("DISPLAY", display);
+    const ProgramRun run = Run({"x"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_THAT(run.standard_error, HasSubstr("rezerv: нет дисплея для окна программы"));
+    EXPECT_THAT(run.standard_error, ::testing::Not(HasSubstr("qt.qpa")));
+    EXPECT_EQ(LogLines().back().substr(19), "      ");  // the block was closed and saved
+  }
+}
+#endif
 
 TEST_F(StartupTest, ABadNumberEndsTheStartAndLeavesBothFilesAlone) {
   WriteConfig(Settings("много") + Task());
@@ -199,7 +216,7 @@ TEST_F(StartupTest, ASecondStartWhileOneIsRunningTouchesNoFile) {
   WriteFile(program_dir() + "Backup.log", "old log\r\n");
   WriteFile(program_dir() + "Backup.cfg.tmp-0123456789abcdef", "being written by the first");
   const std::string config_before = RawFile("Backup.cfg");
-  std::unique_ptr<platform::FileLock> lock = LockWaiting(program_dir() + "Backup.lock");
+  std::unique_ptr<platform::FileLock> lock = LockWaiting(program_dir() + "Backup.batch.lock");
   const ProgramRun run = Run();
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_THAT(

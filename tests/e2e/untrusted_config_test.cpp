@@ -139,10 +139,11 @@ class UntrustedConfigTest : public ProgramFolder, public ::testing::WithParamInt
   // Every entry below the test's root outside the program folder, the copy folders, the
   // password key's folder and the test's own files: its kind, permission bits and contents.
   std::map<std::string, std::string> Sentinels(const std::vector<std::string>& may_change) const {
-    std::set<std::string> skipped = {"program", "config", "stderr.txt", "args"};
+    std::set<std::string> skipped = {"program", "config", "stderr.txt", "stdout.txt", "args"};
     for (const char* copy : {"Daily", "Periodicaly", "Weekly", "Monthly", "Yearly"}) {
       skipped.insert(Native(std::string("backup/") + copy));
     }
+    skipped.insert(Native("backup/.rezerv-disk"));  // the root's disk identity, made by the run
     for (const std::string& entry : may_change) skipped.insert(Native(entry));
     std::map<std::string, std::string> entries;
     const fs::path root = PathOf(root_.path());
@@ -201,7 +202,9 @@ bool IsOwnSwitch(const std::string& arg, const std::string& program_dir) {
       "-os",   "-m0",
       "-m1",   "-m2",
       "-m3",   "-m4",
-      "-m5",   "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab"};
+      "-m5",   "-ms*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab",
+      "-ol",   "-ow",
+      "-cfg-", "-p"};
   if (fixed.contains(arg)) return true;
   if (arg.starts_with("-p") && arg.size() > 2) return true;
   if (arg.starts_with("-x@" + program_dir) && arg.ends_with(".tmp")) {

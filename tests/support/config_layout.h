@@ -10,7 +10,7 @@
 
 namespace rezerv::testing {
 
-inline constexpr std::array<std::string_view, 30> kSettingsKeys = {"BackupPath",
+inline constexpr std::array<std::string_view, 32> kSettingsKeys = {"BackupPath",
                                                                    "ReservedPath",
                                                                    "DailyPath",
                                                                    "PeriodicalyPath",
@@ -39,7 +39,9 @@ inline constexpr std::array<std::string_view, 30> kSettingsKeys = {"BackupPath",
                                                                    "SMTPPassword",
                                                                    "SMTPCAFile",
                                                                    "VerifyArchives",
-                                                                   "StoredTypes"};
+                                                                   "StoredTypes",
+                                                                   "RecheckMinutes",
+                                                                   "RecoveryPercent"};
 
 // In column order of the task record; column 16 as it is written.
 inline constexpr std::array<std::string_view, 19> kTaskKeys = {"TaskName",

@@ -17,7 +17,7 @@ constexpr std::string_view kCallNames[] = {
     "RemoveDirectory",     "CopyFileNoReplace", "DeleteFile",      "RenameFile",
     "MoveFileNoReplace",   "FileSize",          "FileVersionOf",   "ListDirectory",
     "FolderIdentity",      "ReadFile",          "WriteFileAtomic", "WriteFile",
-    "SetCurrentDirectory", "LockFile"};
+    "SetCurrentDirectory", "LockFile",          "MoveBeneath"};
 
 std::string_view WithoutTrailingSeparators(std::string_view path) {
   while (path.size() > 1 && mem_path::IsSeparator(path.back())) path.remove_suffix(1);
@@ -161,6 +161,19 @@ platform::LockAttempt FaultySystem::LockFile(const std::string& path) {
     return attempt;
   }
   return SystemWrapper::LockFile(path);
+}
+
+Status FaultySystem::MoveBeneath(const platform::PathBeneath& from, const platform::PathBeneath& to,
+                                 bool replace) {
+  auto joined = [](const platform::PathBeneath& place) {
+    std::string path(WithoutTrailingSeparators(place.folder));
+    return place.relative.empty() ? path : path + "/" + place.relative;
+  };
+  const std::string target = joined(to);
+  if (const std::string* reason = Hit(Call::kMoveBeneath, joined(from), &target)) {
+    return Status::Error(*reason);
+  }
+  return SystemWrapper::MoveBeneath(from, to, replace);
 }
 
 }  // namespace rezerv::testing

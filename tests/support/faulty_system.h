@@ -40,6 +40,7 @@ class FaultySystem : public platform::SystemWrapper {
     kWriteFile,
     kSetCurrentDirectory,
     kLockFile,
+    kMoveBeneath,  // the place's folder and relative path joined by "/"
   };
 
   explicit FaultySystem(platform::System& target) : SystemWrapper(target) {}
@@ -75,6 +76,8 @@ class FaultySystem : public platform::SystemWrapper {
   void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override;
   platform::Status SetCurrentDirectory(const std::string& path) override;
   platform::LockAttempt LockFile(const std::string& path) override;
+  platform::Status MoveBeneath(const platform::PathBeneath& from, const platform::PathBeneath& to,
+                               bool replace) override;
 
  private:
   bool OnOneVolume(const std::string& from, const std::string& to);

@@ -444,7 +444,17 @@ std::vector<std::string> MemSystem::MountedDrives() {
 platform::ProcessRun MemSystem::RunProcess(
     const std::string& program, const std::vector<std::string>& args,
     const std::vector<platform::EnvironmentVariable>& environment) {
-  ProcessCall call{program, args, environment};
+  return RunProcessWithInput(program, args, environment, {});
+}
+
+platform::ProcessRun MemSystem::RunProcessWithInput(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment,
+    const std::string& standard_input) {
+  if (stop_request_) {
+    return {std::nullopt, Status::Error("запуск отменен: получен сигнал " + *stop_request_)};
+  }
+  ProcessCall call{program, args, environment, standard_input};
   processes_.push_back(call);
   std::optional<platform::ProcessEnd> end;
   if (process_handler_) {
@@ -553,6 +563,150 @@ platform::LockAttempt MemSystem::WaitForLock(const std::string& path) {
     }
   }
   return LockFile(path);
+}
+
+platform::LockAttempt MemSystem::WaitForLockAtMost(const std::string& path,
+                                                   std::chrono::seconds limit) {
+  lock_wait_limits_.push_back(limit);
+  if (locked_.contains(At(path).key)) {
+    if (lock_wait_) {
+      lock_wait_(path);
+    } else {
+      SetLockedElsewhere(path, false);
+    }
+  }
+  return LockFile(path);
+}
+
+Status MemSystem::Resolve(const platform::PathBeneath& place, std::string* path) {
+  const std::optional<platform::FolderId> id = FolderIdentity(place.folder);
+  if (!id || *id != place.folder_id) return Status::Error("Stale file handle");
+  std::string at = At(place.folder).path;
+  size_t start = 0;
+  while (!place.relative.empty()) {
+    const size_t end = place.relative.find('/', start);
+    const std::string name = place.relative.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return Status::Error("Invalid argument");
+    at = mem_path::InsidePrefix(at) + name;
+    if (end == std::string::npos) break;
+    if (!folders_.contains(At(at).key)) return Status::Error(kNoSuchFile);
+    start = end + 1;
+  }
+  *path = at;
+  return Status::OK();
+}
+
+std::optional<platform::EntryStatus> MemSystem::StatusBeneath(const platform::PathBeneath& place) {
+  std::string path;
+  if (!Resolve(place, &path)) return std::nullopt;
+  const Place at = At(path);
+  platform::EntryStatus status;
+  if (auto file = files_.find(at.key); file != files_.end()) {
+    status.kind = platform::EntryKind::kFile;
+    status.mode = 0600;
+    status.size = file->second.bytes.size();
+  } else if (folders_.contains(at.key)) {
+    status.kind = platform::EntryKind::kFolder;
+    status.mode = 0700;
+  } else {
+    return std::nullopt;
+  }
+  if (auto mode = modes_.find(at.key); mode != modes_.end()) status.mode = mode->second;
+  if (auto owner = owners_.find(at.key); owner != owners_.end()) {
+    status.user = owner->second.first;
+    status.group = owner->second.second;
+  }
+  return status;
+}
+
+std::vector<platform::DirEntry> MemSystem::ListBeneath(const platform::PathBeneath& place) {
+  std::string path;
+  if (!Resolve(place, &path)) return {};
+  return ListDirectory(path);
+}
+
+platform::FolderMade MemSystem::CreateFolderBeneath(const platform::PathBeneath& place,
+                                                    unsigned mode) {
+  std::string path;
+  if (Status resolved = Resolve(place, &path); !resolved) return {resolved, {}};
+  if (place.relative.empty()) return {Status::Error(kExists), {}};
+  if (Status made = MakeFolder(path); !made) return {made, {}};
+  modes_[At(path).key] = mode & 0777u;
+  return {Status::OK(), *FolderIdentity(path)};
+}
+
+Status MemSystem::MoveBeneath(const platform::PathBeneath& from, const platform::PathBeneath& to,
+                              bool replace) {
+  std::string source, target;
+  if (Status resolved = Resolve(from, &source); !resolved) return resolved;
+  if (Status resolved = Resolve(to, &target); !resolved) return resolved;
+  const Place target_place = At(target);
+  if (replace && folders_.contains(target_place.key)) return Status::Error(kIsFolder);
+  if (replace && files_.contains(target_place.key) && files_.contains(At(source).key)) {
+    files_.erase(target_place.key);
+  }
+  const std::string source_key = At(source).key;
+  Status moved = RenameFile(source, target);
+  if (moved) {
+    if (auto mode = modes_.extract(source_key)) modes_[target_place.key] = mode.mapped();
+    if (auto owner = owners_.extract(source_key)) owners_[target_place.key] = owner.mapped();
+  }
+  return moved;
+}
+
+Status MemSystem::SetOwnerBeneath(const platform::PathBeneath& place, uint32_t user,
+                                  uint32_t group) {
+  std::string path;
+  if (Status resolved = Resolve(place, &path); !resolved) return resolved;
+  const Place at = At(path);
+  if (!files_.contains(at.key) && !folders_.contains(at.key)) return Status::Error(kNoSuchFile);
+  owners_[at.key] = {user, group};
+  return Status::OK();
+}
+
+Status MemSystem::SetModeBeneath(const platform::PathBeneath& place, unsigned mode) {
+  std::string path;
+  if (Status resolved = Resolve(place, &path); !resolved) return resolved;
+  const Place at = At(path);
+  if (!files_.contains(at.key) && !folders_.contains(at.key)) return Status::Error(kNoSuchFile);
+  modes_[at.key] = mode & 07777u;
+  return Status::OK();
+}
+
+Status MemSystem::RemoveTreeBeneath(const platform::PathBeneath& place) {
+  if (place.relative.empty()) return Status::Error("Invalid argument");
+  std::string path;
+  if (Status resolved = Resolve(place, &path); !resolved) return resolved;
+  const Place at = At(path);
+  const std::string inside = mem_path::KeyOf(mem_path::InsidePrefix(at.path));
+  auto gone = [&](const auto& entry) {
+    return entry.first == at.key || entry.first.starts_with(inside);
+  };
+  std::erase_if(modes_, gone);
+  std::erase_if(owners_, gone);
+  if (files_.erase(at.key) > 0) return Status::OK();
+  if (!folders_.contains(at.key)) return Status::Error(kNoSuchFile);
+  std::erase_if(files_, gone);
+  std::erase_if(folders_, gone);
+  return Status::OK();
+}
+
+Status MemSystem::SetCurrentDirectoryBeneath(const platform::PathBeneath& place) {
+  std::string path;
+  if (Status resolved = Resolve(place, &path); !resolved) return resolved;
+  return SetCurrentDirectory(path);
+}
+
+std::optional<uint32_t> MemSystem::UserIdOf(const std::string& name) {
+  auto it = users_.find(name);
+  if (it == users_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<uint32_t> MemSystem::GroupIdOf(const std::string& name) {
+  auto it = groups_.find(name);
+  if (it == groups_.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace rezerv::testing

@@ -21,6 +21,7 @@
 //
 // Does not depend on GoogleTest, so that the fuzz targets can use it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,6 +83,7 @@ class MemSystem : public platform::System {
     std::string program;
     std::vector<std::string> args;
     std::vector<platform::EnvironmentVariable> environment;
+    std::string standard_input;  // what RunProcessWithInput gave; empty for RunProcess
     friend bool operator==(const ProcessCall&, const ProcessCall&) = default;
   };
   using ProcessHandler = std::function<std::optional<platform::ProcessEnd>(const ProcessCall&)>;
@@ -106,6 +108,16 @@ class MemSystem : public platform::System {
   }
   // How often WaitForLock found the file locked elsewhere and waited.
   int lock_waits() const { return lock_waits_; }
+  // The time limit of every WaitForLockAtMost call, in order. Such a wait on a file locked
+  // elsewhere calls the SetLockWait function (unset: it frees the file), and is busy when the file
+  // is still locked then.
+  const std::vector<std::chrono::seconds>& lock_wait_limits() const { return lock_wait_limits_; }
+
+  // A stop request, as a signal would make it once CatchStopRequests was called (a handler of a
+  // child process may call it, as the signal would come while the child runs). From then on
+  // RunProcess starts no child.
+  void RequestStop(const std::string& signal) { stop_request_ = signal; }
+  bool stop_requests_caught() const { return stop_requests_caught_; }
 
   const std::vector<std::string>& system_log() const { return system_log_; }
   const std::string& standard_error() const { return standard_error_; }
@@ -135,6 +147,29 @@ class MemSystem : public platform::System {
   std::vector<platform::DirEntry> ListDirectory(const std::string& path) override;
   // A folder's identity: one number per folder path, the same at every call; no links here.
   std::optional<platform::FolderId> FolderIdentity(const std::string& path) override;
+  // Below a folder: no links here, so the walk checks the folder's identity and that every
+  // level is a folder; entries have the modes SetModeBeneath gave them (else 0600 for a file,
+  // 0700 for a folder) and the owners SetOwnerBeneath gave them (else 0:0).
+  std::optional<platform::EntryStatus> StatusBeneath(const platform::PathBeneath& place) override;
+  std::vector<platform::DirEntry> ListBeneath(const platform::PathBeneath& place) override;
+  platform::FolderMade CreateFolderBeneath(const platform::PathBeneath& place,
+                                           unsigned mode) override;
+  // Moves files only (a folder is refused, as RenameFile refuses one).
+  platform::Status MoveBeneath(const platform::PathBeneath& from, const platform::PathBeneath& to,
+                               bool replace) override;
+  platform::Status SetOwnerBeneath(const platform::PathBeneath& place, uint32_t user,
+                                   uint32_t group) override;
+  platform::Status SetModeBeneath(const platform::PathBeneath& place, unsigned mode) override;
+  platform::Status RemoveTreeBeneath(const platform::PathBeneath& place) override;
+  platform::Status SetCurrentDirectoryBeneath(const platform::PathBeneath& place) override;
+  // The user database holds the names SetUser and SetGroup gave it; MayGiveOwners is what
+  // SetMayGiveOwners said (false until then).
+  std::optional<uint32_t> UserIdOf(const std::string& name) override;
+  std::optional<uint32_t> GroupIdOf(const std::string& name) override;
+  bool MayGiveOwners() override { return may_give_owners_; }
+  void SetUser(const std::string& name, uint32_t id) { users_[name] = id; }
+  void SetGroup(const std::string& name, uint32_t id) { groups_[name] = id; }
+  void SetMayGiveOwners(bool may) { may_give_owners_ = may; }
   std::optional<std::string> ReadFile(const std::string& path) override;
   void WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) override;
   void WriteFile(const std::string& path, std::string_view bytes, unsigned mode) override;
@@ -149,12 +184,20 @@ class MemSystem : public platform::System {
   platform::ProcessRun RunProcess(
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<platform::EnvironmentVariable>& environment) override;
+  platform::ProcessRun RunProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment,
+      const std::string& standard_input) override;
   std::unique_ptr<platform::ChildProcess> StartProcess(
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<platform::EnvironmentVariable>& environment,
       const std::string& output_file) override;
   platform::LockAttempt LockFile(const std::string& path) override;
   platform::LockAttempt WaitForLock(const std::string& path) override;
+  platform::LockAttempt WaitForLockAtMost(const std::string& path,
+                                          std::chrono::seconds limit) override;
+  void CatchStopRequests() override { stop_requests_caught_ = true; }
+  std::optional<std::string> StopRequest() override { return stop_request_; }
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
   void WriteStandardError(const std::string& text) override { standard_error_ += text; }
@@ -197,6 +240,13 @@ class MemSystem : public platform::System {
   void Note(std::string_view call, const std::string& path, bool ok);
   void Note(std::string_view call, const std::string& from, const std::string& to, bool ok);
 
+  // The path that place names, or the reason it names none.
+  platform::Status Resolve(const platform::PathBeneath& place, std::string* path);
+
+  std::map<std::string, uint32_t> users_, groups_;
+  bool may_give_owners_ = false;
+  std::unordered_map<std::string, unsigned> modes_;                        // by key
+  std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> owners_;  // by key
   bool new_files_private_ = false;
   std::unordered_map<std::string, std::string> folders_;  // key -> path
   std::unordered_map<std::string, File> files_;           // key -> file
@@ -215,6 +265,9 @@ class MemSystem : public platform::System {
   std::vector<std::string> output_files_;
   std::unordered_set<std::string> locked_;  // keys
   std::function<void(const std::string&)> lock_wait_;
+  std::vector<std::chrono::seconds> lock_wait_limits_;
+  std::optional<std::string> stop_request_;
+  bool stop_requests_caught_ = false;
   int lock_waits_ = 0;
   std::vector<std::string> system_log_;
   std::string standard_error_;

@@ -245,8 +245,8 @@ TEST(MemSystemTest, RecordsChildProcessesWithTheResultTheTestGives) {
   EXPECT_EQ(not_started.status.reason(), "Нет такого файла или каталога (errno 2)");
   EXPECT_TRUE(system.HasFile(N("/p/y.rar")));
   EXPECT_EQ(system.processes(), (std::vector<MemSystem::ProcessCall>{
-                                    {N("/p/rar"), {"a", "x.rar"}, {}},
-                                    {N("/p/rar"), {"a", "y.rar"}, {{"LC_ALL", "C.UTF-8"}}}}));
+                                    {N("/p/rar"), {"a", "x.rar"}, {}, ""},
+                                    {N("/p/rar"), {"a", "y.rar"}, {{"LC_ALL", "C.UTF-8"}}, ""}}));
 }
 
 TEST(MemSystemTest, EveryWriteMakesAFileLaterAndACopyOrRenameKeepsItsTime) {

@@ -6,7 +6,8 @@
 // Quadratic and slow on purpose; tests compare ExecuteSchedules against it, and a benchmark
 // measures how much faster the real one is.
 // It shares no code with the executor beyond the table, the log, the rule that refuses a record,
-// the rule that postpones the deletion of a task's newest copy and the system's move.
+// the rule that postpones the deletion of a task's newest copy, the rule that keeps the records
+// of a disk taken away, and the system's move.
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "backup/disk_identity.h"
 #include "backup/newest_copy.h"
 #include "core/copy_folder.h"
 #include "core/path_part.h"
@@ -61,6 +63,7 @@ inline void ReferenceExecuteSchedules(ProgramState& state,
   // with the rows like the marks.
   std::vector<std::string> postponed(static_cast<size_t>(table.RowCount()));
 
+  RootDisks disks(state);
   int row = 0;
   while (row < table.RowCount()) {
     if (table.RowCount() > 1) {
@@ -99,61 +102,74 @@ inline void ReferenceExecuteSchedules(ProgramState& state,
       continue;
     }
 
-    int name_length = static_cast<int>(platform::CharCount(record.FileName));
-    std::string task_folder;
-    if (name_length - 13 > 0) {
-      task_folder = std::string(platform::CharSlice(record.FileName, 10, name_length - 13));
+    // A record of a disk not in place waits for it (or, a year on, is dropped as if tried).
+    const CopyDisk disk = DiskOfCopy(state, record, today, disks);
+    if (disk == CopyDisk::kAway) {
+      kept[row] = true;
+      if (kept_in_run) kept_in_run->push_back(record);
+      ++row;
+      continue;
     }
-    std::string from_text = SubPathOfCode(settings, record.DirFrom);
-    std::string to_text = SubPathOfCode(settings, record.DirTo);
 
-    std::string root = settings.BackupPath;
-    std::string in_main =
-        settings.BackupPath + from_text + task_folder + separator + record.FileName;
-    if (!state.system.FileExists(in_main) && settings.ReservedPath != "") {
-      std::string in_reserve =
-          settings.ReservedPath + from_text + task_folder + separator + record.FileName;
-      if (state.system.FileExists(in_reserve)) root = settings.ReservedPath;
-    }
-    std::string source = root + from_text + task_folder + separator + record.FileName;
-    std::string target_folder = root + to_text + task_folder + separator;
-    std::string target = target_folder + record.FileName;
+    // A record given up is removed below like one carried out.
+    if (disk != CopyDisk::kGivenUp) {
+      int name_length = static_cast<int>(platform::CharCount(record.FileName));
+      std::string task_folder;
+      if (name_length - 13 > 0) {
+        task_folder = std::string(platform::CharSlice(record.FileName, 10, name_length - 13));
+      }
+      std::string from_text = SubPathOfCode(settings, record.DirFrom);
+      std::string to_text = SubPathOfCode(settings, record.DirTo);
 
-    if (record.DirTo == "0") {
-      if (std::optional<std::string> date = PostponedDeletionDate(state, record, source, today)) {
-        kept[row] = true;
-        postponed[row] = *date;
-        ++row;
-        continue;
+      std::string root = settings.BackupPath;
+      std::string in_main =
+          settings.BackupPath + from_text + task_folder + separator + record.FileName;
+      if (!state.system.FileExists(in_main) && settings.ReservedPath != "") {
+        std::string in_reserve =
+            settings.ReservedPath + from_text + task_folder + separator + record.FileName;
+        if (state.system.FileExists(in_reserve)) root = settings.ReservedPath;
       }
-      state.WriteLog(0, "Выполняем задачу по удалению файла: " + source);
-      if (state.system.DeleteFile(source)) {
-        state.WriteLog(0, "Файл " + source + " успешно удален!");
-      } else {
-        state.WriteLog(1, "ОШИБКА! Не удаление Файла " + source + " НЕ выполнено!!!");
-      }
-    } else {
-      if (!state.system.DirectoryExists(target_folder)) {
-        if (!state.system.CreateDirectory(target_folder)) {
-          state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target_folder);
+      std::string source = root + from_text + task_folder + separator + record.FileName;
+      std::string target_folder = root + to_text + task_folder + separator;
+      std::string target = target_folder + record.FileName;
+
+      if (record.DirTo == "0") {
+        if (std::optional<std::string> date =
+                PostponedDeletionDate(state, record, root, source, today)) {
           kept[row] = true;
-          if (kept_in_run) kept_in_run->push_back(record);
+          postponed[row] = *date;
           ++row;
           continue;
         }
-      }
-      state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
-      platform::MoveOutcome moved = state.system.MoveFileNoReplace(source, target);
-      if (!moved.placed) {
-        state.WriteLog(
-            1, "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
-      } else {
-        state.WriteLog(0, "Задачу по перемещению файла " + source + " в файл " + target +
-                              " выполнена успешно!");
-        if (moved.source_removed) {
-          state.WriteLog(0, "Файл " + source + " удален успешно!");
+        state.WriteLog(0, "Выполняем задачу по удалению файла: " + source);
+        if (state.system.DeleteFile(source)) {
+          state.WriteLog(0, "Файл " + source + " успешно удален!");
         } else {
-          state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");
+          state.WriteLog(1, "ОШИБКА! Не удаление Файла " + source + " НЕ выполнено!!!");
+        }
+      } else {
+        if (!state.system.DirectoryExists(target_folder)) {
+          if (!state.system.CreateDirectory(target_folder)) {
+            state.WriteLog(1, "ОШИБКА! Не могу создать директорию: " + target_folder);
+            kept[row] = true;
+            if (kept_in_run) kept_in_run->push_back(record);
+            ++row;
+            continue;
+          }
+        }
+        state.WriteLog(0, "Выполняем задачу по перемещению файла " + source + " в файл " + target);
+        platform::MoveOutcome moved = state.system.MoveFileNoReplace(source, target);
+        if (!moved.placed) {
+          state.WriteLog(
+              1, "ОШИБКА! Копирование файла " + source + " в файл " + target + " НЕ выполнено!");
+        } else {
+          state.WriteLog(0, "Задачу по перемещению файла " + source + " в файл " + target +
+                                " выполнена успешно!");
+          if (moved.source_removed) {
+            state.WriteLog(0, "Файл " + source + " удален успешно!");
+          } else {
+            state.WriteLog(1, "ОШИБКА! Файл " + source + " НЕ удален!");
+          }
         }
       }
     }

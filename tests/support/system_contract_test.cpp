@@ -260,5 +260,41 @@ TYPED_TEST(SystemContractTest, APlainWriteCreatesOrRewritesTheFile) {
   EXPECT_FALSE(this->os().FileExists(this->At({"none", "a.tmp"})));
 }
 
+// The walk below a folder: made once, moved without and with replace (never over a folder),
+// and nothing done through a folder that is not the one identified or a name that climbs out.
+TYPED_TEST(SystemContractTest, TheWalkBelowAFolderMovesOnlyAsAskedAndOnlyBelowIt) {
+  const std::string& root = this->place_.root();
+  const platform::FolderId id = *this->os().FolderIdentity(root);
+  auto at = [&](const std::string& relative) { return platform::PathBeneath{root, id, relative}; };
+  ASSERT_TRUE(this->os().CreateFolderBeneath(at("d"), 0700).status);
+  EXPECT_EQ(this->Outcome(this->os().CreateFolderBeneath(at("d"), 0700).status),
+            this->Posix("Файл существует (errno 17)"));
+  this->Put(this->At({"d", "a"}), "A");
+  this->Put(this->At("b"), "BB");
+  const std::optional<platform::EntryStatus> b = this->os().StatusBeneath(at("b"));
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->kind, platform::EntryKind::kFile);
+  EXPECT_EQ(b->size, 2u);
+  EXPECT_EQ(this->os().StatusBeneath(at("d"))->kind, platform::EntryKind::kFolder);
+
+  EXPECT_EQ(this->Outcome(this->os().MoveBeneath(at("b"), at("d/a"), false)),
+            this->Posix("Файл существует (errno 17)"));
+  EXPECT_EQ(this->Bytes(this->At({"d", "a"})), "A");
+  EXPECT_EQ(this->Outcome(this->os().MoveBeneath(at("b"), at("d"), true)),
+            this->Posix("Is a directory"));
+  EXPECT_EQ(this->Outcome(this->os().MoveBeneath(at("b"), at("d/a"), true)), "OK");
+  EXPECT_EQ(this->Bytes(this->At({"d", "a"})), "BB");
+  EXPECT_FALSE(this->os().FileExists(this->At("b")));
+
+  const platform::FolderId other{id.device + 7, id.inode + 7};  // a folder replaced meanwhile
+  EXPECT_FALSE(this->os().StatusBeneath({root, other, "d/a"}));
+  EXPECT_FALSE(this->os().StatusBeneath(at("d/../d/a")));
+  EXPECT_FALSE(this->os().MoveBeneath(at("d/a"), {root, other, "c"}, false));
+  EXPECT_TRUE(this->os().FileExists(this->At({"d", "a"})));
+
+  EXPECT_EQ(this->Outcome(this->os().RemoveTreeBeneath(at("d"))), "OK");
+  EXPECT_TRUE(this->os().ListBeneath(at("")).empty());
+}
+
 }  // namespace
 }  // namespace rezerv::testing

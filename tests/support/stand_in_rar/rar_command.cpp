@@ -28,6 +28,15 @@ bool ValidPriority(std::string_view value) {
   return colon == std::string_view::npos || AllDigits(value.substr(colon + 1));
 }
 
+// -rr<1..100>%: the recovery record's share of the archive.
+bool ValidPercent(std::string_view value) {
+  if (!value.ends_with('%')) return false;
+  value.remove_suffix(1);
+  if (!AllDigits(value) || value.size() > 3) return false;
+  const int percent = std::stoi(std::string(value));
+  return percent >= 1 && percent <= 100;
+}
+
 std::vector<std::string> SplitMasks(std::string_view list) {
   std::vector<std::string> masks;
   while (!list.empty()) {
@@ -44,9 +53,15 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     if (!s.starts_with(prefix)) return std::nullopt;
     return s.substr(prefix.size());
   };
-  if (s == "y" || s == "dh" || s == "idp" || s == "os") return;
+  if (s == "y" || s == "dh" || s == "idp" || s == "os" || s == "ow" || s == "cfg-" || s == "scfl")
+    return;
   if (s == "r") {
     command.recurse = true;
+  } else if (s == "ol") {
+    command.links_as_links = true;
+  } else if (s == "p") {
+    command.password.reset();
+    command.password_from_input = true;
   } else if (s == "inul") {
     command.quiet = true;
   } else if (auto priority = value_after("ri"); priority && ValidPriority(*priority)) {
@@ -54,14 +69,20 @@ void ApplySwitch(std::string_view s, RarCommand& command) {
     command.store_masks = SplitMasks(*masks);
   } else if (s.size() == 2 && s[0] == 'm' && s[1] >= '0' && s[1] <= '5') {
     command.method = s[1] - '0';
+  } else if (auto percent = value_after("rr"); percent && ValidPercent(*percent)) {
+    command.recovery_percent = std::stoi(std::string(*percent));
   } else if (s == "p-") {
     command.password.reset();
+    command.password_from_input = false;
   } else if (auto password = value_after("p"); password && !password->empty()) {
     command.password = std::string(*password);
+    command.password_from_input = false;
   } else if (s == "o+" || s == "o-") {
     command.overwrite = s == "o+";
   } else if (auto list = value_after("x@"); list && !list->empty()) {
     command.exclusion_list = std::string(*list);
+  } else if (auto included = value_after("n@"); included && !included->empty()) {
+    command.include_list = std::string(*included);
   } else if (auto log = value_after("ilog"); log && !log->empty()) {
     command.error_log = std::string(*log);
   } else {

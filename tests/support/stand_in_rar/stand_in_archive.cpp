@@ -52,7 +52,9 @@ std::optional<StandInRun> TakeRun(std::string_view& bytes) {
     std::optional<std::string_view> line = TakeLine(bytes);
     size_t path_length = 0;
     StandInEntry entry;
-    if (!line || TakeWord(*line) != "file" || !TakeNumber(*line, entry.method) ||
+    const std::string_view kind = line ? TakeWord(*line) : std::string_view();
+    entry.link = kind == "link";
+    if (!line || (kind != "file" && !entry.link) || !TakeNumber(*line, entry.method) ||
         !TakeNumber(*line, entry.size) || !TakeNumber(*line, path_length) || !line->empty() ||
         bytes.size() < path_length || bytes.size() - path_length < entry.size) {
       return std::nullopt;
@@ -97,8 +99,8 @@ std::string FormatStandInRun(const StandInRun& run) {
   std::ostringstream out;
   out << "run " << run.password_hash.value_or("-") << ' ' << run.entries.size() << '\n';
   for (const StandInEntry& entry : run.entries) {
-    out << "file " << entry.method << ' ' << entry.content.size() << ' ' << entry.path.size()
-        << '\n'
+    out << (entry.link ? "link " : "file ") << entry.method << ' ' << entry.content.size() << ' '
+        << entry.path.size() << '\n'
         << entry.path << entry.content;
   }
   return out.str();

@@ -5,7 +5,8 @@
 // run creates the file, every later one appends):
 //   "STAND-IN RAR 1\n"
 //   "run <password hash, or -> <entry count>\n"
-//   per entry: "file <method> <size> <path length>\n" <path bytes> <content bytes>
+//   per entry: "file <method> <size> <path length>\n" <path bytes> <content bytes>, or for a
+//   symbolic link stored as a link (-ol) "link 0 <size> <path length>\n" <path> <link target>
 // Nothing is compressed; method only records the level the entry would have been packed with
 // (0: stored). A later entry with the same path replaces the earlier one, as rar's "a" does.
 
@@ -21,7 +22,8 @@ struct StandInEntry {
   std::string path;  // as stored: the source path without its leading separators
   uint64_t size = 0;
   std::string content;
-  int method = 0;  // 0 stored, 1..5 the -m level
+  int method = 0;     // 0 stored, 1..5 the -m level
+  bool link = false;  // a symbolic link, content being its target
 };
 
 struct StandInRun {

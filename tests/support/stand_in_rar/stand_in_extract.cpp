@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "stand_in_rar/stand_in_archive.h"
+#include "stand_in_rar/wildcard_match.h"
 #include "support/wide_path.h"
 
 namespace rezerv::testing {
@@ -124,8 +125,28 @@ int ExtractArchive(const RarCommand& command) {
   const std::optional<std::string> given =
       command.password ? std::optional(StandInPasswordHash(*command.password)) : std::nullopt;
   const bool replace = command.overwrite.value_or(true);
+  std::vector<std::string> included;
+  if (command.include_list) {
+    std::ifstream list(PathOf(*command.include_list), std::ios::binary);
+    if (!list) {
+      report.Error("Cannot open " + *command.include_list);
+      return kFatal;
+    }
+    for (std::string line; std::getline(list, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) included.push_back(line);
+    }
+  }
+  auto chosen = [&](const std::string& path) {
+    if (!command.include_list) return true;
+    for (const std::string& mask : included) {
+      if (WildcardMatch(mask, path) || path.starts_with(mask + "/")) return true;
+    }
+    return false;
+  };
   report.Say("Extracting from " + command.archive);
   for (const Member& member : Members(*archive)) {
+    if (!chosen(member.entry.path)) continue;
     const fs::path target =
         PathOf(command.destination.empty() ? "." : command.destination) / PathOf(member.entry.path);
     if (member.password_hash != given) {
@@ -136,6 +157,17 @@ int ExtractArchive(const RarCommand& command) {
     CreateFolders(target.parent_path(), report);
     std::error_code error;
     if (fs::exists(target, error) && !replace) continue;
+    if (member.entry.link) {
+      fs::remove(target, error);
+      fs::create_symlink(PathOf(member.entry.content), target, error);
+      if (error) {
+        report.Error("Cannot create link " + target.string());
+        if (code == 0) code = kFatal;
+      } else {
+        report.Say(ReportLine("Extracting", target.string(), "OK "));
+      }
+      continue;
+    }
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out << member.entry.content;
     out.close();

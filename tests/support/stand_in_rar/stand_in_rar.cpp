@@ -12,6 +12,9 @@
 // archive that cannot be written), 7 command line error, 10 nothing to add (no archive is made
 // or changed).
 //
+// "-p" alone reads the password from the first line of standard input; -ol stores a symbolic
+// link found in a source folder as a link (its target), without it a link to a file is followed.
+//
 // "t" tests an archive: 0 when it reads back whole and every run's password is the one given,
 // 3 (rar's checksum error) when it is damaged or missing, 11 for a wrong or missing password.
 
@@ -50,6 +53,7 @@ constexpr int kFatal = 2;
 constexpr int kChecksumError = 3;
 constexpr int kCommandLineError = 7;
 constexpr int kWrongPassword = 11;
+constexpr int kUserBreak = 255;
 
 // rar t: reads the whole archive back.
 int Test(const RarCommand& command) {
@@ -128,7 +132,9 @@ class Packer {
     std::sort(entries.begin(), entries.end());
     for (const fs::directory_entry& entry : entries) {
       const fs::file_type type = entry.symlink_status(error).type();
-      if (type == fs::file_type::directory) {
+      if (type == fs::file_type::symlink && command_.links_as_links) {
+        AddLink(entry.path());
+      } else if (type == fs::file_type::directory) {
         if (command_.recurse) AddFolder(entry.path());
       } else if (type == fs::file_type::regular || type == fs::file_type::symlink) {
         // Links are followed to files; links to folders are left alone, so no loop is walked.
@@ -155,6 +161,27 @@ class Packer {
     for (const std::string& mask : command_.store_masks) {
       if (WildcardMatch(mask, name)) entry.method = 0;
     }
+    Say("Adding " + entry.path);
+    run_.entries.push_back(std::move(entry));
+  }
+
+  // A symbolic link as a link: its target, never what it points to.
+  void AddLink(const fs::path& link) {
+    const std::string name = Utf8Of(link.filename());
+    for (const std::string& mask : excluded_) {
+      if (WildcardMatch(mask, name)) return;
+    }
+    std::error_code error;
+    const fs::path target = fs::read_symlink(link, error);
+    if (error) {
+      Warn("Cannot read link " + Utf8Of(link));
+      return;
+    }
+    StandInEntry entry;
+    entry.path = StandInStoredPath(Utf8Of(link));
+    entry.content = Utf8Of(target);
+    entry.size = entry.content.size();
+    entry.link = true;
     Say("Adding " + entry.path);
     run_.entries.push_back(std::move(entry));
   }
@@ -260,6 +287,17 @@ int main(int argc, char** argv) {
   } catch (const RarCommandError& error) {
     std::cerr << "rar: " << error.what() << '\n';
     return kCommandLineError;
+  }
+  // "-p" alone: the password is the first line of standard input, as rar reads it when that is
+  // no terminal; nothing there ends the archiver as rar's user break does.
+  if (command->password_from_input) {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+      std::cerr << "rar: no password given on standard input\n";
+      return kUserBreak;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    command->password = line;
   }
   switch (command->verb) {
     case RarVerb::kTest:

@@ -89,7 +89,8 @@ class StandInRarTest : public ::testing::Test {
                                           const std::string& password = "") {
     std::vector<std::string> args = {"a", archive_, "-y"};
     if (!password.empty()) args.push_back("-p" + password);
-    for (const char* s : {"-r", "-dh", "-idp", "-ri15", "-ms*.rar;*.jpg", "-inul", "-os", "-m5"}) {
+    for (const char* s :
+         {"-r", "-dh", "-idp", "-ri15", "-ms*.rar;*.jpg", "-inul", "-os", "-m5", "-rr3%"}) {
       args.push_back(s);
     }
     args.push_back("-x@" + list_);
@@ -139,6 +140,45 @@ TEST_F(StandInRarTest, PacksTheTreeMinusTheMasksAndAppends) {
   EXPECT_EQ(archive->Find(stored + "/top.txt")->content, "top, second version");
 }
 
+#ifndef _WIN32
+// -ol stores a symbolic link as a link (its target), and an extract makes the link again; without
+// it the link is followed. "-p" alone takes the password from the first line of standard input,
+// for packing, testing and extracting alike.
+TEST_F(StandInRarTest, LinksAsLinksAndThePasswordOnStandardInput) {
+  WriteFile(dir_ / "outside.txt", "outside");
+  std::filesystem::create_symlink(dir_ / "outside.txt", src_ / "link");
+  const std::string folder = src_.path().substr(0, src_.path().size() - 1);
+  const std::string stored = StandInStoredPath(folder);
+  auto fed = [](const std::vector<std::string>& args, const std::string& input) {
+    const auto end = RealSystem().RunProcessWithInput(STAND_IN_RAR, args, {}, input).end;
+    return end && !end->signaled ? end->code : -1;
+  };
+  ASSERT_EQ(fed({"a", archive_, "-inul", "-r", "-ol", "-ow", "-cfg-", "-p", folder}, "тайна\r\n"),
+            0);
+  std::optional<StandInArchive> archive = ReadStandInArchive(archive_);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(archive->runs.at(0).password_hash, StandInPasswordHash("тайна"));
+  const StandInEntry* link = archive->Find(stored + "/link");
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(link->link);
+  EXPECT_EQ(link->content, dir_ / "outside.txt");
+  EXPECT_EQ(fed({"t", archive_, "-inul", "-p"}, "тайна\n"), 0);
+  EXPECT_EQ(fed({"t", archive_, "-inul", "-p"}, "wrong\n"), 11);
+  const std::string out = dir_ / "out/";
+  MakeDirs(out);
+  ASSERT_EQ(fed({"x", archive_, "-inul", "-p", out}, "тайна\n"), 0);
+  EXPECT_EQ(std::filesystem::read_symlink(out + stored + "/link"), dir_ / "outside.txt");
+
+  ASSERT_EQ(RunRar({"a", dir_ / "followed.rar", "-inul", "-r", folder}), 0);
+  const std::optional<StandInArchive> plain = ReadStandInArchive(dir_ / "followed.rar");
+  ASSERT_TRUE(plain);
+  const StandInEntry* followed = plain->Find(stored + "/link");
+  ASSERT_NE(followed, nullptr);
+  EXPECT_FALSE(followed->link);
+  EXPECT_EQ(followed->content, "outside");
+}
+#endif
+
 TEST_F(StandInRarTest, WithoutRecursionOnlyTheTopFolder) {
   ASSERT_EQ(RunRar({"a", archive_, "-inul", src_ / "sub"}), 0);
   std::optional<StandInArchive> archive = ReadStandInArchive(archive_);
@@ -160,9 +200,10 @@ TEST_F(StandInRarTest, RefusesABadCommandLine) {
       {"a", archive_, "-inul", "-m6", src_.path()},
       {"a", archive_, "-inul", "-mx", src_.path()},
       {"a", archive_, "-inul", "-ri16", src_.path()},
-      {"a", archive_, "-inul", "-p", src_.path()},
       {"a", archive_, "-inul", "-x@", src_.path()},
       {"a", archive_, "-inul", "-xfoo", src_.path()},
+      {"a", archive_, "-inul", "-rr3", src_.path()},
+      {"a", archive_, "-inul", "-rr0%", src_.path()},
       {"a", archive_, "-inul"},
   };
   for (const std::vector<std::string>& args : bad) {
@@ -248,6 +289,30 @@ TEST_F(StandInRarTest, ExtractsWithTheStoredPathsAndKeepsExistingFilesWithOMinus
   ASSERT_EQ(RunRarInto({"x", "-y", "-ppw", "-o+", "-ilog" + log_, archive_, to.path()}, output), 0);
   EXPECT_EQ(ReadFile(to / (stored + "/top.txt")), "top");
   EXPECT_EQ(ReadFile(log_), "");
+}
+
+TEST_F(StandInRarTest, AnIncludeListExtractsTheMembersItsMasksAndFoldersName) {
+  WriteFile(list_, "");
+  ASSERT_EQ(RunRar(ProgramCommand({src_ / "sub", src_ / "top.txt"}, "pw")), 0);
+  const std::string stored = StandInStoredPath(src_.path().substr(0, src_.path().size() - 1));
+  const std::string included = dir_ / "included.lst";
+  const struct {
+    std::string list;
+    bool top, deep;
+  } cases[] = {
+      {stored + "/t?p.txt\n", true, false},
+      {stored + "/sub\r\n", false, true},
+      {stored + "/t?p.txt\n" + stored + "/sub\n", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    WriteFile(included, c.list);
+    TempDir to;
+    ASSERT_EQ(RunRar({"x", "-y", "-ppw", "-inul", "-scfl", "-n@" + included, archive_, to.path()}),
+              0);
+    EXPECT_EQ(std::filesystem::exists(to / (stored + "/top.txt")), c.top);
+    EXPECT_EQ(std::filesystem::exists(to / (stored + "/sub/deep.txt")), c.deep);
+  }
 }
 
 TEST_F(StandInRarTest, ExtractingWithAWrongOrNoPasswordWritesNothingAndLogsEachFile) {
