@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <unordered_map>
 
 #include "backup/archiver.h"
+#include "backup/disk_identity.h"
+#include "core/disk_id.h"
 #include "core/free_space.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
@@ -149,19 +153,48 @@ StatusReport CollectStatus(ProgramState& state, const platform::DateTime& today,
   report.free_bytes = MeasureDisk(state, state.settings.BackupPath).free_bytes;
   const StringTable& tasks = state.TaskGrid;
   if (tasks.IsEmpty()) return report;
+  std::map<std::string, std::optional<DiskIdentity>> root_disks;  // by root setting
+  // The tasks whose newest copy lies on a disk away, by that copy's file name.
+  std::unordered_map<std::string, TaskStatus*> away;
+  report.tasks.reserve(tasks.RowCount());
   for (int row = 0; row < tasks.RowCount(); ++row) {
     const TaskView task(tasks, row);
     if (task.IsSwitchedOff()) continue;
     const std::vector<FoundCopy> copies =
         FindCopies(state.system, state.settings, state.context.ProgramDir, task.Name());
-    report.tasks.push_back(StatusOfTask(task, copies, today, today_counts));
-    report.next_week_need += report.tasks.back().next_week_need;
+    TaskStatus& status = report.tasks.emplace_back(StatusOfTask(task, copies, today, today_counts));
+    report.next_week_need += status.next_week_need;
+    if (status.newest_copy.empty()) continue;
+    if (!copies.empty() && copies.front().date_stamp == status.newest_copy) {
+      const std::string& root = copies.front().root_path;
+      auto [disk, unread] = root_disks.try_emplace(root);
+      if (unread) {
+        disk->second =
+            ReadDiskIdentity(state.system, platform::UnderFolder(state.context.ProgramDir, root))
+                .identity;
+      }
+      if (disk->second) {
+        status.disk_id = disk->second->id;
+        status.disk = disk->second->name;
+      }
+    } else {
+      away.emplace(status.newest_copy + "_" + status.name + ".rar", &status);
+    }
+  }
+  if (!away.empty()) {
+    for (const ScheduleRecord& record : state.RenameGrid.RecordsInAnyOrder()) {
+      if (record.Disk == 0) continue;
+      const auto found = away.find(record.FileName);
+      if (found == away.end() || found->second->disk_id != 0) continue;
+      found->second->disk_id = record.Disk;
+      found->second->disk = DiskIdText(record.Disk);
+    }
   }
   return report;
 }
 
 std::vector<std::string> StatusLines(const StatusReport& report) {
-  constexpr size_t kName = 20, kDate = 12, kDisk = 10, kAge = 9, kOverdue = 14;
+  constexpr size_t kName = 20, kDate = 12, kDisk = 18, kAge = 9, kOverdue = 14;
   std::vector<std::string> lines;
   lines.push_back("Состояние задач на " + platform::ShownDate(report.today) + ":");
   lines.push_back(Padded("Задача", kName) + Padded("Копия от", kDate) + Padded("Диск", kDisk) +
@@ -207,6 +240,8 @@ std::string StatusJson(const StatusReport& report) {
     if (i > 0) json += ",";
     json += "{\"name\":" + JsonText(task.name) + ",\"newest_copy\":" + JsonDate(task.newest_copy) +
             ",\"disk\":" + (task.disk.empty() ? std::string("null") : JsonText(task.disk)) +
+            ",\"disk_id\":" +
+            (task.disk_id == 0 ? std::string("null") : JsonText(DiskIdText(task.disk_id))) +
             ",\"age_days\":" + JsonNumber(task.age_days) +
             ",\"overdue\":" + (task.Overdue() ? "true" : "false") +
             ",\"missed_days\":" + std::to_string(task.missed_days) +

@@ -21,7 +21,12 @@ struct TaskStatus {
   // "yyyymmdd" of the newest good copy: the newest copy on disk (FindCopies), or TaskLastRun when
   // that is later (the copy lies on a disk that is not connected); empty when neither is known.
   std::string newest_copy;
-  std::string disk;  // the disk that holds that copy; empty while disks carry no identity
+  // The disk that holds that copy (backup/disk_identity.h): for a copy on a root in place, the
+  // identity and name of that root's disk; for a copy known only from TaskLastRun, the identity
+  // that the copy's planned operations carry, and as name its identity text (the name is kept on
+  // the disk, which is away). 0 and empty when no identity is known.
+  uint64_t disk_id = 0;
+  std::string disk;
   std::optional<int> age_days;  // today - newest_copy
   // The due days (by the weekday flags) after newest_copy that passed without a good copy; with
   // no good copy known at all, missed_days is 0 and never_copied is set.
@@ -60,14 +65,17 @@ TaskStatus StatusOfTask(const TaskView& task, const std::vector<FoundCopy>& copi
                         const platform::DateTime& today, bool today_counts);
 
 // The status of every switched-on task of the task table, in its order, with the copies found on
-// disk and the free space of BackupPath's disk. Reads only: nothing is written or locked.
+// disk, the disks that hold the newest ones (each root's identity file read once; a root without
+// a sound one gives no disk) and the free space of BackupPath's disk. Reads only: nothing is
+// written or locked.
 StatusReport CollectStatus(ProgramState& state, const platform::DateTime& today, bool today_counts);
 
 // The table as lines of text (UTF-8, Russian): a heading, one line per task, then the free space
 // of the root, and a warning line ("ВНИМАНИЕ! ...") when the coming week's copies do not fit.
 std::vector<std::string> StatusLines(const StatusReport& report);
 
-// The same as one JSON object (UTF-8), ending with a line end.
+// The same as one JSON object (UTF-8), ending with a line end; a task's disk is "disk" (its name)
+// and "disk_id" (16 hexadecimal digits), both null when not known.
 std::string StatusJson(const StatusReport& report);
 
 // One pager line, KOI8-R, for each overdue task: "ПРОСРОЧЕНО: <task> N дн." (N the age in days),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/disk_identity.h"
 #include "platform/error.h"
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
@@ -209,15 +210,19 @@ TEST(TaskStatusTest, JsonHoldsTheSameWithNamesEscaped) {
   StatusReport report = SampleReport();
   report.tasks.erase(report.tasks.begin());
   report.tasks[0].name = "a\"b\\c\x01";
-  EXPECT_EQ(StatusJson(report),
-            "{\"date\":\"2024-03-04\",\"root\":\"/backup/\",\"free_bytes\":3145728000,"
-            "\"next_week_bytes\":4404019200,\"short_of_space\":true,\"tasks\":["
-            "{\"name\":\"a\\\"b\\\\c\\u0001\",\"newest_copy\":\"2024-03-01\",\"disk\":null,"
-            "\"age_days\":3,\"overdue\":true,\"missed_days\":2,\"newest_size\":314572800,"
-            "\"kept_copies\":60,\"space_need\":18874368000,\"next_week_bytes\":2202009600},"
-            "{\"name\":\"Новая\",\"newest_copy\":null,\"disk\":null,\"age_days\":null,"
-            "\"overdue\":true,\"missed_days\":0,\"newest_size\":0,\"kept_copies\":60,"
-            "\"space_need\":0,\"next_week_bytes\":0}]}\n");
+  report.tasks[0].disk_id = 0x01ab000000000000;
+  report.tasks[0].disk = "Диск 01AB";
+  EXPECT_EQ(
+      StatusJson(report),
+      "{\"date\":\"2024-03-04\",\"root\":\"/backup/\",\"free_bytes\":3145728000,"
+      "\"next_week_bytes\":4404019200,\"short_of_space\":true,\"tasks\":["
+      "{\"name\":\"a\\\"b\\\\c\\u0001\",\"newest_copy\":\"2024-03-01\",\"disk\":\"Диск 01AB\","
+      "\"disk_id\":\"01ab000000000000\","
+      "\"age_days\":3,\"overdue\":true,\"missed_days\":2,\"newest_size\":314572800,"
+      "\"kept_copies\":60,\"space_need\":18874368000,\"next_week_bytes\":2202009600},"
+      "{\"name\":\"Новая\",\"newest_copy\":null,\"disk\":null,\"disk_id\":null,\"age_days\":null,"
+      "\"overdue\":true,\"missed_days\":0,\"newest_size\":0,\"kept_copies\":60,"
+      "\"space_need\":0,\"next_week_bytes\":0}]}\n");
 }
 
 TEST(TaskStatusTest, PagerLinesAndExitCodeNameTheOverdueTasks) {
@@ -265,6 +270,43 @@ TEST(TaskStatusTest, CollectStatusReadsTheCopiesOnDisk) {
   EXPECT_EQ(report.next_week_need, 7 * 6u);
   EXPECT_FALSE(report.ShortOfSpace());
   EXPECT_EQ(report.today, "20240304");
+}
+
+// The disk of the newest copy: the identity of the root it lies under, or, for a copy on a disk
+// away (known from TaskLastRun), the identity its planned operations carry.
+TEST(TaskStatusTest, CollectStatusNamesTheDiskOfTheNewestCopy) {
+  testing::MemSystem system;  // Monday 4 March 2024
+  ProgramState state(system);
+  state.context.ProgramDir = Native("/opt/rezerv/");
+  state.settings.BackupPath = "backup/";  // relative: under the program folder
+  const uint64_t here = 0x1234000000000abc, away = 0xfeed000000000001, other = 0x42;
+  system.AddFile(Native("/opt/rezerv/backup/.rezerv-disk"), DiskIdentityText({here, "Синий"}));
+  system.AddFile(Native("/opt/rezerv/backup/Daily/Docs/20240303_Docs.rar"), "newest");
+  system.AddFile(Native("/opt/rezerv/backup/Daily/Mail/20240301_Mail.rar"), "older");
+  testing::TaskBuilder("Docs").EditorDefaults().AddTo(state.TaskGrid);
+  testing::TaskBuilder("Mail").EditorDefaults().LastRun("03.03.2024").AddTo(state.TaskGrid);
+  testing::TaskBuilder("Lost").EditorDefaults().LastRun("02.03.2024").AddTo(state.TaskGrid);
+  state.RenameGrid.Assign({{"1", "0", "20240302_Docs.rar", "20240310", other},
+                           {"1", "3", "20240303_Mail.rar", "20240310", away},
+                           {"1", "0", "20240303_Mail.rar", "20240401", away}});
+
+  StatusReport report = CollectStatus(state, system.Now(), false);
+  ASSERT_EQ(report.tasks.size(), 3u);
+  EXPECT_EQ(report.tasks[0].disk_id, here);
+  EXPECT_EQ(report.tasks[0].disk, "Синий");
+  EXPECT_EQ(report.tasks[1].newest_copy, "20240303");
+  EXPECT_EQ(report.tasks[1].disk_id, away);
+  EXPECT_EQ(report.tasks[1].disk, "feed000000000001");
+  EXPECT_EQ(report.tasks[2].disk_id, 0u) << "no record names the disk of that copy";
+  EXPECT_EQ(report.tasks[2].disk, "");
+  EXPECT_THAT(StatusLines(report)[2],
+              ::testing::MatchesRegex("Docs +03\\.03\\.2024 +Синий +1 дн\\..*"));
+
+  // A root without an identity file names no disk.
+  ASSERT_TRUE(system.DeleteFile(Native("/opt/rezerv/backup/.rezerv-disk")));
+  report = CollectStatus(state, system.Now(), false);
+  EXPECT_EQ(report.tasks[0].disk_id, 0u);
+  EXPECT_EQ(report.tasks[0].disk, "");
 }
 
 }  // namespace

@@ -86,8 +86,9 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
   EXPECT_THAT(lines.back(), HasSubstr("  Архив проверен: ошибок нет."));
   ASSERT_EQ(status.size(), 4u);
   EXPECT_THAT(status[0], StartsWith("Состояние задач на "));
-  // Today's copy: no day missed; the default counts keep 60 copies.
-  EXPECT_THAT(status[2], ::testing::MatchesRegex("Docs +[0-9.]+ +- +0 дн\\. +нет +60 x .*"));
+  // Today's copy on the disk of the run: no day missed; the default counts keep 60 copies.
+  EXPECT_THAT(status[2],
+              ::testing::MatchesRegex("Docs +[0-9.]+ +" + name + " +0 дн\\. +нет +60 x .*"));
   EXPECT_THAT(status[3], StartsWith("Свободно на диске " + path("backup/") + ": "));
   // Every mailed line of the block stands in the log, and no secret is in any message.
   const std::vector<std::string> log = LogLines();
