@@ -110,7 +110,7 @@ void TMainForm::BuildWindow() {
   ButtonColumn = BuildButtonColumn();
   middle->addWidget(ButtonColumn);
   // Below the list: the progress of a run by hand, hidden until the first one.
-  Progress = new RunProgressPanel(this);
+  Progress = new RunProgressPanel(ui_.state.system, this);
   connect(Progress, &RunProgressPanel::StopClicked, this, &TMainForm::StopRunClick);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(8, 8, 8, 8);

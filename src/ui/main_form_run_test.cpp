@@ -73,9 +73,7 @@ class MainFormRunTest : public UiTest {
     return dir / ("backup/" + copy_folder + name + "/20240304_" + name + ".rar");
   }
 
-  QAbstractButton& Button(const char* name) {
-    return Control<QAbstractButton>(forms.main, name);
-  }
+  QAbstractButton& Button(const char* name) { return Control<QAbstractButton>(forms.main, name); }
   QString PanelText(const char* name) { return Control<QLabel>(forms.main, name).text(); }
   std::string PanelLog() {
     return Control<QPlainTextEdit>(forms.main, "RunLog").toPlainText().toStdString();
@@ -99,8 +97,8 @@ class MainFormRunTest : public UiTest {
   // The log file as saved, its lines without their times.
   std::vector<std::string> SavedLog() const {
     std::vector<std::string> texts;
-    for (const std::string& line : platform::SplitLines(
-             platform::DecodeTextFile(ReadFile(state.context.LogFilePath())))) {
+    for (const std::string& line :
+         platform::SplitLines(platform::DecodeTextFile(ReadFile(state.context.LogFilePath())))) {
       if (line.size() > 24) texts.push_back(line.substr(24));
     }
     return texts;
@@ -133,16 +131,16 @@ TEST_F(MainFormRunTest, TheWindowStaysResponsiveAndThePanelShowsTheRunAsItGoes) 
   WriteFile(archive, std::string(300 * 1024, 'x'));
   EXPECT_TRUE(PanelShows("ArchiveSize", "Архив: " + archive + ", 300 кбайт"));
   std::filesystem::remove(archive);  // the archiver writes its own
-  EXPECT_THAT(PanelLog(), HasSubstr("Запуск резервного копирования в каталог: " +
-                                    dir / "backup/Daily/Почта/"));
+  EXPECT_THAT(PanelLog(),
+              HasSubstr("Запуск резервного копирования в каталог: " + dir / "backup/Daily/Почта/"));
 
   hold.Release();
   ASSERT_TRUE(WaitForRunEnd(forms.main));
   EXPECT_EQ(PanelText("TaskCounter").toStdString(), "Задача 2 из 2: Отчеты");
   EXPECT_EQ(PanelText("RunState").toStdString(), "Выполнение задач завершено.");
-  EXPECT_THAT(PanelText("ArchiveSize").toStdString(),
-              ::testing::AllOf(HasSubstr(Archive("Daily/", "Отчеты")),
-                               Not(EndsWith("еще не создан"))));
+  EXPECT_THAT(
+      PanelText("ArchiveSize").toStdString(),
+      ::testing::AllOf(HasSubstr(Archive("Daily/", "Отчеты")), Not(EndsWith("еще не создан"))));
   EXPECT_THAT(PanelLog(), HasSubstr("Задача: Отчеты завершена успешно!"));
   EXPECT_TRUE(std::filesystem::exists(archive));
   EXPECT_EQ(CellText(Control<QTableWidget>(forms.main, "StringGrid1"), 1, 4), "04.03.2024");
@@ -174,8 +172,8 @@ TEST_F(MainFormRunTest, StopEndsAHangingArchiverAndTheRunSavesItsFiles) {
   ASSERT_TRUE(WaitForRunEnd(forms.main));
 
   const std::vector<std::string> saved = SavedLog();
-  EXPECT_THAT(saved, Contains("ОШИБКА! Задача: Почта прервана: " + kStopped +
-                              ", архиватор остановлен!"));
+  EXPECT_THAT(saved,
+              Contains("ОШИБКА! Задача: Почта прервана: " + kStopped + ", архиватор остановлен!"));
   EXPECT_THAT(saved, Contains("ОШИБКА! Выполнение задач прервано: " + kStopped));
   EXPECT_THAT(saved, Not(Contains(HasSubstr("backup/Daily/Отчеты"))));
   EXPECT_FALSE(std::filesystem::exists(Archive("Daily/", "Почта")));

@@ -1,14 +1,15 @@
 #include "ui/run_progress_panel.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "backup/archiver.h"
 #include "backup/run_progress.h"
+#include "platform/system.h"
 #include "ui/qt_text.h"
 
 namespace rezerv {
@@ -55,7 +56,8 @@ class PanelObserver final : public RunProgress {
 
 }  // namespace
 
-RunProgressPanel::RunProgressPanel(QWidget* parent) : QFrame(parent) {
+RunProgressPanel::RunProgressPanel(platform::System& system, QWidget* parent)
+    : QFrame(parent), system_(system) {
   setObjectName(QStringLiteral("RunProgressPanel"));
   setFrameShape(QFrame::StyledPanel);
   RunState = NewLabel(this, "RunState");
@@ -137,14 +139,12 @@ std::unique_ptr<RunProgress> RunProgressPanel::Observer() {
 }
 
 void RunProgressPanel::ShowTask(const TaskStart& task) {
-  TaskCounter->setText(QStringLiteral("Задача %1 из %2: %3")
-                           .arg(task.number)
-                           .arg(task.count)
-                           .arg(Text(task.name)));
+  TaskCounter->setText(
+      QStringLiteral("Задача %1 из %2: %3").arg(task.number).arg(task.count).arg(Text(task.name)));
   QStringList folders;
   for (const std::string& folder : task.folders) folders << Text(folder);
   SourceFolders->setText(QStringLiteral("Каталоги: ") + folders.join(QStringLiteral(", ")));
-  archive_ = Text(task.archive);
+  archive_ = task.archive;
   Tick();
 }
 
@@ -153,12 +153,10 @@ void RunProgressPanel::AddLogLine(const QString& line) { RunLog->appendPlainText
 void RunProgressPanel::Tick() {
   Elapsed->setText(QStringLiteral("Прошло: ") +
                    DurationText(clock_.isValid() ? clock_.elapsed() : elapsed_ms_));
-  if (archive_.isEmpty()) return;
-  const QFileInfo archive(archive_);  // read anew at every tick
-  ArchiveSize->setText(
-      QStringLiteral("Архив: ") + archive_ + QStringLiteral(", ") +
-      (archive.exists() ? Text(SizeText(static_cast<uint64_t>(archive.size())))
-                        : QStringLiteral("еще не создан")));
+  if (archive_.empty()) return;
+  const std::optional<uint64_t> size = system_.FileSize(archive_);
+  ArchiveSize->setText(QStringLiteral("Архив: ") + Text(archive_) + QStringLiteral(", ") +
+                       (size ? Text(SizeText(*size)) : QStringLiteral("еще не создан")));
 }
 
 }  // namespace rezerv

@@ -11,17 +11,23 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <string>
 
 namespace rezerv {
 
 class RunProgress;  // backup/run_progress.h
 struct TaskStart;
+namespace platform {
+class System;
+}
 
 class RunProgressPanel : public QFrame {
   Q_OBJECT
 
  public:
-  explicit RunProgressPanel(QWidget* parent);
+  // system: where the size of the archive being written is looked up (from the window's thread,
+  // while the run works on its own).
+  RunProgressPanel(platform::System& system, QWidget* parent);
 
   // A run begins: the panel is emptied and shown, its clock starts and "Прервать" is on.
   void Begin();
@@ -58,10 +64,11 @@ class RunProgressPanel : public QFrame {
   QPushButton* StopRun = nullptr;
   QPushButton* HidePanel = nullptr;
 
+  platform::System& system_;
   QTimer tick_;
   QElapsedTimer clock_;
   qint64 elapsed_ms_ = 0;  // the time taken when the run ended
-  QString archive_;        // the path of the archive being written; empty before the first task
+  std::string archive_;    // the path of the archive being written; empty before the first task
 };
 
 }  // namespace rezerv
