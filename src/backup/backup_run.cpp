@@ -166,8 +166,9 @@ std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
 
 // What became of one task row.
 enum class TaskOutcome {
-  kDone,    // archived, or not due today
-  kFailed,  // due, and no usable archive was made
+  kDone,        // archived, or not due today
+  kIncomplete,  // archived "С ОШИБКАМИ": some files are not in the archive
+  kFailed,      // due, and no usable archive was made
 };
 
 // rotate: whether the new archive's rotation may be planned; alone: the task runs by hand,
@@ -222,23 +223,24 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
     told.archive = target + ArchiveFileName(date_stamp, name);
     progress->TaskStarted(told);
   }
-  const bool archived = ArchiveTask(state, row, target, date_stamp, t);
-  if (archived && rotate && state.settings.ActivateSort) {
+  const ArchiveOutcome archived = ArchiveTask(state, row, target, date_stamp, t);
+  if (archived != ArchiveOutcome::kFailed && rotate && state.settings.ActivateSort) {
     PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder, t);
   }
   DeleteExclusionList(state, name);
-  return archived ? TaskOutcome::kDone : TaskOutcome::kFailed;
+  if (archived == ArchiveOutcome::kFailed) return TaskOutcome::kFailed;
+  return archived == ArchiveOutcome::kIncomplete ? TaskOutcome::kIncomplete : TaskOutcome::kDone;
 }
 
 // A run that finds no task to do: nothing is backed up, which the administrator must learn from
 // the journal and the mail, not only from the log (a batch run's log lines also go to standard
-// error). Returns false (the run did not do its job).
-bool NothingToBackUp(ProgramState& state, const std::string& line) {
+// error). The run did not do its job.
+RunResult NothingToBackUp(ProgramState& state, const std::string& line) {
   for (const std::string& text : {line, NothingToBackUpHint(state)}) {
     state.WriteLog(1, text);
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy(text));
   }
-  return false;
+  return RunResult::kNotDone;
 }
 
 // Hands every line the log records to an observer while it lives.
@@ -266,9 +268,9 @@ std::string NothingToBackUpHint(const ProgramState& state) {
          ".";
 }
 
-bool RunTasks(ProgramState& state) { return RunTasks(state, RunRequest{}); }
+RunResult RunTasks(ProgramState& state) { return RunTasks(state, RunRequest{}); }
 
-bool RunTasks(ProgramState& state, const RunRequest& request) {
+RunResult RunTasks(ProgramState& state, const RunRequest& request) {
   const ProgramSettings& s = state.settings;
   const StringTable& tasks = state.TaskGrid;
   auto switched_off = [&tasks](int row) { return TaskView(tasks, row).IsSwitchedOff(); };
@@ -284,7 +286,7 @@ bool RunTasks(ProgramState& state, const RunRequest& request) {
     state.WriteLog(1,
                    "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
                    "программы резервного копирования! Выполнение задач невозможно!");
-    return false;
+    return RunResult::kNotDone;
   }
   if (s.NumberOfTasks == 0) return NothingToBackUp(state, "ОШИБКА! Список задач пуст!");
   bool any_on = false;
@@ -297,14 +299,14 @@ bool RunTasks(ProgramState& state, const RunRequest& request) {
     if (*alone < 0 || *alone >= tasks.RowCount() || tasks.Cell(kTaskName, *alone).empty() ||
         switched_off(*alone)) {
       state.WriteLog(1, "ОШИБКА! Задача для выполнения вне расписания не найдена или выключена!");
-      return false;
+      return RunResult::kNotDone;
     }
     state.WriteLog(
         1, "Задача: " + tasks.Cell(kTaskName, *alone) + " запущена вручную, вне расписания.");
   }
 
   std::optional<std::string> root = ChooseRoot(state);
-  if (!root) return false;
+  if (!root) return RunResult::kNotDone;
   MakeCopyFolders(state, *root);
   // The disk of this run: the records planned for its archives carry it.
   UseDiskIdentity(state, *root);
@@ -320,6 +322,7 @@ bool RunTasks(ProgramState& state, const RunRequest& request) {
   }
 
   bool done = !shared;
+  bool incomplete = false;
   ScheduleRunMemory schedules;  // a record that cannot be carried out is tried once per run
   TaskStart told;
   for (int row = 0; row < tasks.RowCount(); ++row) told.count += archived_here(row) ? 1 : 0;
@@ -331,7 +334,8 @@ bool RunTasks(ProgramState& state, const RunRequest& request) {
         switched_off(row)
             ? TaskOutcome::kDone
             : ProcessTask(state, *root, row, !shared, alone.has_value(), request.progress, told);
-    done = done && outcome == TaskOutcome::kDone;
+    done = done && outcome != TaskOutcome::kFailed;
+    incomplete = incomplete || outcome == TaskOutcome::kIncomplete;
     StopIfRequested(state);
     if (!shared) ExecuteSchedules(state, schedules);
   }
@@ -339,11 +343,13 @@ bool RunTasks(ProgramState& state, const RunRequest& request) {
   // Older copies are re-tested by batch runs, after the new archives.
   if (!state.context.InteractiveMode) done = RecheckOldCopies(state) && done;
 
-  // The success line only when every due task was archived.
+  // The success line only when every due task was archived without errors (a task "С ОШИБКАМИ"
+  // has its own pager line).
   if (done && state.PagerMemo.empty()) {
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy("Резервное копирование выполнено!"));
   }
-  return done;
+  if (!done) return RunResult::kNotDone;
+  return incomplete ? RunResult::kIncomplete : RunResult::kDone;
 }
 
 }  // namespace rezerv
