@@ -466,6 +466,8 @@ void TMainForm::SetRunning(bool running) {
   // The list and the button column keep their buttons' own states while they are off.
   StringGrid1->setEnabled(!running);
   ButtonColumn->setEnabled(!running);
+  // The log viewer stays open, but its button that empties the log waits for the run.
+  forms_.log_view.setEnabled(!running);
   if (running) {
     enabled_before_run_.clear();
     for (QWidget* button : {static_cast<QWidget*>(RunJob), static_cast<QWidget*>(Settings),

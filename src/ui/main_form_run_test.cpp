@@ -157,9 +157,12 @@ TEST_F(MainFormRunTest, StopEndsAHangingArchiverAndTheRunSavesItsFiles) {
   forms.main.SetSession(&session);
   ArchiverHold hold(dir.path());
   HoldArchivers(hold);
+  forms.main.show();
+  QTest::mouseClick(&Button("ViewLog"), Qt::LeftButton);  // the log viewer, open beside
   StartRunJob();
   hold.WaitUntilStarted();
 
+  EXPECT_FALSE(forms.log_view.isEnabled());
   const char* const kStateControls[] = {
       "AddTask",     "EditTask", "DelTask",  "OnOffTask", "UpSpeedButton1", "DownSpeedButton2",
       "PlanedWorks", "RunJob",   "Settings", "ViewLog",   "RestoreCopies",  "StringGrid1"};
@@ -184,6 +187,8 @@ TEST_F(MainFormRunTest, StopEndsAHangingArchiverAndTheRunSavesItsFiles) {
   for (const char* name : kStateControls) {
     EXPECT_TRUE(Control(forms.main, name).isEnabled()) << name;
   }
+  EXPECT_TRUE(forms.log_view.isEnabled());
+  forms.log_view.close();
 
   StopHoldingArchivers();
   StartRunJob();
