@@ -408,7 +408,10 @@ void TMainForm::StartRun(std::optional<std::string> only_task) {
         // By its name: the files read anew may hold the tasks in another order.
         request.only_task = -1;
         for (int row = 0; row < state.TaskGrid.RowCount(); ++row) {
-          if (state.TaskGrid.Cell(kTaskName, row) == *only_task) request.only_task = row;
+          if (state.TaskGrid.Cell(kTaskName, row) == *only_task) {
+            request.only_task = row;
+            break;
+          }
         }
       }
       try {

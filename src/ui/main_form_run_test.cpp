@@ -11,14 +11,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/text_codec.h"
 #include "platform/text_rules.h"
 #include "program/window_session.h"
 #include "stand_in_rar/hold.h"
+#include "support/native_path.h"
 #include "support/ui/ui_test_fixture.h"
+#include "support/wide_path.h"
 
 namespace rezerv::testing {
 namespace {
@@ -39,16 +40,17 @@ class MainFormRunTest : public UiTest {
   MainFormRunTest() {
     MakeDirs(dir / "data");
     WriteFile(dir / "data/a.txt", "a");
-    state.settings.BackupPath = dir / "backup/";
+    state.settings.BackupPath = dir / Native("backup/");
     state.settings.ActivateSort = true;
   }
   ~MainFormRunTest() override {
-    ::unsetenv(kStartHoldVariable);
+    qunsetenv(kStartHoldVariable);
     forms.main.SetSession(nullptr);
   }
 
   void InstallArchiver(const std::string& archiver = STAND_IN_RAR) {
-    std::filesystem::copy_file(archiver, dir / std::string(platform::kArchiverName));
+    std::filesystem::copy_file(PathOf(archiver),
+                               PathOf(dir / std::string(platform::kArchiverName)));
   }
 
   // A task over data/; days: the seven weekday flags, Monday first.
@@ -64,13 +66,13 @@ class MainFormRunTest : public UiTest {
 
   // Every archiver started from now on waits at hold until the test lets it go.
   static void HoldArchivers(const ArchiverHold& hold) {
-    ::setenv(kStartHoldVariable, hold.name().c_str(), 1);
+    qputenv(kStartHoldVariable, QByteArray::fromStdString(hold.name()));
   }
-  static void StopHoldingArchivers() { ::unsetenv(kStartHoldVariable); }
+  static void StopHoldingArchivers() { qunsetenv(kStartHoldVariable); }
 
   // The archive a run of today makes for the task in copy_folder ("Daily/").
   std::string Archive(const std::string& copy_folder, const std::string& name) {
-    return dir / ("backup/" + copy_folder + name + "/20240304_" + name + ".rar");
+    return dir / Native("backup/" + copy_folder + name + "/20240304_" + name + ".rar");
   }
 
   QAbstractButton& Button(const char* name) { return Control<QAbstractButton>(forms.main, name); }
@@ -130,9 +132,9 @@ TEST_F(MainFormRunTest, TheWindowStaysResponsiveAndThePanelShowsTheRunAsItGoes) 
   // The archive grows: the panel looks at it every second.
   WriteFile(archive, std::string(300 * 1024, 'x'));
   EXPECT_TRUE(PanelShows("ArchiveSize", "Архив: " + archive + ", 300 кбайт"));
-  std::filesystem::remove(archive);  // the archiver writes its own
-  EXPECT_THAT(PanelLog(),
-              HasSubstr("Запуск резервного копирования в каталог: " + dir / "backup/Daily/Почта/"));
+  std::filesystem::remove(PathOf(archive));  // the archiver writes its own
+  EXPECT_THAT(PanelLog(), HasSubstr("Запуск резервного копирования в каталог: " +
+                                    dir / Native("backup/Daily/Почта/")));
 
   hold.Release();
   ASSERT_TRUE(WaitForRunEnd(forms.main));
@@ -142,7 +144,7 @@ TEST_F(MainFormRunTest, TheWindowStaysResponsiveAndThePanelShowsTheRunAsItGoes) 
       PanelText("ArchiveSize").toStdString(),
       ::testing::AllOf(HasSubstr(Archive("Daily/", "Отчеты")), Not(EndsWith("еще не создан"))));
   EXPECT_THAT(PanelLog(), HasSubstr("Задача: Отчеты завершена успешно!"));
-  EXPECT_TRUE(std::filesystem::exists(archive));
+  EXPECT_TRUE(std::filesystem::exists(PathOf(archive)));
   EXPECT_EQ(CellText(Control<QTableWidget>(forms.main, "StringGrid1"), 1, 4), "04.03.2024");
 }
 
@@ -178,8 +180,8 @@ TEST_F(MainFormRunTest, StopEndsAHangingArchiverAndTheRunSavesItsFiles) {
   EXPECT_THAT(saved,
               Contains("ОШИБКА! Задача: Почта прервана: " + kStopped + ", архиватор остановлен!"));
   EXPECT_THAT(saved, Contains("ОШИБКА! Выполнение задач прервано: " + kStopped));
-  EXPECT_THAT(saved, Not(Contains(HasSubstr("backup/Daily/Отчеты"))));
-  EXPECT_FALSE(std::filesystem::exists(Archive("Daily/", "Почта")));
+  EXPECT_THAT(saved, Not(Contains(HasSubstr(Native("backup/Daily/Отчеты")))));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(Archive("Daily/", "Почта"))));
   const std::string config = platform::DecodeTextFile(ReadFile(state.context.ConfigFilePath()));
   EXPECT_THAT(config, HasSubstr("TaskName=Отчеты"));
   EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "");
@@ -193,7 +195,7 @@ TEST_F(MainFormRunTest, StopEndsAHangingArchiverAndTheRunSavesItsFiles) {
   StopHoldingArchivers();
   StartRunJob();
   ASSERT_TRUE(WaitForRunEnd(forms.main));
-  EXPECT_TRUE(std::filesystem::exists(Archive("Daily/", "Почта")));
+  EXPECT_TRUE(std::filesystem::exists(PathOf(Archive("Daily/", "Почта"))));
 }
 
 // Closing the window while a run works asks: No keeps the window and the run; Yes stops the run
@@ -247,8 +249,8 @@ TEST_F(MainFormRunTest, RunNowInTheContextMenuRunsTheSelectedTaskAlone) {
   EXPECT_THAT(DialogCalls(), ElementsAre(Call{Kind::kQuestion, "Внимание!",
                                               "Вы уверены, что хотите выполнить задачу Отчеты "
                                               "сейчас?"}));
-  EXPECT_TRUE(std::filesystem::exists(Archive("Periodicaly/", "Отчеты")));
-  EXPECT_FALSE(std::filesystem::exists(dir / "backup/Daily/Почта"));
+  EXPECT_TRUE(std::filesystem::exists(PathOf(Archive("Periodicaly/", "Отчеты"))));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(dir / Native("backup/Daily/Почта"))));
   EXPECT_THAT(LogMessages(), Contains("Задача: Отчеты запущена вручную, вне расписания."));
   EXPECT_TRUE(state.RenameGrid.Contains(
       {"2", "0", "20240304_Отчеты.rar", "20240404", state.context.RunDiskId}));
