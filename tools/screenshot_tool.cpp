@@ -137,12 +137,15 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<rezerv::platform::EnvironmentVariable>& environment,
       const std::string& output_file) override {
-    std::vector<std::string> real;
-    for (const std::string& arg : args) {
-      const size_t at = arg.find(kSampleRoot);
-      real.push_back(at == std::string::npos ? arg : arg.substr(0, at) + Real(arg.substr(at)));
-    }
-    return SystemWrapper::StartProcess(Real(program), real, environment, Real(output_file));
+    return SystemWrapper::StartProcess(Real(program), RealArguments(args), environment,
+                                       Real(output_file));
+  }
+  std::unique_ptr<rezerv::platform::ChildProcess> StartProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<rezerv::platform::EnvironmentVariable>& environment,
+      const std::string& output_file, const std::string& standard_input) override {
+    return SystemWrapper::StartProcessWithInput(Real(program), RealArguments(args), environment,
+                                                Real(output_file), standard_input);
   }
 
  private:
@@ -153,6 +156,16 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
       return folder_ + path.substr(root.size());
     }
     return path;
+  }
+
+  // The archiver's arguments with the paths below kSampleRoot made real.
+  std::vector<std::string> RealArguments(const std::vector<std::string>& args) const {
+    std::vector<std::string> real;
+    for (const std::string& arg : args) {
+      const size_t at = arg.find(kSampleRoot);
+      real.push_back(at == std::string::npos ? arg : arg.substr(0, at) + Real(arg.substr(at)));
+    }
+    return real;
   }
 
   PathBeneath Real(const PathBeneath& place) const {

@@ -673,8 +673,11 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
       state.WriteLog(0, "Проверка копии " + copy);
       job->scratch = NewScratchFiles(state.system, dir, kScratchStem);
       std::vector<std::string> args = TestArguments(copy, password, job->scratch.error_log);
-      job->child = state.system.StartProcess(program, args, environment, job->scratch.output);
-      for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password among them
+      std::string input = PasswordInput(password);
+      job->child = state.system.StartProcessWithInput(program, args, environment,
+                                                      job->scratch.output, input);
+      for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password on Windows
+      input.assign(input.size(), '\0');
       break;
     }
     case Request::Kind::kRestore:
@@ -712,6 +715,7 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
       if (!job->staged->request.listing) job->password = password;
       job->child = StartStagedArchiver(state.system, *job->staged, program, environment);
       job->staged->arguments.clear();
+      job->staged->standard_input.assign(job->staged->standard_input.size(), '\0');
       break;
     }
   }
