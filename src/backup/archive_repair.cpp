@@ -16,14 +16,6 @@ constexpr std::string_view kWorkPrefix = ".rezerv-repair-";
 // The names the archiver gives the file it writes: from a recovery record, and rebuilt without.
 constexpr std::string_view kRepairedPrefixes[] = {"fixed.", "rebuilt."};
 
-// Removes the work folder and whatever the archiver left in it.
-void RemoveWorkFolder(platform::System& system, const std::string& folder) {
-  for (const platform::DirEntry& entry : system.ListDirectory(folder)) {
-    system.DeleteFile(folder + entry.name);
-  }
-  system.RemoveDirectory(folder);
-}
-
 // The archiver's lines of one run: how it ended and its messages, as OutcomeLines gives them
 // after its verdict.
 void AddArchiverLines(const ArchiverOutcome& outcome, std::string_view what,
@@ -54,14 +46,24 @@ std::optional<RepairPlan> PrepareRepair(platform::System& system, const std::str
     *error = "Копия " + plan.target + " уже есть: поврежденный архив оставлен как был";
     return std::nullopt;
   }
-  plan.repair_scratch = NewScratchFiles(system, scratch_dir, "repair");
-  plan.test_scratch = NewScratchFiles(system, scratch_dir, "repair-test");
-  plan.work_folder = folder + std::string(kWorkPrefix) + plan.repair_scratch.unique;
-  if (const platform::Status made = system.CreatePrivateDirectory(plan.work_folder); !made) {
-    *error = "Не удалось создать временный каталог " + plan.work_folder + ": " + made.reason();
+  const std::optional<platform::FolderId> folder_id = system.FolderIdentity(folder);
+  if (!folder_id) {
+    *error = "Каталог " + folder + " не открывается";
     return std::nullopt;
   }
-  plan.work_folder += platform::kPathSeparator;
+  plan.folder = folder;
+  plan.folder_id = *folder_id;
+  plan.repair_scratch = NewScratchFiles(system, scratch_dir, "repair");
+  plan.test_scratch = NewScratchFiles(system, scratch_dir, "repair-test");
+  plan.work_name = std::string(kWorkPrefix) + plan.repair_scratch.unique;
+  const platform::FolderMade made =
+      system.CreateFolderBeneath({folder, plan.folder_id, plan.work_name}, 0700);
+  if (!made.status) {
+    *error = "Не удалось создать временный каталог в " + folder + ": " + made.status.reason();
+    return std::nullopt;
+  }
+  plan.work_id = made.id;
+  plan.work_folder = folder + plan.work_name + platform::kPathSeparator;
   // The repair reads no encrypted data: it never needs the password.
   plan.arguments = {"r",
                     "-y",
@@ -76,7 +78,9 @@ std::unique_ptr<platform::ChildProcess> StartRepairArchiver(
     platform::System& system, const RepairPlan& plan, const std::string& program,
     const std::vector<platform::EnvironmentVariable>& environment) {
   const std::string before = system.CurrentDirectory();
-  if (!system.SetCurrentDirectory(plan.work_folder)) return nullptr;
+  if (!system.SetCurrentDirectoryBeneath({plan.folder + plan.work_name, plan.work_id, {}})) {
+    return nullptr;
+  }
   system.DeleteFile(plan.repair_scratch.error_log);
   // No password is asked for: the standard input is empty.
   std::unique_ptr<platform::ChildProcess> child = system.StartProcessWithInput(
@@ -147,7 +151,7 @@ RepairOutcome FinishRepair(platform::System& system, const RepairPlan& plan,
       }
     }
   }
-  RemoveWorkFolder(system, plan.work_folder);
+  system.RemoveTreeBeneath({plan.folder, plan.folder_id, plan.work_name});
   return outcome;
 }
 

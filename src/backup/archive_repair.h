@@ -33,7 +33,11 @@ namespace rezerv {
 struct RepairPlan {
   std::string damaged;                 // the damaged archive's full path
   std::string target;                  // the copy's own name in the same folder
-  std::string work_folder;             // the private folder beside it, with the separator
+  std::string folder;                  // the damaged archive's folder, with the separator
+  platform::FolderId folder_id;        // that folder as it was opened
+  std::string work_name;               // the private folder made in it
+  platform::FolderId work_id;          // the private folder as it was made
+  std::string work_folder;             // folder + work_name + the separator
   ScratchFiles repair_scratch;         // the repair's output and error log
   ScratchFiles test_scratch;           // the test's
   std::vector<std::string> arguments;  // r, -y, -p-, -idp, -ilog<error log>, the damaged archive
@@ -41,15 +45,16 @@ struct RepairPlan {
 };
 
 // Step 1. damaged must be a damaged archive's name (kDamagedArchiveEnding); the work folder
-// ".rezerv-repair-<unique>" is made beside it (0700) and the scratch files are named in
+// ".rezerv-repair-<unique>" is made beside it (0700, checked to be this user's, as
+// System::CreateFolderBeneath makes it) and the scratch files are named in
 // scratch_dir. std::nullopt with *error set (one line for the user) when it is no damaged
 // archive's name, its copy's name is taken already, or the folder cannot be made.
 std::optional<RepairPlan> PrepareRepair(platform::System& system, const std::string& damaged,
                                         const std::string& scratch_dir, std::string* error);
 
 // Step 2: the archiver started with the plan's arguments, its working directory the work folder
-// (the process's own set back at once), its output into repair_scratch.output; nullptr when it
-// could not be started.
+// (entered as the folder made, SetCurrentDirectoryBeneath; the process's own set back at once), its
+// output into repair_scratch.output; nullptr when it could not be started.
 std::unique_ptr<platform::ChildProcess> StartRepairArchiver(
     platform::System& system, const RepairPlan& plan, const std::string& program,
     const std::vector<platform::EnvironmentVariable>& environment);
