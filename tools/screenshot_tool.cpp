@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "backup/disk_identity.h"
 #include "core/program_state.h"
 #include "core/source_folders.h"
 #include "hold.h"
@@ -204,6 +205,7 @@ void FillSample(ProgramState& state) {
   settings.MailPager = "pager@office.local";
   settings.MailReportDetails = 1;
   settings.LogFileRowCount = 5000;
+  settings.RecoveryPercent = 3;
 
   Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"", "1111111", "1",
        "04.03.2024")
@@ -429,6 +431,16 @@ void SetModified(const std::string& path, const QDateTime& time) {
   if (!pack(newest)) return false;
   QFile::copy(QString::fromStdString(newest),
               QString::fromStdString(real + "/Резерв/Daily/Документы/20240301_Документы.rar"));
+
+  // The main root is the Monday disk; the Thursday disk, away, holds a copy the plan knows.
+  constexpr uint64_t kMondayDisk = 0x5b1e0c3a9d274f61;
+  constexpr uint64_t kThursdayDisk = 0xc07e44a1b2906d15;
+  QFile identity(QString::fromStdString(copies + std::string(rezerv::kDiskIdentityFileName)));
+  if (identity.open(QIODevice::WriteOnly)) {
+    identity.write(rezerv::DiskIdentityText({kMondayDisk, "Понедельник"}).c_str());
+  }
+  identity.close();
+  state.RenameGrid.Add({"1", "3", "20240229_Документы.rar", "20240307", kThursdayDisk});
 
   const rezerv::ProgramSettings settings = state.settings;
   const std::string program_dir = state.context.ProgramDir;

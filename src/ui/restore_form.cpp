@@ -463,7 +463,7 @@ void TRestoreForm::ShowCopies(unsigned search) {
     if (copy.away_disk != 0) {
       ++away;
       CopyGrid->SetText(row, 0, Text(platform::ShownDate(copy.date_stamp) + " (нет на диске)"));
-      CopyGrid->SetText(row, 2, Text("диск " + AwayDiskText(copy.away_disk)));
+      CopyGrid->SetText(row, 2, Text("не подключен: " + AwayDiskText(copy.away_disk)));
       CopyGrid->SetText(row, 3, QStringLiteral("-"));
       for (int column = 0; column < CopyGrid->columnCount(); ++column) {
         CopyGrid->item(row, column)->setForeground(greyed);
@@ -482,7 +482,7 @@ void TRestoreForm::ShowCopies(unsigned search) {
                        ? QStringLiteral("Копий этой задачи в каталогах копий не найдено.")
                        : QStringLiteral("Найдено копий: ") + QString::number(copies.size());
   if (away > 0) {
-    status += QStringLiteral(" На дисках, которые сейчас не подключены: ") + QString::number(away);
+    status += QStringLiteral("; на дисках, которые сейчас не подключены: ") + QString::number(away);
   }
   StatusLabel->setText(status);
   // The newest copy; those of disks away and the damaged archives come last.

@@ -254,12 +254,12 @@ TEST_F(RestoreFormTest, CopiesOfADiskAwayAreListedGreyedWithTheirDiskAndCannotBe
     EXPECT_EQ(RowTexts(grid, 0)[0], "04.03.2024");
     EXPECT_EQ(RowTexts(grid, 1),
               (std::vector<std::string>{"26.02.2024 (нет на диске)", "Daily/",
-                                        "диск Диск ABCD (abcd000000000001)", "-"}));
+                                        "не подключен: Диск ABCD (abcd000000000001)", "-"}));
     EXPECT_EQ(grid.item(1, 0)->foreground().color(),
               form.palette().color(QPalette::Disabled, QPalette::Text));
     EXPECT_NE(grid.item(0, 0)->foreground().color(), grid.item(1, 0)->foreground().color());
     EXPECT_EQ(LabelText(form, "StatusLabel"),
-              "Найдено копий: 1 На дисках, которые сейчас не подключены: 1");
+              "Найдено копий: 1; на дисках, которые сейчас не подключены: 1");
     WaitForContent();
 
     grid.setCurrentCell(1, 0);
