@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backup/damaged_archive.h"
+#include "backup/unarchived_files.h"
 #include "core/exception_entries.h"
 #include "core/path_part.h"
 #include "core/source_folders.h"
@@ -151,6 +152,17 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 
 namespace {
 
+// The text of the task's archiver error log; empty when there is none or it cannot be read
+// (ScanArchiverLog says so).
+std::string ArchiverLogText(ProgramState& state, const std::string& task_name) {
+  try {
+    return platform::DecodeArchiverLog(
+        state.system.ReadFile(ArchiverLogFolder(state) + ArchiverLogName(task_name)).value_or(""));
+  } catch (const Error&) {
+    return {};
+  }
+}
+
 // Tests a new archive with the archiver, with the task's password, in the environment of the
 // packing. Returns why the test failed ("проверка архива завершилась с кодом 3"), or an empty
 // text when it passed. Without a password "-p-" keeps the archiver from asking for one.
@@ -173,15 +185,15 @@ std::string TestArchive(ProgramState& state, const TaskView& task, const std::st
 
 }  // namespace
 
-bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
-                 const std::string& date_stamp, const platform::DateTime& t) {
+ArchiveOutcome ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
+                           const std::string& date_stamp, const platform::DateTime& t) {
   const TaskView task(state.TaskGrid, row);
   const std::string name = task.Name();
   if (IsSealedPassword(task.Password())) {
     state.WriteLog(
         1, "ОШИБКА! Пароль задачи " + name + " не удалось расшифровать. Задача не выполнена!");
     AddFailurePagerLine(state, name);
-    return false;
+    return ArchiveOutcome::kFailed;
   }
 
   const std::string archive = ArchivePath(target_folder, date_stamp, name);
@@ -194,13 +206,14 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   // the configuration file. Such a task is not handed over; its missing archive is reported.
   const std::vector<std::string> folders = ReadDirectoryFolders(task.Directory());
   // The Linux archiver passes over a missing source silently when it finds another one.
-  bool missing_source = false;
+  std::vector<std::string> unarchived;  // the missing sources, then the files named in the log
   for (const std::string& folder : folders) {
     if (!state.system.DirectoryExists(folder) && !state.system.FileExists(folder)) {
       state.WriteLog(1, "ОШИБКА! При выполнении задачи " + name + ". Не найден каталог: " + folder);
-      missing_source = true;
+      unarchived.push_back(folder);
     }
   }
+  const bool missing_source = !unarchived.empty();
   std::optional<platform::ProcessEnd> end;
   if (!folders.empty()) {
     const platform::ProcessRun run =
@@ -215,6 +228,9 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
           1, "ОШИБКА! Не удалось запустить архиватор " + archiver + ": " + run.status.reason());
     }
   }
+  for (std::string& file : UnarchivedFiles(ArchiverLogText(state, name))) {
+    unarchived.push_back(std::move(file));
+  }
   const bool errors = ScanArchiverLog(state, name);
 
   const std::optional<platform::FileVersion> after = state.system.FileVersionOf(archive);
@@ -222,7 +238,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
     state.WriteLog(1,
                    "ОШИБКА! При выполнении задачи: " + name + " файл " + archive + " не создан!");
     AddFailurePagerLine(state, name);
-    return false;
+    return ArchiveOutcome::kFailed;
   }
   const bool written = !before || *before != *after;
   const bool usable_end = end && !end->signaled && IsUsableEndCode(end->code);
@@ -233,7 +249,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                           (end ? EndText(*end) : std::string("архиватор не запущен")) + ", файл " +
                           archive + " не записан!");
     AddFailurePagerLine(state, name);
-    return false;
+    return ArchiveOutcome::kFailed;
   }
   // A truncated or damaged archive is no copy: the task fails, and the file is set aside under
   // a name no copy has, for a look.
@@ -245,7 +261,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
                (aside ? "Поврежденный архив переименован в " + *aside + " и копией не считается!"
                       : "Поврежденный архив " + archive + " копией не считается!"));
     AddFailurePagerLine(state, name, pager);
-    return false;
+    return ArchiveOutcome::kFailed;
   };
   if (!usable_end) {
     // (A file changed under the archive's name while no archiver ran is no copy either.)
@@ -255,10 +271,22 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   const bool verify = state.settings.VerifyArchives;
   const std::string failed = verify ? TestArchive(state, task, archive, environment) : "";
   if (!failed.empty()) return set_aside(failed, " НЕ ВЫПОЛНЕНА! Архив не прошел проверку!");
-  if (errors || missing_source || end->code != 0) {
+  const bool incomplete = errors || missing_source || end->code != 0;
+  if (incomplete) {
     state.WriteLog(1, "Задача: " + name + " выполнена С ОШИБКАМИ, но файл создан!");
     if (end->code != 0)
       state.WriteLog(1, "  Код завершения архиватора: " + std::to_string(end->code));
+    // Not a success: the pager says which files are missing from the copy.
+    std::string what = " выполнена С ОШИБКАМИ!";
+    if (!unarchived.empty()) {
+      const std::string files = "Не заархивировано файлов: " + std::to_string(unarchived.size()) +
+                                ", первый: " + unarchived.front();
+      state.WriteLog(1, "  " + files);
+      what += " " + files;
+    } else if (end->code != 0) {
+      what += " Код завершения архиватора: " + std::to_string(end->code);
+    }
+    AddFailurePagerLine(state, name, what);
   } else {
     state.WriteLog(1, "Задача: " + name + " завершена успешно!");
   }
@@ -267,7 +295,7 @@ bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
   if (verify) state.WriteLog(0, "  Архив проверен: ошибок нет.");
   state.TaskGrid.SetCell(kTaskLastRun, row, platform::FormatDmy(t));
   RemoveDamagedArchives(state, name);
-  return true;
+  return incomplete ? ArchiveOutcome::kIncomplete : ArchiveOutcome::kDone;
 }
 
 void ReportRefusedTask(ProgramState& state, int row, const std::string& reason) {

@@ -104,9 +104,18 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 // (SetDamagedArchiveAside, damaged_archive.h), which the line names. A success deletes the task's
 // damaged archives (RemoveDamagedArchives). A task whose stored password could not be decrypted,
 // or whose Directory names no folder, is not handed to the archiver and fails that way. The
-// password never reaches the log or any file. Returns whether a usable archive was made.
-bool ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
-                 const std::string& date_stamp, const platform::DateTime& t);
+// password never reaches the log or any file.
+// A task that ended "С ОШИБКАМИ" (files left out: a missing source folder, a file the archiver
+// could not open or read, UnarchivedFiles) also has a line "  Не заархивировано файлов: N, первый:
+// <file>" and a pager line that names the task, the first such file and their count; with no file
+// known, the archiver's code. Returns kDone, kIncomplete for "С ОШИБКАМИ", or kFailed.
+enum class ArchiveOutcome {
+  kFailed,      // no usable archive was made
+  kIncomplete,  // a usable archive, "С ОШИБКАМИ": some files may not be in it
+  kDone,        // a usable archive of every file
+};
+ArchiveOutcome ArchiveTask(ProgramState& state, int row, const std::string& target_folder,
+                           const std::string& date_stamp, const platform::DateTime& t);
 
 // Reports a due task that is refused before anything is built from it: the reason (which names
 // the task or its key), the failure line of the log and the failure line of the pager. A name

@@ -217,10 +217,10 @@ class ArchiverTest : public ::testing::Test {
   }
 
   // WriteExclusionList, ArchiveTask and DeleteExclusionList, as a run does them.
-  bool Archive(int row = 0) {
+  ArchiveOutcome Archive(int row = 0) {
     const std::string name = state_.TaskGrid.Cell(kTaskName, row);
     WriteExclusionList(state_, name, state_.TaskGrid.Cell(kExceptions, row));
-    const bool made = ArchiveTask(state_, row, target_, "20240304", system_.Now());
+    const ArchiveOutcome made = ArchiveTask(state_, row, target_, "20240304", system_.Now());
     DeleteExclusionList(state_, name);
     return made;
   }
@@ -335,7 +335,7 @@ TEST_F(ArchiverTest, ScanKeepsTheFirstLogOfTheDay) {
 TEST_F(ArchiverTest, ArchivesTheFoldersMinusTheExclusions) {
   state_.settings.RAR_CompressMetod = 4;
   AddTask(state_, "Docs", "\"" + Folder("Docs") + "\" \"" + Folder("Мои письма") + "\"", "bak; ");
-  ASSERT_TRUE(Archive());
+  ASSERT_EQ(Archive(), ArchiveOutcome::kDone);
 
   std::optional<testing::StandInArchive> archive = testing::ReadStandInArchive(archive_);
   ASSERT_TRUE(archive);
@@ -358,13 +358,13 @@ TEST_F(ArchiverTest, ArchivesTheFoldersMinusTheExclusions) {
   EXPECT_FALSE(std::filesystem::exists(program_ / "Docs.rarlog"));
 
   // A second run of the day adds to the same archive.
-  ASSERT_TRUE(Archive());
+  ASSERT_EQ(Archive(), ArchiveOutcome::kDone);
   EXPECT_EQ(testing::ReadStandInArchive(archive_)->runs.size(), 2u);
 }
 
 TEST_F(ArchiverTest, PasswordReachesOnlyTheArchiver) {
   AddTask(state_, "Docs", "\"" + Folder("Docs") + "\"", "", "тайна 42");
-  ASSERT_TRUE(Archive());
+  ASSERT_EQ(Archive(), ArchiveOutcome::kDone);
   std::optional<testing::StandInArchive> archive = testing::ReadStandInArchive(archive_);
   ASSERT_TRUE(archive);
   EXPECT_EQ(archive->runs[0].password_hash, testing::StandInPasswordHash("тайна 42"));
@@ -373,19 +373,25 @@ TEST_F(ArchiverTest, PasswordReachesOnlyTheArchiver) {
   }
 }
 
-TEST_F(ArchiverTest, ArchiverErrorsWithAnArchiveCountAsDone) {
+// Done, but not a success: the pager line names the task and the first file not archived.
+TEST_F(ArchiverTest, ArchiverErrorsWithAnArchiveCountAsIncomplete) {
   const std::string missing = Folder("missing");
   AddTask(state_, "Docs", "\"" + Folder("Docs") + "\" \"" + missing + "\"");
-  ASSERT_TRUE(Archive());
-  ASSERT_EQ(state_.log.MemoLog.size(), 7u);
+  ASSERT_EQ(Archive(), ArchiveOutcome::kIncomplete);
+  ASSERT_EQ(state_.log.MemoLog.size(), 8u);
   EXPECT_EQ(state_.log.MemoLog[0],
             LogLine("ОШИБКА! При выполнении задачи Docs. Не найден каталог: " + missing));
   EXPECT_EQ(state_.log.MemoLog[1], LogLine("ОШИБКА! При выполнении задачи Docs. Сообщение: [" +
                                            archive_ + ": Cannot find " + missing + "]"));
   EXPECT_EQ(state_.log.MemoLog[2], LogLine("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
   EXPECT_EQ(state_.log.MemoLog[3], LogLine("  Код завершения архиватора: 1"));
+  EXPECT_EQ(state_.log.MemoLog[4], LogLine("  Не заархивировано файлов: 1, первый: " + missing));
   EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
-  EXPECT_TRUE(state_.PagerMemo.empty());
+  EXPECT_THAT(
+      state_.PagerMemo,
+      ElementsAre(platform::EncodeKoi8rLossy(
+          "ОШИБКА! Задача:Docs выполнена С ОШИБКАМИ! Не заархивировано файлов: 1, первый: " +
+          missing)));
 }
 
 // The outcome of a task by how the archiver ended, whether it wrote the archive and how the
@@ -565,9 +571,9 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
     ProgramState state(system);
     state.context.ProgramDir = Native("/opt/rezerv/");
     AddTask(state, "Docs", Native("\"/data/Docs\""));
-    const bool done =
+    const ArchiveOutcome outcome =
         ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now());
-    EXPECT_EQ(done, c.log.empty());
+    EXPECT_EQ(outcome != ArchiveOutcome::kFailed, c.log.empty());
     const bool damaged = c.pager == kPagerDamaged || c.pager == kPagerUntested;
     EXPECT_EQ(system.HasFile(archive), (c.earlier || c.writes) && !damaged);
     EXPECT_EQ(system.HasFile(aside), damaged);
@@ -583,7 +589,16 @@ TEST(ArchiverEndTest, OnlyAnArchiveWrittenAndTestedCounts) {
       }
       EXPECT_EQ(state.log.MemoLog.back(), LogLine("  Архив проверен: ошибок нет."));
       EXPECT_EQ(state.TaskGrid.Cell(kTaskLastRun, 0), "04.03.2024");
-      EXPECT_TRUE(state.PagerMemo.empty());
+      // A warning code without a file named is no success either: the pager names the code.
+      EXPECT_EQ(outcome, warned ? ArchiveOutcome::kIncomplete : ArchiveOutcome::kDone);
+      if (warned) {
+        EXPECT_THAT(state.PagerMemo,
+                    ElementsAre(platform::EncodeKoi8rLossy(
+                        "ОШИБКА! Задача:Docs выполнена С ОШИБКАМИ! Код завершения архиватора: " +
+                        std::to_string(c.end->code))));
+      } else {
+        EXPECT_TRUE(state.PagerMemo.empty());
+      }
       continue;
     }
     std::vector<std::string> expected;
@@ -608,7 +623,8 @@ TEST(ArchiverEndTest, NoTestWhenItIsSwitchedOff) {
   state.context.ProgramDir = Native("/opt/rezerv/");
   state.settings.VerifyArchives = false;
   AddTask(state, "Docs", Native("\"/data/Docs\""));
-  EXPECT_TRUE(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()));
+  EXPECT_EQ(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()),
+            ArchiveOutcome::kDone);
   EXPECT_EQ(system.processes().size(), 1u);
   EXPECT_THAT(state.log.MemoLog,
               ElementsAre(LogLine("Задача: Docs завершена успешно!"), LogLine("  Файл: " + archive),
@@ -668,7 +684,8 @@ TEST(ArchiverEndTest, TheTestRunsLikeThePacking) {
     state.context.ProgramDir = Native("/opt/rezerv/");
     state.settings.RAR_ShowMessage = !c.quiet;
     AddTask(state, "Docs", Native("\"/data/Docs\""), "", c.password);
-    EXPECT_TRUE(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()));
+    EXPECT_EQ(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()),
+              ArchiveOutcome::kDone);
     ASSERT_EQ(system.processes().size(), 2u);
     EXPECT_EQ(system.processes()[0].environment, c.environment);
     EXPECT_EQ(system.processes()[0].standard_input, c.input);
@@ -691,8 +708,9 @@ TEST(ArchiverEndTest, AMissingSourceFolderIsNamedAndTheTaskDoneWithErrors) {
   ProgramState state(system);
   state.context.ProgramDir = Native("/opt/rezerv/");
   AddTask(state, "Docs", Native("\"/data/Docs\" \"/data/gone\" \"/data/file.txt\""));
-  EXPECT_TRUE(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()));
-  ASSERT_THAT(state.log.MemoLog, SizeIs(5));
+  EXPECT_EQ(ArchiveTask(state, 0, Native("/backup/Daily/Docs/"), "20240304", system.Now()),
+            ArchiveOutcome::kIncomplete);
+  ASSERT_THAT(state.log.MemoLog, SizeIs(6));
   EXPECT_EQ(
       state.log.MemoLog[0],
       LogLine("ОШИБКА! При выполнении задачи Docs. Не найден каталог: " + Native("/data/gone")));
@@ -705,7 +723,7 @@ TEST_F(ArchiverTest, NoArchiveIsAnErrorAndAPagerLine) {
   testing::MakeDirs(target);
   AddTask(state_, "Документы", "\"" + Folder("missing") + "\"");
   WriteExclusionList(state_, "Документы", "");
-  EXPECT_FALSE(ArchiveTask(state_, 0, target, "20240304", system_.Now()));
+  EXPECT_EQ(ArchiveTask(state_, 0, target, "20240304", system_.Now()), ArchiveOutcome::kFailed);
   EXPECT_EQ(system_.runs, 1);
   EXPECT_EQ(state_.log.MemoLog.back(), LogLine("ОШИБКА! При выполнении задачи: Документы файл " +
                                                target + "20240304_Документы.rar не создан!"));
@@ -724,7 +742,7 @@ TEST_F(ArchiverTest, PagerLineWritesTheTaskNameInKoi8rWithQuestionMarksForWhatIt
   testing::MakeDirs(target);
   AddTask(state_, "Счета №1", "\"" + Folder("missing") + "\"");
   WriteExclusionList(state_, "Счета №1", "");
-  EXPECT_FALSE(ArchiveTask(state_, 0, target, "20240304", system_.Now()));
+  EXPECT_EQ(ArchiveTask(state_, 0, target, "20240304", system_.Now()), ArchiveOutcome::kFailed);
   ASSERT_THAT(state_.PagerMemo, SizeIs(1));
   EXPECT_EQ(platform::DecodeKoi8r(state_.PagerMemo[0]),
             "ОШИБКА! Задача:Счета ?1 НЕ ВЫПОЛНЕНА! Файл не создан!");
@@ -753,7 +771,8 @@ TEST_F(ArchiverTest, TasksTheArchiverMustNotRunFail) {
     ProgramState state(system);
     state.context.ProgramDir = program_.path();
     AddTask(state, "Docs", c.directory, "", c.password);
-    EXPECT_FALSE(ArchiveTask(state, 0, target_, "20240304", system.Now())) << c.name;
+    EXPECT_EQ(ArchiveTask(state, 0, target_, "20240304", system.Now()), ArchiveOutcome::kFailed)
+        << c.name;
     EXPECT_EQ(system.runs, 0) << c.name;
     EXPECT_EQ(state.log.MemoLog, c.log) << c.name;
     EXPECT_EQ(state.PagerMemo.size(), 1u) << c.name;

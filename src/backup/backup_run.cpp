@@ -164,8 +164,9 @@ std::optional<std::string> TaskRefusal(const TaskView& task, int row) {
 
 // What became of one task row.
 enum class TaskOutcome {
-  kDone,    // archived, or not due today
-  kFailed,  // due, and no usable archive was made
+  kDone,        // archived, or not due today
+  kIncomplete,  // archived "С ОШИБКАМИ": some files are not in the archive
+  kFailed,      // due, and no usable archive was made
 };
 
 // rotate: whether the new archive's rotation may be planned.
@@ -212,23 +213,24 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
     DeleteExclusionList(state, name);
     return TaskOutcome::kFailed;
   }
-  const bool archived = ArchiveTask(state, row, target, date_stamp, t);
-  if (archived && rotate && state.settings.ActivateSort) {
+  const ArchiveOutcome archived = ArchiveTask(state, row, target, date_stamp, t);
+  if (archived != ArchiveOutcome::kFailed && rotate && state.settings.ActivateSort) {
     PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder, t);
   }
   DeleteExclusionList(state, name);
-  return archived ? TaskOutcome::kDone : TaskOutcome::kFailed;
+  if (archived == ArchiveOutcome::kFailed) return TaskOutcome::kFailed;
+  return archived == ArchiveOutcome::kIncomplete ? TaskOutcome::kIncomplete : TaskOutcome::kDone;
 }
 
 // A run that finds no task to do: nothing is backed up, which the administrator must learn from
 // the journal and the mail, not only from the log (a batch run's log lines also go to standard
-// error). Returns false (the run did not do its job).
-bool NothingToBackUp(ProgramState& state, const std::string& line) {
+// error). The run did not do its job.
+RunResult NothingToBackUp(ProgramState& state, const std::string& line) {
   for (const std::string& text : {line, NothingToBackUpHint(state)}) {
     state.WriteLog(1, text);
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy(text));
   }
-  return false;
+  return RunResult::kNotDone;
 }
 
 }  // namespace
@@ -239,7 +241,7 @@ std::string NothingToBackUpHint(const ProgramState& state) {
          ".";
 }
 
-bool RunTasks(ProgramState& state) {
+RunResult RunTasks(ProgramState& state) {
   const ProgramSettings& s = state.settings;
   const StringTable& tasks = state.TaskGrid;
   auto switched_off = [&tasks](int row) { return TaskView(tasks, row).IsSwitchedOff(); };
@@ -248,7 +250,7 @@ bool RunTasks(ProgramState& state) {
     state.WriteLog(1,
                    "ОШИБКА! Не найден файл архиватора RAR.EXE! Он должен находиться в каталоге "
                    "программы резервного копирования! Выполнение задач невозможно!");
-    return false;
+    return RunResult::kNotDone;
   }
   if (s.NumberOfTasks == 0) return NothingToBackUp(state, "ОШИБКА! Список задач пуст!");
   bool any_on = false;
@@ -258,7 +260,7 @@ bool RunTasks(ProgramState& state) {
   }
 
   std::optional<std::string> root = ChooseRoot(state);
-  if (!root) return false;
+  if (!root) return RunResult::kNotDone;
   MakeCopyFolders(state, *root);
   // The disk of this run: the records planned for its archives carry it.
   UseDiskIdentity(state, *root);
@@ -274,12 +276,14 @@ bool RunTasks(ProgramState& state) {
   }
 
   bool done = !shared;
+  bool incomplete = false;
   ScheduleRunMemory schedules;  // a record that cannot be carried out is tried once per run
   for (int row = 0; row < tasks.RowCount(); ++row) {
     StopIfRequested(state);  // a stopped run ends here, and its closing steps follow
     const TaskOutcome outcome =
         switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
-    done = done && outcome == TaskOutcome::kDone;
+    done = done && outcome != TaskOutcome::kFailed;
+    incomplete = incomplete || outcome == TaskOutcome::kIncomplete;
     StopIfRequested(state);
     if (!shared) ExecuteSchedules(state, schedules);
   }
@@ -287,11 +291,13 @@ bool RunTasks(ProgramState& state) {
   // Older copies are re-tested by batch runs, after the new archives.
   if (!state.context.InteractiveMode) done = RecheckOldCopies(state) && done;
 
-  // The success line only when every due task was archived.
+  // The success line only when every due task was archived without errors (a task "С ОШИБКАМИ"
+  // has its own pager line).
   if (done && state.PagerMemo.empty()) {
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy("Резервное копирование выполнено!"));
   }
-  return done;
+  if (!done) return RunResult::kNotDone;
+  return incomplete ? RunResult::kIncomplete : RunResult::kDone;
 }
 
 }  // namespace rezerv

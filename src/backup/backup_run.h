@@ -19,12 +19,14 @@ namespace rezerv {
 // then re-tests older copies within RecheckMinutes (RecheckOldCopies, recheck.h).
 // An empty task list or every task switched off is logged with a line that says what to do (the
 // window or Backup.cfg), both lines also in the pager lines and, in batch mode, on standard error.
-// Returns whether the run did its job: false when the archiver is missing, when there is no
+// Returns whether the run did its job: kNotDone when the archiver is missing, when there is no
 // task or every task is switched off, when no root can be used, when two copy-folder settings
 // name one folder, when a due task was not archived (it failed, was refused, or its files could
 // not be made), when a task was refused for such a number, or when a re-test found a copy
-// damaged or could not run; true otherwise.
-bool RunTasks(ProgramState& state);
+// damaged or could not run; else kIncomplete when a task was archived "С ОШИБКАМИ" (some files
+// not archived), else kDone. The pager's success line comes only with kDone.
+enum class RunResult { kDone, kIncomplete, kNotDone };
+RunResult RunTasks(ProgramState& state);
 
 // The line that says what to do when a run finds nothing to back up: make or switch on tasks in
 // the window (the executable's path and "window") or in the configuration file (its path).

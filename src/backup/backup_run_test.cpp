@@ -114,7 +114,8 @@ const char kNoArchiver[] =
 TEST_F(BackupRunTest, NothingRunsWithoutArchiverTasksOrASwitchedOnTask) {
   // A record due today, which a run that reached its task loop would carry out.
   state_.RenameGrid.Add({"1", "0", "20240301_Docs.rar", "20240304"});
-  EXPECT_FALSE(RunTasks(state_));  // a run without its archiver did not do its job
+  EXPECT_EQ(RunTasks(state_),
+            RunResult::kNotDone);  // a run without its archiver did not do its job
   EXPECT_THAT(Messages(), ElementsAre(kNoArchiver));
 
   EXPECT_THAT(state_.PagerMemo, IsEmpty());
@@ -143,7 +144,7 @@ TEST_F(BackupRunTest, NothingRunsWithoutArchiverTasksOrASwitchedOnTask) {
     state_.settings.NumberOfTasks = static_cast<int32_t>(c.on_off.size());
     state_.log.MemoLog.clear();
     state_.PagerMemo.clear();
-    EXPECT_FALSE(RunTasks(state_));
+    EXPECT_EQ(RunTasks(state_), RunResult::kNotDone);
     EXPECT_THAT(Messages(), ElementsAre(c.line, hint));
     EXPECT_THAT(state_.PagerMemo,
                 ElementsAre(*platform::EncodeKoi8r(c.line), *platform::EncodeKoi8r(hint)));
@@ -287,7 +288,7 @@ TEST_F(BackupRunTest, ATaskWhoseFilesCannotBeMadeFailsAloneAndTheRunGoesOn) {
   AddTask("Mondays", "1000000");
   testing::WriteFile(dir_ / Native("main/Periodicaly/Old/20240201_Old.rar"), "old copy");
   state_.RenameGrid.Add({"2", "0", "20240201_Old.rar", "20240304"});
-  EXPECT_FALSE(RunTasks(state_));
+  EXPECT_EQ(RunTasks(state_), RunResult::kNotDone);
 
   const std::vector<std::string> messages = Messages();
   EXPECT_THAT(messages,
@@ -350,7 +351,7 @@ TEST_F(BackupRunTest, TwoSettingsNamingOneCopyFolderStopTheRotationNotTheArchive
     state_.settings.ActivateSort = true;
     state_.RenameGrid.Assign({{"1", "0", "20240201_Docs.rar", "20240304"}});
     AddTask("Docs");
-    EXPECT_FALSE(RunTasks(state_));
+    EXPECT_EQ(RunTasks(state_), RunResult::kNotDone);
     const std::string error = "ОШИБКА! Ключи " + c.keys +
                               " называют один и тот же каталог копий! Перемещения и удаления "
                               "копий не планируются и не выполняются, пока ключи не исправлены.";
@@ -377,7 +378,10 @@ TEST_F(BackupRunTest, AnUnreadableArchiverLogIsLoggedAndKeptAndTheRunGoesOn) {
   const std::string named = platform::kArchiverLogByFullPath ? log : "Docs.rarlog";
   faulty_.Fail(testing::FaultySystem::Call::kReadFile, named, "Input/output error");
 
-  EXPECT_TRUE(RunTasks(state_)) << "both archives are made";
+  // Both archives are made, one "С ОШИБКАМИ": done, but no success for the pager.
+  EXPECT_EQ(RunTasks(state_), RunResult::kIncomplete);
+  EXPECT_THAT(state_.PagerMemo,
+              ElementsAre(platform::EncodeKoi8rLossy("ОШИБКА! Задача:Docs выполнена С ОШИБКАМИ!")));
 
   EXPECT_THAT(Messages(),
               Contains("ОШИБКА! При выполнении задачи Docs. Не удалось прочитать файл " + named +
@@ -419,7 +423,7 @@ TEST_F(BackupRunTest, FailedTasksLeavePagerLinesAndNoSuccessLine) {
   AddTask("Gone2");
   for (int row = 0; row < 2; ++row)
     state_.TaskGrid.SetCell(kDirectory, row, "\"" + Native("/no/such/folder") + "\"");
-  EXPECT_FALSE(RunTasks(state_));
+  EXPECT_EQ(RunTasks(state_), RunResult::kNotDone);
   ASSERT_EQ(state_.PagerMemo.size(), 2u);
   EXPECT_EQ(state_.PagerMemo[1],
             platform::EncodeKoi8rLossy("ОШИБКА! Задача:Gone2 НЕ ВЫПОЛНЕНА! Файл не создан!"));
@@ -463,7 +467,7 @@ TEST_F(BackupRunTest, ANumberThatIsNoneRefusesOnlyItsTaskEvenWhenItIsNotDue) {
     state_.TaskGrid.SetCell(c.column, 0, c.value);
     AddTask("Good");
 
-    EXPECT_FALSE(RunTasks(state_));
+    EXPECT_EQ(RunTasks(state_), RunResult::kNotDone);
 
     const std::vector<std::string> messages = Messages();
     EXPECT_THAT(messages, Contains(c.line));
@@ -498,7 +502,7 @@ TEST_F(BackupRunTest, ADamagedArchiveIsSetAsideAndNeverTakenForACopy) {
     damaging_.damage_tests = damage;
     state_.log.MemoLog.clear();
     state_.PagerMemo.clear();
-    return RunTasks(state_);
+    return RunTasks(state_) == RunResult::kDone;
   };
   const std::string good = dir_ / Native("main/Daily/Docs/20240301_Docs.rar");
   ASSERT_TRUE(run_on(1, false));

@@ -24,6 +24,9 @@ constexpr std::array kCommands = {
     Command{"test", "ЗАДАЧА|--all [--date ДД.ММ.ГГГГ]",
             "проверить копии архиватором, итог по каждой копии", CommandNeeds::kConfiguration,
             RunTestCommand},
+    Command{"status", "[--json]",
+            "состояние задач: последняя исправная копия, её диск и возраст, просрочка, место копий",
+            CommandNeeds::kReadOnly, RunStatusCommand},
 };
 
 }  // namespace

@@ -17,12 +17,16 @@ namespace rezerv {
 enum class CommandNeeds {
   kNothing,        // --help, --version
   kConfiguration,  // the program's files, read under the run lock (TerminalSession)
+  // The configuration file alone, read without waiting for a run and nothing written back
+  // (ReadProgramState); when it cannot be read the command does not run.
+  kReadOnly,
 };
 
 // What a command runs with.
 struct CommandCall {
   platform::System& system;
-  ProgramState* state;  // loaded when the command needs the configuration, else nullptr
+  ProgramState* state;  // loaded when the command needs the configuration (either need), else
+                        // nullptr
   std::ostream& out;
   std::vector<std::string> args;  // the arguments after the command's word
 };

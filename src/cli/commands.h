@@ -17,5 +17,8 @@ int RunFilesCommand(CommandCall& call);
 int RunRestoreCommand(CommandCall& call);
 // test TASK|--all [--date DD.MM.YYYY]: the archiver's test of copies, the result per copy.
 int RunTestCommand(CommandCall& call);
+// status [--json]: the status of the switched-on tasks as a table or as JSON; the exit code says
+// whether one is overdue, as monitoring plugins read it.
+int RunStatusCommand(CommandCall& call);
 
 }  // namespace rezerv

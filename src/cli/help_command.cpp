@@ -22,7 +22,10 @@ int RunHelpCommand(CommandCall& call) {
   }
   out << "\nКоды завершения: " << kTerminalDone << " - выполнено, " << kTerminalCannotStart
       << " - не удалось начать (блокировка, файлы программы), " << kTerminalFailures
-      << " - выполнено с ошибками, " << kTerminalUsage << " - неверный вызов.\n";
+      << " - выполнено с ошибками, " << kTerminalUsage
+      << " - неверный вызов.\nКоды status (как у модулей мониторинга): 0 - просрочек нет, 1 - "
+         "пропущен один назначенный день, 2 - больше или копий нет, "
+      << kTerminalCannotRead << " - состояние не прочитано.\n";
   return call.args.empty() ? kTerminalDone : kTerminalUsage;
 }
 

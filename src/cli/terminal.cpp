@@ -20,6 +20,15 @@ int RunTerminalCommand(platform::System& system, const std::vector<std::string>&
   CommandCall call{system, nullptr, out, {argv.begin() + 2, argv.end()}};
   if (command->needs == CommandNeeds::kNothing) return command->run(call);
   std::string error;
+  if (command->needs == CommandNeeds::kReadOnly) {
+    std::unique_ptr<ProgramState> state = ReadProgramState(system, &error);
+    if (!state) {
+      system.WriteStandardError("rezerv: " + error + "\n");
+      return kTerminalCannotRead;
+    }
+    call.state = state.get();
+    return command->run(call);
+  }
   std::unique_ptr<TerminalSession> session = TerminalSession::Open(system, &error);
   if (!session) {
     system.WriteStandardError("rezerv: " + error + "\n");

@@ -17,6 +17,9 @@ inline constexpr int kTerminalDone = 0;         // done
 inline constexpr int kTerminalCannotStart = 1;  // could not start: the lock, the files
 inline constexpr int kTerminalFailures = 2;     // done, with failures
 inline constexpr int kTerminalUsage = 64;       // wrong usage
+// A command that only reads (CommandNeeds::kReadOnly) could not read the program's files: the
+// "unknown" of monitoring plugins, since 1 and 2 are their warning and critical.
+inline constexpr int kTerminalCannotRead = 3;
 
 // Whether argv (the program's name first) asks for the terminal face: its first argument is a
 // word of the command table.

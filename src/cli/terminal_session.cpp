@@ -8,6 +8,25 @@
 
 namespace rezerv {
 
+std::unique_ptr<ProgramState> ReadProgramState(platform::System& system, std::string* error) {
+  auto state = std::make_unique<ProgramState>(system);
+  state->context.ProgramDir = platform::FolderOf(system.ExecutablePath());
+  state->context.InteractiveMode = true;  // no batch run, no mail
+  if (!system.FileExists(state->context.ConfigFilePath())) {
+    *error = "нет файла конфигурации " + state->context.ConfigFilePath();
+    return nullptr;
+  }
+  // Held for the read alone; a run that holds it meanwhile is not waited for.
+  const platform::LockAttempt attempt = system.LockFile(state->context.ProgramDir + kLockFileName);
+  try {
+    ReadConfiguration(*state);
+  } catch (const std::exception& failure) {
+    *error = failure.what();
+    return nullptr;
+  }
+  return state;
+}
+
 TerminalSession::TerminalSession(platform::System& system)
     : state_(std::make_unique<ProgramState>(system)) {}
 

@@ -12,6 +12,13 @@
 
 namespace rezerv {
 
+// The configuration of the program folder (the executable's) for a command that only reads:
+// the run lock is taken for the read when it is free, and when a run holds it the file is read
+// all the same (it is only ever replaced whole), without waiting. No log is read and nothing is
+// written. nullptr with error set (one line) when there is no configuration file or it cannot
+// be read.
+std::unique_ptr<ProgramState> ReadProgramState(platform::System& system, std::string* error);
+
 class TerminalSession {
  public:
   // Reads the configuration and the log of the program folder (the executable's); nullptr with

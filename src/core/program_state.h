@@ -100,8 +100,9 @@ class ProgramState {
   StringTable TaskGrid;
   ScheduleTable RenameGrid;
   EventLog log;
-  std::vector<std::string> MailMemo;   // body of the main report
-  std::vector<std::string> PagerMemo;  // pager lines: KOI8-R bytes
+  std::vector<std::string> MailMemo;    // body of the main report
+  std::vector<std::string> PagerMemo;   // pager lines: KOI8-R bytes
+  std::vector<std::string> StatusMemo;  // the task status table that ends the main report
 
   void WriteLog(int level, std::string_view text) { log.Write(settings.ReportType, level, text); }
   void WriteStartupLog(std::string_view text) { log.WriteStartup(text); }

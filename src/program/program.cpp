@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "backup/backup_run.h"
+#include "backup/task_status.h"
 #include "config/config_file.h"
 #include "core/free_space.h"
 #include "platform/error.h"
@@ -56,7 +57,7 @@ std::string CurrentErrorMessage() {
 
 // The batch run: an error that ends RunTasks is logged and put into the pager lines, and the
 // closing steps still run. Returns whether the run did its job.
-bool RunBatch(ProgramState& state) {
+RunResult RunBatch(ProgramState& state) {
   try {
     if (!state.system.SetCurrentDirectory(state.context.ProgramDir)) {
       throw Error("Не удалось сделать рабочим каталог " + state.context.ProgramDir);
@@ -66,7 +67,20 @@ bool RunBatch(ProgramState& state) {
     const std::string line = std::string("ОШИБКА! ") + error.what();
     state.WriteLog(1, line);
     state.PagerMemo.push_back(platform::EncodeKoi8rLossy(line));
-    return false;
+    return RunResult::kNotDone;
+  }
+}
+
+// The status of the tasks after a batch run, for the mail: the table ends the main report, and
+// each overdue task gets a pager line. A status that cannot be made is logged; the run's
+// outcome stays.
+void NoteTaskStatus(ProgramState& state) {
+  try {
+    const StatusReport report = CollectStatus(state, state.system.Now(), true);
+    state.StatusMemo = StatusLines(report);
+    for (std::string& line : OverduePagerLines(report)) state.PagerMemo.push_back(std::move(line));
+  } catch (const std::exception& error) {
+    state.WriteLog(1, std::string("ОШИБКА! Состояние задач не определено: ") + error.what());
   }
 }
 
@@ -186,7 +200,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
   std::unique_ptr<platform::FileLock> batch_lock;  // a batch run's, released after lock
   std::unique_ptr<platform::FileLock> lock;        // released last, after the closing steps
   std::unique_ptr<WindowSession> session;
-  bool run_done = true;
+  RunResult run = RunResult::kDone;
   try {
     const bool has_arguments = argv.size() > 1;
     for (size_t i = 1; i < argv.size(); ++i) {
@@ -240,10 +254,11 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
         const std::string hint = NothingToBackUpHint(state);
         state.WriteLog(1, hint);
         system.WriteStandardError("rezerv: " + hint + "\n");
-        run_done = false;
+        run = RunResult::kNotDone;
       }
     } else {
-      run_done = RunBatch(state);
+      run = RunBatch(state);
+      NoteTaskStatus(state);
     }
   } catch (...) {
     ReportError(system, frontend.get(), CurrentErrorMessage());
@@ -253,7 +268,8 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
   // The window was asked for by an argument and could not be opened: its files are saved, the
   // start failed.
   if (state.context.InteractiveMode && !frontend && argv.size() > 1) return kExitError;
-  return run_done ? kExitDone : kExitNotDone;
+  if (run == RunResult::kNotDone) return kExitNotDone;
+  return run == RunResult::kIncomplete ? kExitIncomplete : kExitDone;
 }
 
 }  // namespace rezerv

@@ -50,10 +50,11 @@ inline constexpr char kBatchLockFileName[] = "Backup.batch.lock";
 inline constexpr std::chrono::hours kLongestWait{20};
 
 // Exit codes of the process.
-inline constexpr int kExitDone = 0;     // every due task archived, or interactive mode
-inline constexpr int kExitError = 1;    // an error ended the start, a closing step failed, or
-                                        // the window could not be opened
-inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (RunTasks)
+inline constexpr int kExitDone = 0;        // every due task archived, or interactive mode
+inline constexpr int kExitError = 1;       // an error ended the start, a closing step failed, or
+                                           // the window could not be opened
+inline constexpr int kExitNotDone = 2;     // a batch run that did not do its job (RunTasks)
+inline constexpr int kExitIncomplete = 3;  // done, some files not archived ("С ОШИБКАМИ")
 
 // The whole process. argv is the program's name followed by its arguments. Any argument at all,
 // an empty one included, gives interactive mode; the arguments are never interpreted.
@@ -83,7 +84,9 @@ inline constexpr int kExitNotDone = 2;  // a batch run that did not do its job (
 // argument and the frontend could make none (no display), else kExitNotDone when the batch run
 // did not do its job or when a start without arguments found no configuration file and no window
 // could open (a scheduled run before any task was made: the hint of NothingToBackUpHint goes to
-// the log and standard error), else kExitDone.
+// the log and standard error), else kExitIncomplete when a task was archived "С ОШИБКАМИ", else
+// kExitDone. After a batch run the status of the tasks (CollectStatus, today counted) goes into
+// StatusMemo for the main report, and a pager line for each overdue task into PagerMemo.
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend);
 

@@ -109,6 +109,9 @@ void NMSMTP1Connect(ProgramState& state, const SmtpServer& server) {
 
   std::vector<std::string> report_to = SplitMailTo(settings.MailTo);
   if (BuildMailBody(state, state.MailMemo) && !report_to.empty()) {
+    // The status of the tasks after the lines of the run, set apart by an empty line.
+    if (!state.StatusMemo.empty()) state.MailMemo.emplace_back();
+    state.MailMemo.insert(state.MailMemo.end(), state.StatusMemo.begin(), state.StatusMemo.end());
     MailMessage& message = messages.emplace_back();
     message.FromAddress = settings.MailFrom;
     message.FromName = platform::EncodeWindows1251Lossy(kReportFromName);

@@ -25,8 +25,8 @@ void MailRefusedStart(ProgramState& state, const std::string& message,
                       const SmtpTimeLimits& limits = {});
 
 // The sending step: reads the report time, composes the pager copy (when PagerMemo has a line)
-// and the main report (when BuildMailBody selects a line; opened by the DiskLine of the run),
-// and sends them over one connection.
+// and the main report (when BuildMailBody selects a line; opened by the DiskLine of the run, the
+// lines of StatusMemo follow them after an empty line), and sends them over one connection.
 // An empty MailPager or MailTo means no such message, and nothing is logged about it. Each
 // recipient the server refuses is logged with its answer; a message that is refused or cannot
 // be sent is logged, and the other one is still tried; a server that cannot be reached goes to

@@ -127,6 +127,24 @@ TEST_F(MailReportTest, MailsPagerCopyAndCurrentLogBlockOverOneConnection) {
   EXPECT_EQ(platform::DecodeWindows1251(report.body), CrlfLines(current));
 }
 
+// The status of the tasks ends the main report, after an empty line; with MailReportDetails 1
+// too, whose other lines are only the errors.
+TEST_F(MailReportTest, TheTaskStatusEndsTheMainReport) {
+  SmtpTestServer& server = StartServer();
+  state_.settings.MailReportDetails = 1;
+  state_.log.MemoLog = {Line(kBlockOpening), Line("ОШИБКА! Задача:Почта"), Line("успешно")};
+  state_.StatusMemo = {"Состояние задач на 01.02.2004:", "Почта 31.01.2004"};
+
+  StartMailReport(state_);
+
+  const std::vector<std::string> body = {Line("ОШИБКА! Задача:Почта"), "",
+                                         "Состояние задач на 01.02.2004:", "Почта 31.01.2004"};
+  EXPECT_EQ(state_.MailMemo, body);
+  const std::vector<ReceivedMessage> messages = server.Messages();
+  ASSERT_THAT(messages, SizeIs(2));
+  EXPECT_EQ(platform::DecodeWindows1251(messages[1].body), CrlfLines(body));
+}
+
 TEST_F(MailReportTest, BuildMailBodySelectsLinesOfCurrentBlock) {
   const std::string old_error = Line("ОШИБКА! старая");
   const std::string opening = Line(kBlockOpening);

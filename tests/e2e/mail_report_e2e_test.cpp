@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "e2e_fixture.h"
 #include "platform/date_time.h"
 #include "platform/text_codec.h"
@@ -65,8 +67,13 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
   EXPECT_THAT(report.subject, StartsWith("Отчет программы резервного копирования за "));
   EXPECT_THAT(report.subject, HasSubstr(".  Время запуска: "));
   EXPECT_EQ(report.from_name, "Программа резервного копирования");
-  const std::vector<std::string> lines =
+  const std::vector<std::string> all =
       platform::SplitLines(platform::DecodeWindows1251(report.body));
+  // The lines of the run, an empty line, then the status of the tasks.
+  const auto gap = std::find(all.begin(), all.end(), "");
+  ASSERT_NE(gap, all.end());
+  const std::vector<std::string> lines(all.begin(), gap);
+  const std::vector<std::string> status(gap + 1, all.end());
   ASSERT_GE(lines.size(), 2u);
   // The report opens with the disk of the run, as the identity the run gave the root names it.
   const std::vector<std::string> identity =
@@ -77,6 +84,12 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
   EXPECT_THAT(lines[1], EndsWith("     --- Начало работы программы"));
   // The closing lines come after the mail.
   EXPECT_THAT(lines.back(), HasSubstr("  Архив проверен: ошибок нет."));
+  ASSERT_EQ(status.size(), 4u);
+  EXPECT_THAT(status[0], StartsWith("Состояние задач на "));
+  // Today's copy on the disk of the run: no day missed; the default counts keep 60 copies.
+  EXPECT_THAT(status[2],
+              ::testing::MatchesRegex("Docs +[0-9.]+ +" + name + " +0 дн\\. +нет +60 x .*"));
+  EXPECT_THAT(status[3], StartsWith("Свободно на диске " + path("backup/") + ": "));
   // Every mailed line of the block stands in the log, and no secret is in any message.
   const std::vector<std::string> log = LogLines();
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_THAT(log, ::testing::Contains(lines[i]));
@@ -84,16 +97,20 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
   EXPECT_EQ(server.ConnectionCount(), 1);
 }
 
-TEST_F(MailReportE2eTest, ARunWithoutArchiverMailsOnlyTheReport) {
+TEST_F(MailReportE2eTest, ARunWithoutArchiverMailsTheReportAndTheOverdueTask) {
   SmtpTestServer server(path("mail"));
   WriteConfig(Config(server.port()));
   ASSERT_EQ(Run().exit_code, 2);  // the run did not do its job
   const std::vector<ReceivedMessage> mail = server.Messages();
-  ASSERT_EQ(mail.size(), 1u);
+  // The run adds no pager line, but the task without any copy is overdue.
+  ASSERT_EQ(mail.size(), 2u);
+  EXPECT_THAT(mail[0].body,
+              EndsWith(platform::EncodeKoi8rLossy(" - ПРОСРОЧЕНО: Docs нет копий") + "\r\n"));
   const std::vector<std::string> lines =
-      platform::SplitLines(platform::DecodeWindows1251(mail[0].body));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_THAT(lines.back(), HasSubstr("ОШИБКА! Не найден файл архиватора RAR.EXE!"));
+      platform::SplitLines(platform::DecodeWindows1251(mail[1].body));
+  const auto gap = std::find(lines.begin(), lines.end(), "");
+  ASSERT_NE(gap, lines.begin());
+  EXPECT_THAT(*(gap - 1), HasSubstr("ОШИБКА! Не найден файл архиватора RAR.EXE!"));
 }
 
 TEST_F(MailReportE2eTest, AServerThatIsDownIsLoggedAndTheFilesAreWritten) {

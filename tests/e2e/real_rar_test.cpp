@@ -216,7 +216,8 @@ TEST_F(RealRarTest, AMissingSourceFolderIsReported) {
 }
 
 // Run as an unprivileged user, the program cannot read a file of another user: the archive is made
-// without it, and the task is done with errors, never a plain success.
+// without it, and the task is done with errors, never a plain success: the log names the file
+// and the program ends with 3.
 TEST_F(RealRarTest, AFileTheProgramsUserMayNotReadMakesTheTaskDoneWithErrors) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
   WriteFile(path("data/Документы/чужой.txt"), "not for the program's user");
@@ -231,10 +232,12 @@ TEST_F(RealRarTest, AFileTheProgramsUserMayNotReadMakesTheTaskDoneWithErrors) {
   ASSERT_EQ(::chown(root_.path().c_str(), kNobody, kNobody), 0);
   const ProgramRun run = RunUnder({"setpriv", "--reuid=" + std::to_string(kNobody),
                                    "--regid=" + std::to_string(kNobody), "--clear-groups"});
-  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.exit_code, 3) << "done, some files not archived: " << run.standard_error;
   const std::vector<std::string> messages = Messages();
   EXPECT_THAT(messages, Contains("Задача: Docs выполнена С ОШИБКАМИ, но файл создан!"));
   EXPECT_THAT(messages, Contains("  Код завершения архиватора: 6"));
+  EXPECT_THAT(messages, Contains("  Не заархивировано файлов: 1, первый: " +
+                                 path("data/Документы/чужой.txt")));
   EXPECT_THAT(messages, Contains(AllOf(HasSubstr("Сообщение: ["), HasSubstr("чужой.txt"))));
   EXPECT_THAT(messages, Not(Contains(HasSubstr("завершена успешно!"))));
   const std::vector<std::string> names = Listing(Archive("Docs"));
