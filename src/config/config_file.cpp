@@ -250,6 +250,7 @@ constexpr SettingKey kSettingKeys[] = {
     {"SMTPUser", &S::SMTPUser, Form::kOptionalText},
     {"SMTPPassword", &S::SMTPPassword, Form::kSealedPassword},
     {"SMTPCAFile", &S::SMTPCAFile, Form::kOptionalText},
+    {"ReportURL", &S::ReportURL, Form::kOptionalText},
     {"VerifyArchives", &S::VerifyArchives, Form::kCheckedFlag},
     {"StoredTypes", &S::StoredTypes, Form::kMaskList},
     {"RecheckMinutes", &S::RecheckMinutes, Form::kLenientRange, 0, 1440},

@@ -97,7 +97,7 @@ auto Fields(const ProgramSettings& s) {
                   s.RAR_UseNTFSstream, s.ActivateSort, s.ShowFreeSpaceOnStartup,
                   s.ShowArchErrorOnLog, s.SMTPServer, s.SMTPPort, s.MailTo, s.MailFrom, s.MailPager,
                   s.MailReportDetails, s.SMTPSecurity, s.SMTPUser, s.SMTPPassword, s.SMTPCAFile,
-                  s.VerifyArchives, s.StoredTypes);
+                  s.ReportURL, s.VerifyArchives, s.StoredTypes);
 }
 
 // The stored file types of every file written before they became a setting, as the archiver has
@@ -659,6 +659,7 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
   s.SMTPSecurity = 1;
   s.SMTPUser = "backup@example.org";
   s.SMTPCAFile = "/etc/rezerv/Центр.pem";
+  s.ReportURL = "https://watch.example.org/ping/Ключ?key=a&b=1";
   testing::TaskBuilder()
       .AllCells("0")
       .Set(kTaskName, "Документы")
@@ -686,6 +687,7 @@ TEST_F(ConfigFileTest, SavedFileHasEveryKeyInOrder) {
       "MailTo=a@example.org\r\nMailFrom=\r\nMailPager=\r\nMailReportDetails=0\r\n"
       "SMTPSecurity=1\r\nSMTPUser=backup@example.org\r\nSMTPPassword=\r\n"
       "SMTPCAFile=/etc/rezerv/Центр.pem\r\n"
+      "ReportURL=https://watch.example.org/ping/Ключ?key=a&b=1\r\n"
       "VerifyArchives=1\r\nStoredTypes=*.rar;*.arj;*.zip;*.jpg;*.jpeg;*.mp3;*.cab\r\n"
       "RecheckMinutes=10\r\n"
       "RecoveryPercent=0\r\n"
@@ -742,6 +744,7 @@ TEST(SettingText, EveryKeyComesBackThroughItsText) {
   changed.SMTPUser = "backup";
   changed.SMTPPassword = "Пароль";
   changed.SMTPCAFile = "/etc/ca.pem";
+  changed.ReportURL = "https://watch.example/ping?key=1";
   changed.VerifyArchives = false;
   changed.StoredTypes = "*.vhd";
   changed.RecheckMinutes = 0;
@@ -775,6 +778,7 @@ TEST_F(ConfigFileTest, LoadSaveLoadKeepsTheStateAndNoClearPassword) {
   first->settings.SMTPUser = "backup";
   first->settings.SMTPPassword = "Почтовый-7";
   first->settings.SMTPCAFile = "/etc/ssl/Центр.pem";
+  first->settings.ReportURL = "http://127.0.0.1:8080/ping?token=Ъ";
   const std::string password = "Секрет-42";
   for (const char* name : {"Бухгалтерия", "Почта \"архив\""}) {
     testing::TaskBuilder()

@@ -79,6 +79,7 @@ Verdict SubPath(const SettingsInput& input, const FieldRow& row);
 Verdict Number(const SettingsInput& input, const FieldRow& row);
 Verdict Security(const SettingsInput& input, const FieldRow& row);
 Verdict Masks(const SettingsInput& input, const FieldRow& row);
+Verdict WebAddress(const SettingsInput& input, const FieldRow& row);
 
 // The checked fields in the order they are checked; the mail fields from SMTPServer on.
 constexpr FieldRow kFields[] = {
@@ -95,6 +96,7 @@ constexpr FieldRow kFields[] = {
     {"RecheckMinutes", "Повторная проверка старых копий, минут за запуск (0 - нет)", Number, 0,
      1440},
     {"RecoveryPercent", "Информация для восстановления в архиве, % (0 - нет)", Number, 0, 10},
+    {"ReportURL", "Адрес отчета", WebAddress},
     {"SMTPServer", "Имя сервера", AnyText},
     {"SMTPPort", "Порт", Number, 1, 65535},
     {"SMTPSecurity", "Шифрование", Security},
@@ -177,6 +179,19 @@ Verdict Masks(const SettingsInput& input, const FieldRow& row) {
     return "не заполнено: укажите маски файлов, которые хранятся без сжатия!";
   }
   return MaskListProblem(input.Field(row.key));
+}
+
+// Empty (no request), or an address the run can request: http:// or https:// and a host, no
+// blank in it.
+Verdict WebAddress(const SettingsInput& input, const FieldRow& row) {
+  if (Verdict text = AnyText(input, row)) return text;
+  const std::string_view address = input.Field(row.key);
+  if (address.empty()) return std::nullopt;
+  const size_t host = address.starts_with("http://") ? 7 : address.starts_with("https://") ? 8 : 0;
+  if (host == 0 || address.size() == host || address.find(' ') != std::string_view::npos) {
+    return "должно быть пустым или адресом http:// или https:// без пробелов!";
+  }
+  return std::nullopt;
 }
 
 // The first refusal among the rows from first to the end of the table.

@@ -52,6 +52,7 @@ bool IsCopyFolderSetting(std::string_view key);
 // - the security is 0, 1 or 2, and a login (a user that is not empty) needs 1 or 2: the mail
 //   client never sends a password over a plain connection, so the security field is refused;
 // - the stored file types are a list that MaskListProblem accepts;
+// - the report address is empty or begins with http:// or https:// and a host, without blanks;
 // - no text holds a control character (the reserve path only counts while reserve_on).
 std::optional<SettingsRefusal> CheckSettingsInput(const SettingsInput& input);
 

@@ -115,6 +115,19 @@ TEST(SettingsInput, RefusesTheFirstFieldThatCannotBeTakenOver) {
        "целое число от 0 до 10!"},
       {"recovery record empty", [](auto& in) { in.fields["RecoveryPercent"] = ""; },
        "RecoveryPercent", ""},
+      {"report address without http", [](auto& in) { in.fields["ReportURL"] = "watch.example/p"; },
+       "ReportURL",
+       "ОШИБКА! Поле \"Адрес отчета\" должно быть пустым или адресом http:// или "
+       "https:// без пробелов!"},
+      {"report address of ftp", [](auto& in) { in.fields["ReportURL"] = "ftp://watch.example/"; },
+       "ReportURL", ""},
+      {"report address with a blank",
+       [](auto& in) { in.fields["ReportURL"] = "https://watch.example/a b"; }, "ReportURL", ""},
+      {"report address without a host", [](auto& in) { in.fields["ReportURL"] = "https://"; },
+       "ReportURL", ""},
+      {"control in the report address",
+       [](auto& in) { in.fields["ReportURL"] = "https://watch.example/\n"; }, "ReportURL",
+       "ОШИБКА! Поле \"Адрес отчета\" содержит управляющий символ!"},
       {"port 0", [](auto& in) { in.fields["SMTPPort"] = "0"; }, "SMTPPort",
        "ОШИБКА! Поле \"Порт\" должно содержать целое число от 1 до 65535!"},
       {"port too large", [](auto& in) { in.fields["SMTPPort"] = "65536"; }, "SMTPPort", ""},
@@ -218,6 +231,8 @@ TEST(SettingsInput, AcceptsTheLimitsAndWhatTheRunCanUse) {
       [](auto& in) { in.fields["StoredTypes"] = std::string(kModernStoredTypes); },
       [](auto& in) { in.fields["StoredTypes"] = "rar;ZIP;*;img_?.b~k;*.c++;#x$"; },
       [](auto& in) { in.fields["StoredTypes"] = std::string(2047, '*'); },
+      [](auto& in) { in.fields["ReportURL"] = "https://watch.example/ping/c0ffee?key=1&x=Ключ"; },
+      [](auto& in) { in.fields["ReportURL"] = "http://127.0.0.1:8080/"; },
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SettingsInput in = Valid();

@@ -84,7 +84,8 @@ struct ProgramSettings {
   std::string SMTPUser;           // empty: no login
   std::string SMTPPassword;       // in the clear in memory only; stored sealed, never logged
   std::string SMTPCAFile;         // PEM file of trusted authorities; empty: the system's store
-  bool VerifyArchives = true;     // every new archive is tested by the archiver (rar t)
+  std::string ReportURL;       // fetched by a batch run at its end with its outcome; empty: never
+  bool VerifyArchives = true;  // every new archive is tested by the archiver (rar t)
   std::string StoredTypes = std::string(kClassicStoredTypes);  // stored, not compressed
   int32_t RecheckMinutes = 10;  // a batch run re-tests older copies this long; 0: never
   int32_t RecoveryPercent = 0;  // recovery record of new archives, % of their size; 0: none

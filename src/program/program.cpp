@@ -13,6 +13,7 @@
 #include "program/leftovers.h"
 #include "program/window_session.h"
 #include "report/mail_report.h"
+#include "report/report_url.h"
 
 namespace rezerv {
 
@@ -82,6 +83,19 @@ void NoteTaskStatus(ProgramState& state) {
   } catch (const std::exception& error) {
     state.WriteLog(1, std::string("ОШИБКА! Состояние задач не определено: ") + error.what());
   }
+}
+
+// The word of the run's outcome for the report address.
+std::string_view OutcomeWord(RunResult run) {
+  switch (run) {
+    case RunResult::kDone:
+      return kOutcomeDone;
+    case RunResult::kIncomplete:
+      return kOutcomeIncomplete;
+    case RunResult::kNotDone:
+      break;
+  }
+  return kOutcomeFailed;
 }
 
 // Tells of an error that ended the start or a closing step: in an error box when there are
@@ -259,6 +273,7 @@ int RunProgram(platform::System& system, const std::vector<std::string>& argv,
     } else {
       run = RunBatch(state);
       NoteTaskStatus(state);
+      RequestReportUrl(state, OutcomeWord(run));
     }
   } catch (...) {
     ReportError(system, frontend.get(), CurrentErrorMessage());

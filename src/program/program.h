@@ -86,7 +86,9 @@ inline constexpr int kExitIncomplete = 3;  // done, some files not archived ("С
 // could open (a scheduled run before any task was made: the hint of NothingToBackUpHint goes to
 // the log and standard error), else kExitIncomplete when a task was archived "С ОШИБКАМИ", else
 // kExitDone. After a batch run the status of the tasks (CollectStatus, today counted) goes into
-// StatusMemo for the main report, and a pager line for each overdue task into PagerMemo.
+// StatusMemo for the main report, and a pager line for each overdue task into PagerMemo; then
+// ReportURL is requested with the run's outcome (RequestReportUrl: "ok" for kExitDone,
+// "incomplete" for kExitIncomplete, "failed" otherwise), which changes no exit code.
 int RunProgram(platform::System& system, const std::vector<std::string>& argv,
                const FrontendFactory& make_frontend);
 

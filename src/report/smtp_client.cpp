@@ -9,7 +9,7 @@
 #include <new>
 #include <string_view>
 
-#include "platform/trusted_roots.h"
+#include "report/curl_tls.h"
 #include "report/secret_scrub.h"
 
 namespace rezerv {
@@ -233,18 +233,7 @@ class Connection {
     // checked against the given authorities alone, or the system's store.
     curl_easy_setopt(curl_, CURLOPT_USE_SSL,
                      server_.Security == SmtpSecurity::kNone ? CURLUSESSL_NONE : CURLUSESSL_ALL);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-    if (!server_.CaFile.empty()) {
-      curl_easy_setopt(curl_, CURLOPT_CAINFO, server_.CaFile.c_str());
-      curl_easy_setopt(curl_, CURLOPT_CAPATH, nullptr);
-    } else if (std::optional<std::string> roots = platform::SystemTrustedRootsPem()) {
-      // Windows: the system's authorities given as ours, so that curl checks the chain and the
-      // name itself rather than trusting Schannel to (wine's Schannel checks neither).
-      curl_blob blob{roots->data(), roots->size(), CURL_BLOB_COPY};
-      curl_easy_setopt(curl_, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    UseVerifiedTls(curl_, server_.CaFile);
     if (!server_.User.empty()) {
       curl_easy_setopt(curl_, CURLOPT_USERNAME, server_.User.c_str());
       curl_easy_setopt(curl_, CURLOPT_PASSWORD, server_.Password.c_str());

@@ -279,6 +279,13 @@ QWidget* TSetupForm::BuildNotificationPage() {
   login->addLayout(password, 1, 1);
   login->addWidget(NewLabel(page, SettingCaption("SMTPCAFile").c_str()), 2, 0);
   login->addLayout(ca_file, 2, 1);
+  QLineEdit* report_url = Bind("ReportURL", NewEdit(page, "EditReportURL"));
+  report_url->setPlaceholderText(QStringLiteral("http:// или https://; пусто - не запрашивать"));
+  report_url->setToolTip(QStringLiteral(
+      "Адрес, который запуск по расписанию запрашивает в конце с итогом (status=ok, incomplete "
+      "или failed), например адрес службы наблюдения"));
+  login->addWidget(NewLabel(page, SettingCaption("ReportURL").c_str()), 3, 0);
+  login->addWidget(report_url, 3, 1);
   login->setColumnStretch(1, 1);
 
   auto* report = new QHBoxLayout;

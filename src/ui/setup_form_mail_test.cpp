@@ -82,12 +82,14 @@ TEST_F(SetupFormMailTest, FieldsRoundTripAndTheStoredPasswordIsNeverShown) {
   s.SMTPUser = "backup";
   s.SMTPPassword = "Тайна-1";
   s.SMTPCAFile = "/etc/company-ca.pem";
+  s.ReportURL = "https://watch.example/ping/1";
   const QString stored_note = QStringLiteral("пароль сохранен; введите новый, чтобы заменить");
 
   Open([&] {
     EXPECT_EQ(Field<QComboBox>("ComboBoxSMTPSecurity").currentText().toStdString(), "STARTTLS");
     EXPECT_EQ(TextOf("EditSMTPUser"), "backup");
     EXPECT_EQ(TextOf("EditSMTPCAFile"), "/etc/company-ca.pem");
+    EXPECT_EQ(TextOf("EditReportURL"), "https://watch.example/ping/1");
     EXPECT_EQ(TextOf("EditSMTPPassword"), "");
     EXPECT_EQ(Field("EditSMTPPassword").placeholderText(), stored_note);
     EXPECT_EQ(Field("EditSMTPPassword").echoMode(), QLineEdit::Password);
@@ -95,12 +97,14 @@ TEST_F(SetupFormMailTest, FieldsRoundTripAndTheStoredPasswordIsNeverShown) {
     Security(2);
     Type("EditSMTPUser", "other");
     Type("EditSMTPCAFile", "/etc/other-ca.pem");
+    Type("EditReportURL", "http://127.0.0.1:8080/ping?key=2");
     Click("BitBtn2");  // nothing typed: the stored password stays
   });
   EXPECT_EQ(s.SMTPSecurity, 2);
   EXPECT_EQ(s.SMTPUser, "other");
   EXPECT_EQ(s.SMTPPassword, "Тайна-1");
   EXPECT_EQ(s.SMTPCAFile, "/etc/other-ca.pem");
+  EXPECT_EQ(s.ReportURL, "http://127.0.0.1:8080/ping?key=2");
 
   Open([&] {
     Type("EditSMTPPassword", "typed and cancelled");

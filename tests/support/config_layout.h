@@ -10,7 +10,7 @@
 
 namespace rezerv::testing {
 
-inline constexpr std::array<std::string_view, 32> kSettingsKeys = {"BackupPath",
+inline constexpr std::array<std::string_view, 33> kSettingsKeys = {"BackupPath",
                                                                    "ReservedPath",
                                                                    "DailyPath",
                                                                    "PeriodicalyPath",
@@ -38,6 +38,7 @@ inline constexpr std::array<std::string_view, 32> kSettingsKeys = {"BackupPath",
                                                                    "SMTPUser",
                                                                    "SMTPPassword",
                                                                    "SMTPCAFile",
+                                                                   "ReportURL",
                                                                    "VerifyArchives",
                                                                    "StoredTypes",
                                                                    "RecheckMinutes",
