@@ -5,7 +5,8 @@
 // setup_form_misc.png), the folder picker (sel_dir_form.png) and the restore window with its
 // list and the tree of a copy, with a search across the copies, during an extraction and with
 // the outcome (restore_form.png, restore_form_search.png, restore_form_running.png,
-// restore_form_outcome.png) into the folder. Message boxes are answered by a script and never
+// restore_form_outcome.png) and the main window with the progress panel of a run by hand
+// (main_form_run.png) into the folder. Message boxes are answered by a script and never
 // shown. The restore window runs the real archiver where it is installed (else the stand-in) on
 // copies made in the sample tree. The
 // folder trees of the editor and the picker show a small sample tree made in a temporary folder,
@@ -14,9 +15,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +44,7 @@
 #include "core/source_folders.h"
 #include "hold.h"
 #include "platform/child_locale.h"
+#include "platform/date_time.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "support/task_builder.h"
@@ -105,6 +110,9 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
   }
   void WriteFile(const std::string& p, std::string_view bytes, unsigned mode) override {
     SystemWrapper::WriteFile(Real(p), bytes, mode);
+  }
+  void WriteFileAtomic(const std::string& p, std::string_view bytes, unsigned mode) override {
+    SystemWrapper::WriteFileAtomic(Real(p), bytes, mode);
   }
   // The restore's walk below its destination folder, on the real folders.
   using PathBeneath = rezerv::platform::PathBeneath;
@@ -514,6 +522,66 @@ void SetModified(const std::string& path, const QDateTime& time) {
   return saved;
 }
 
+// Lets the window's events run until done says so, at most kWaitMs.
+template <class Done>
+bool WaitUntil(Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > kWaitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+// The main window during a run by hand of two tasks into the sample tree: the stand-in archiver,
+// held at its start, stands in for the archiver of the first task, whose archive is a large
+// sparse file; the run is then stopped with "Прервать". Drawn last: the run writes the log and
+// the task table.
+bool SaveRunProgress(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedDialogs& dialogs,
+                     const QDir& folder, const QString& sample) {
+  const std::string real = sample.toStdString();
+  const std::string program_dir = real + "/Программа-запуск/";
+  QDir().mkpath(QString::fromStdString(program_dir));
+  QDir().mkpath(QString::fromStdString(real + "/Договоры"));
+  std::filesystem::copy_file(
+      STAND_IN_RAR,
+      std::filesystem::u8path(program_dir + std::string(rezerv::platform::kArchiverName)),
+      std::filesystem::copy_options::overwrite_existing);
+  const std::string root = kSampleRoot;
+  state.context.ProgramDir = program_dir;
+  state.settings.BackupPath = root + "/Копии/";
+  state.settings.ReservedPath.clear();  // no folder outside the sample tree is made
+  state.settings.DiskQuota = 0;
+  state.TaskGrid.SetRow(
+      1, Task("Бухгалтерия", "\"" + root + "/Почта\"", "1111111", "1", "01.03.2024").Cells());
+  state.log.MemoLog.clear();
+
+  bool saved = true;
+  auto& main = forms.main;
+  main.RefreshTaskList();
+  main.resize(720, 640);
+  {
+    rezerv::testing::ArchiverHold hold(real + "/");
+    qputenv(rezerv::testing::kStartHoldVariable, QByteArray::fromStdString(hold.name()));
+    dialogs.Answer(true);
+    main.findChild<QPushButton*>(QStringLiteral("RunJob"))->click();
+    hold.WaitUntilStarted();
+    qunsetenv(rezerv::testing::kStartHoldVariable);
+    const std::string archive = real + "/Копии/Daily/Документы/" +
+                                rezerv::platform::FormatYmd(state.system.Now()) + "_Документы.rar";
+    std::ofstream(std::filesystem::u8path(archive)).close();
+    std::filesystem::resize_file(std::filesystem::u8path(archive), 734ULL << 20);
+    auto* size = main.findChild<QLabel*>(QStringLiteral("ArchiveSize"));
+    saved &= WaitUntil([&] { return size->text().endsWith(QStringLiteral("734 Мбайт")); });
+    saved &= Save(main, folder, "main_form_run.png");
+    std::filesystem::remove(std::filesystem::u8path(archive));
+    main.findChild<QPushButton*>(QStringLiteral("StopRun"))->click();
+    saved &= WaitUntil([&] { return !main.RunWorking(); });
+  }
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -591,5 +659,6 @@ int main(int argc, char** argv) {
 #else
   saved &= SaveRestore(state, forms, modal, folder, sample.path());
 #endif
+  saved &= SaveRunProgress(state, forms, dialogs, folder, sample.path());
   return saved ? 0 : 1;
 }

@@ -113,9 +113,14 @@ std::string PasswordInput(const std::string& password) {
   return platform::kPasswordOnStandardInput && !password.empty() ? password + "\n" : "";
 }
 
+std::string StopCause(const std::string& stop) {
+  if (stop == platform::System::kStopByHand) return "нажата кнопка " + stop;
+  return "программа получила сигнал " + stop;
+}
+
 void StopIfRequested(ProgramState& state) {
   if (const std::optional<std::string> stop = state.system.StopRequest()) {
-    throw Error("Выполнение задач прервано: программа получила сигнал " + *stop);
+    throw Error("Выполнение задач прервано: " + StopCause(*stop));
   }
 }
 
@@ -221,8 +226,8 @@ ArchiveOutcome ArchiveTask(ProgramState& state, int row, const std::string& targ
                     task.Password(), environment);
     end = run.end;
     if (const std::optional<std::string> stop = state.system.StopRequest(); stop && end) {
-      state.WriteLog(1, "ОШИБКА! Задача: " + name + " прервана: программа получила сигнал " +
-                            *stop + ", архиватор остановлен!");
+      state.WriteLog(1, "ОШИБКА! Задача: " + name + " прервана: " + StopCause(*stop) +
+                            ", архиватор остановлен!");
     } else if (!end) {
       state.WriteLog(
           1, "ОШИБКА! Не удалось запустить архиватор " + archiver + ": " + run.status.reason());

@@ -56,9 +56,12 @@ std::string PasswordArgument(const std::string& password);
 // where PasswordArgument leaves it out, else nothing (as for no password).
 std::string PasswordInput(const std::string& password);
 
-// Throws Error ("Выполнение задач прервано: программа получила сигнал SIGTERM") once the
-// process has been asked to stop (System::StopRequest), so that the run ends and its closing
-// steps follow.
+// Why the run stops, for its lines: "программа получила сигнал SIGTERM" for a signal, "нажата
+// кнопка «Прервать»" for the window's stop (System::kStopByHand).
+std::string StopCause(const std::string& stop);
+
+// Throws Error ("Выполнение задач прервано: " + StopCause) once the process has been asked to
+// stop (System::StopRequest), so that the run ends and its closing steps follow.
 void StopIfRequested(ProgramState& state);
 
 // The archiver's arguments for the task of that row, one per piece of its command line:
@@ -89,7 +92,7 @@ std::vector<std::string> ArchiverArguments(const ProgramState& state, int row,
 // VerifyArchives is on (rar t, the task's password given the same way, -cfg-, -inul when
 // RAR_ShowMessage is off, the same environment), then logs the outcome. An archiver ended by a
 // stop request (System::StopRequest) has a line of its own first ("ОШИБКА! Задача: <name>
-// прервана: программа получила сигнал SIGTERM, архиватор остановлен!"); its outcome follows. The
+// прервана: " + StopCause + ", архиватор остановлен!"); its outcome follows. The
 // task succeeds only when the archiver was started, ended with 0, 1 or 6 (done; a warning; a file
 // it could not open), wrote the archive (a new file, or one of the same day whose size or
 // modification time changed) and the archive passed the test, if any. Then: the result line,

@@ -8,10 +8,12 @@
 #include "backup/disk_identity.h"
 #include "backup/recheck.h"
 #include "backup/rotation_planner.h"
+#include "backup/run_progress.h"
 #include "backup/schedule_executor.h"
 #include "core/copy_folder.h"
 #include "core/free_space.h"
 #include "core/path_part.h"
+#include "core/source_folders.h"
 #include "core/task_checks.h"
 #include "core/task_view.h"
 #include "platform/error.h"
@@ -169,13 +171,15 @@ enum class TaskOutcome {
   kFailed,      // due, and no usable archive was made
 };
 
-// rotate: whether the new archive's rotation may be planned.
-TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, bool rotate) {
+// rotate: whether the new archive's rotation may be planned; alone: the task runs by hand,
+// due today or not; told: the task's place in the run, for a progress observer (none: nobody).
+TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, bool rotate,
+                        bool alone, RunProgress* progress, TaskStart told) {
   const TaskView task(state.TaskGrid, row);
   const std::string name = task.Name();
   const platform::DateTime t = state.system.Now();
   const std::string date_stamp = platform::FormatYmd(t);
-  const bool due = task.RunsOn(platform::Weekday(t));
+  const bool due = alone || task.RunsOn(platform::Weekday(t));
   // A number that is not one is refused also on a day the task is not due, so that it is seen
   // before that day; the run goes on with the next task.
   if (std::optional<std::string> fault = NumberFault(task, row)) {
@@ -213,6 +217,12 @@ TaskOutcome ProcessTask(ProgramState& state, const std::string& root, int row, b
     DeleteExclusionList(state, name);
     return TaskOutcome::kFailed;
   }
+  if (progress) {
+    told.name = name;
+    told.folders = ReadDirectoryFolders(task.Directory());
+    told.archive = target + ArchiveFileName(date_stamp, name);
+    progress->TaskStarted(told);
+  }
   const ArchiveOutcome archived = ArchiveTask(state, row, target, date_stamp, t);
   if (archived != ArchiveOutcome::kFailed && rotate && state.settings.ActivateSort) {
     PlanRotation(state, row, ArchiveFileName(date_stamp, name), folder, t);
@@ -233,6 +243,23 @@ RunResult NothingToBackUp(ProgramState& state, const std::string& line) {
   return RunResult::kNotDone;
 }
 
+// Hands every line the log records to an observer while it lives.
+class LinesTold {
+ public:
+  LinesTold(EventLog& log, RunProgress* progress) : log_(log), on_(progress != nullptr) {
+    if (on_) log_.ListenToLines([progress](const std::string& line) { progress->LogLine(line); });
+  }
+  ~LinesTold() {
+    if (on_) log_.ListenToLines({});
+  }
+  LinesTold(const LinesTold&) = delete;
+  LinesTold& operator=(const LinesTold&) = delete;
+
+ private:
+  EventLog& log_;
+  bool on_;
+};
+
 }  // namespace
 
 std::string NothingToBackUpHint(const ProgramState& state) {
@@ -241,10 +268,19 @@ std::string NothingToBackUpHint(const ProgramState& state) {
          ".";
 }
 
-RunResult RunTasks(ProgramState& state) {
+RunResult RunTasks(ProgramState& state) { return RunTasks(state, RunRequest{}); }
+
+RunResult RunTasks(ProgramState& state, const RunRequest& request) {
   const ProgramSettings& s = state.settings;
   const StringTable& tasks = state.TaskGrid;
   auto switched_off = [&tasks](int row) { return TaskView(tasks, row).IsSwitchedOff(); };
+  const LinesTold lines_told(state.log, request.progress);
+  const std::optional<int> alone = request.only_task;
+  // The rows this run archives: the switched-on tasks due today, or the one run alone.
+  auto archived_here = [&](int row) {
+    if (alone) return row == *alone;
+    return !switched_off(row) && TaskView(tasks, row).RunsOn(platform::Weekday(state.system.Now()));
+  };
 
   if (!state.system.FileExists(state.context.ProgramDir + std::string(platform::kArchiverName))) {
     state.WriteLog(1,
@@ -257,6 +293,16 @@ RunResult RunTasks(ProgramState& state) {
   for (int row = 0; row < tasks.RowCount() && !any_on; ++row) any_on = !switched_off(row);
   if (!any_on) {
     return NothingToBackUp(state, "Попытка выполнения задач. ОШИБКА! Все задачи выключены!");
+  }
+
+  if (alone) {
+    if (*alone < 0 || *alone >= tasks.RowCount() || tasks.Cell(kTaskName, *alone).empty() ||
+        switched_off(*alone)) {
+      state.WriteLog(1, "ОШИБКА! Задача для выполнения вне расписания не найдена или выключена!");
+      return RunResult::kNotDone;
+    }
+    state.WriteLog(
+        1, "Задача: " + tasks.Cell(kTaskName, *alone) + " запущена вручную, вне расписания.");
   }
 
   std::optional<std::string> root = ChooseRoot(state);
@@ -278,10 +324,16 @@ RunResult RunTasks(ProgramState& state) {
   bool done = !shared;
   bool incomplete = false;
   ScheduleRunMemory schedules;  // a record that cannot be carried out is tried once per run
+  TaskStart told;
+  for (int row = 0; row < tasks.RowCount(); ++row) told.count += archived_here(row) ? 1 : 0;
   for (int row = 0; row < tasks.RowCount(); ++row) {
+    if (alone && row != *alone) continue;
     StopIfRequested(state);  // a stopped run ends here, and its closing steps follow
+    if (archived_here(row)) ++told.number;
     const TaskOutcome outcome =
-        switched_off(row) ? TaskOutcome::kDone : ProcessTask(state, *root, row, !shared);
+        switched_off(row)
+            ? TaskOutcome::kDone
+            : ProcessTask(state, *root, row, !shared, alone.has_value(), request.progress, told);
     done = done && outcome != TaskOutcome::kFailed;
     incomplete = incomplete || outcome == TaskOutcome::kIncomplete;
     StopIfRequested(state);

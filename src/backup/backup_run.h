@@ -1,6 +1,7 @@
 #pragma once
 // One backup run over the task table.
 
+#include <optional>
 #include <string>
 
 #include "core/program_state.h"
@@ -27,6 +28,20 @@ namespace rezerv {
 // not archived), else kDone. The pager's success line comes only with kDone.
 enum class RunResult { kDone, kIncomplete, kNotDone };
 RunResult RunTasks(ProgramState& state);
+
+class RunProgress;
+
+// What a run started from the window asks for beyond the batch run's RunTasks(state).
+struct RunRequest {
+  // Told of each task as it is archived and of every log line as it is recorded; none: nobody.
+  RunProgress* progress = nullptr;
+  // A task run alone ("Выполнить сейчас"): only the task of this row is archived, due today or
+  // not (a line says it was started by hand), and the due planned operations are carried out
+  // once after it. A row that holds no switched-on task is an error line and no run.
+  std::optional<int> only_task;
+};
+// RunTasks as above, for that request.
+RunResult RunTasks(ProgramState& state, const RunRequest& request);
 
 // The line that says what to do when a run finds nothing to back up: make or switch on tasks in
 // the window (the executable's path and "window") or in the configuration file (its path).

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include "backup/copy_finder.h"
+#include "backup/run_progress.h"
 #include "platform/text_codec.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/faulty_system.h"
@@ -275,6 +277,81 @@ TEST_F(BackupRunTest, ArchivesDueTasksIntoTheirFoldersAndCarriesOutDueOperations
   EXPECT_THAT(messages, Contains("Задача: Mondays завершена успешно!"));
   EXPECT_THAT(messages, Not(Contains(::testing::HasSubstr("NotMonday"))));
   EXPECT_THAT(messages, Not(Contains(::testing::HasSubstr("Off"))));
+}
+
+// A task run alone is archived on a day it is not due, its rotation is planned and the due
+// operations are carried out; the other tasks are left alone. A row that holds no switched-on
+// task runs nothing.
+TEST_F(BackupRunTest, ATaskRunAloneIsArchivedOnAnyDayWithItsRotationPlanned) {
+  InstallArchiver();
+  AddTask("Docs");                  // due today, not asked for
+  AddTask("NotMonday", "0111111");  // asked for, not due today
+  AddTask("Off", "1111111", "0");
+  state_.settings.ActivateSort = true;
+  testing::WriteFile(dir_ / Native("main/Daily/Docs/20240226_Docs.rar"), "old");
+  testing::MakeDirs(dir_ / Native("main/Weekly"));
+  state_.RenameGrid.Add({"1", "3", "20240226_Docs.rar", "20240304"});
+
+  EXPECT_EQ(RunTasks(state_, {nullptr, 1}), RunResult::kDone);
+
+  EXPECT_TRUE(Exists("main/Periodicaly/NotMonday/20240304_NotMonday.rar"));
+  EXPECT_FALSE(Exists("main/Daily/Docs/20240304_Docs.rar"));
+  EXPECT_EQ(state_.TaskGrid.Cell(kTaskLastRun, 1), "04.03.2024");
+  EXPECT_TRUE(state_.RenameGrid.Contains(
+      {"2", "0", "20240304_NotMonday.rar", "20240404", state_.context.RunDiskId}));
+  EXPECT_TRUE(Exists("main/Weekly/Docs/20240226_Docs.rar"));
+  const std::vector<std::string> messages = Messages();
+  EXPECT_THAT(messages, Contains("Задача: NotMonday запущена вручную, вне расписания."));
+  EXPECT_THAT(messages, Contains("Задача: NotMonday завершена успешно!"));
+  EXPECT_THAT(messages, Not(Contains("Задача: Docs завершена успешно!")));
+
+  for (const int row : {2, 3, -1}) {
+    SCOPED_TRACE(row);
+    state_.log.MemoLog.clear();
+    EXPECT_EQ(RunTasks(state_, {nullptr, row}), RunResult::kNotDone);
+    EXPECT_THAT(
+        Messages(),
+        ElementsAre("ОШИБКА! Задача для выполнения вне расписания не найдена или выключена!"));
+  }
+  EXPECT_FALSE(Exists("main/Daily/Off"));
+}
+
+// Records what a run tells its observer.
+class RecordedProgress : public RunProgress {
+ public:
+  void TaskStarted(const TaskStart& task) override { tasks.push_back(task); }
+  void LogLine(const std::string& line) override { lines.push_back(line); }
+  std::vector<TaskStart> tasks;
+  std::vector<std::string> lines;
+};
+
+// The observer hears of each archived task by its place among those the run archives, with its
+// folders and the archive being written, and of every log line as recorded; after the run, of
+// nothing.
+TEST_F(BackupRunTest, AnObserverIsToldEachTaskAndEveryLogLineOfTheRun) {
+  InstallArchiver();
+  AddTask("Docs");
+  AddTask("NotMonday", "0111111");
+  AddTask("Off", "1111111", "0");
+  AddTask("Mondays", "1000000");
+  RecordedProgress progress;
+
+  EXPECT_EQ(RunTasks(state_, {&progress, std::nullopt}), RunResult::kDone);
+
+  const std::vector<std::string> folders = {dir_ / Native("data/Docs")};
+  ASSERT_EQ(progress.tasks.size(), 2u);
+  const TaskStart& docs = progress.tasks[0];
+  EXPECT_EQ(std::make_tuple(docs.number, docs.count, docs.name, docs.folders, docs.archive),
+            std::make_tuple(1, 2, std::string("Docs"), folders,
+                            dir_ / Native("main/Daily/Docs/20240304_Docs.rar")));
+  const TaskStart& mondays = progress.tasks[1];
+  EXPECT_EQ(std::make_tuple(mondays.number, mondays.count, mondays.name, mondays.archive),
+            std::make_tuple(2, 2, std::string("Mondays"),
+                            dir_ / Native("main/Periodicaly/Mondays/20240304_Mondays.rar")));
+  EXPECT_EQ(progress.lines, state_.log.MemoLog);
+  EXPECT_THAT(progress.lines, Not(IsEmpty()));
+  state_.WriteLog(1, "после выполнения");
+  EXPECT_EQ(progress.lines.size() + 1, state_.log.MemoLog.size());
 }
 
 // A task whose folder cannot be made, or whose exclusion list cannot be written, fails alone:

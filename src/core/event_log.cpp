@@ -35,6 +35,7 @@ void EventLog::Record(std::vector<std::string>& lines, std::string line) {
 void EventLog::Write(int32_t report_type, int level, std::string_view text) {
   if (report_type != 0 && level != report_type) return;
   Record(MemoLog, FormatLogLine(system_.Now(), text));
+  if (listener_) listener_(MemoLog.back());
 }
 
 void EventLog::WriteStartup(std::string_view text) {

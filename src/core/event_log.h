@@ -5,8 +5,10 @@
 // that opens with kBlockOpening and closes with kBlockClosing and a single blank.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/system.h"
@@ -41,6 +43,11 @@ class EventLog {
   // error as it is recorded (System::WriteStandardError, UTF-8, a line end after it), so that the
   // journal of a service shows a batch run as it goes and a run that hangs is seen.
   void MirrorToStandardError() { mirror_ = true; }
+  // From now on every line that Write records is also handed to listener as it is recorded, on
+  // the thread that writes it; an empty listener ends that.
+  void ListenToLines(std::function<void(const std::string&)> listener) {
+    listener_ = std::move(listener);
+  }
 
   // Empties both lists and records the opening line.
   void StartBlock();
@@ -61,6 +68,7 @@ class EventLog {
 
   platform::TextEncoding encoding_ = platform::TextEncoding::kWindows1251;
   bool mirror_ = false;
+  std::function<void(const std::string&)> listener_;
 };
 
 }  // namespace rezerv

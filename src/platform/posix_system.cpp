@@ -54,8 +54,9 @@ Status ErrnoStatus(bool ok) { return ok ? Status::OK() : ReasonOf(errno); }
 
 // What the stop signals' handlers share with the thread that waits for a child: lock-free
 // atomics, the only state a signal handler may touch. One set per process, as the handlers are.
-std::atomic<int> g_stop_signal{0};    // the first stop signal; 0 while none came
-std::atomic<pid_t> g_child_group{0};  // the group of the child RunProcess waits for; 0: none
+std::atomic<int> g_stop_signal{0};     // the first stop signal; 0 while none came
+constexpr int kStopByHandSignal = -1;  // g_stop_signal of a stop asked for by the program itself
+std::atomic<pid_t> g_child_group{0};   // the group of the child RunProcess waits for; 0: none
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
 // Ends the group of the running child: SIGTERM now, SIGKILL after the grace (the SIGALRM
@@ -816,10 +817,24 @@ class PosixSystem final : public System {
     CatchSignal(SIGINT, OnStopSignal);
   }
 
+  void StopByHand() override {
+    CatchSignal(SIGALRM, OnGraceOver);  // the grace's end, also where signals are not caught
+    int none = 0;
+    if (g_stop_signal.compare_exchange_strong(none, kStopByHandSignal)) EndChildGroup();
+  }
+
+  void ForgetStopByHand() override {
+    int by_hand = kStopByHandSignal;
+    // A grace still running must not reach a child of a later run.
+    if (g_stop_signal.compare_exchange_strong(by_hand, 0)) ::alarm(0);
+  }
+
   std::optional<std::string> StopRequest() override {
     switch (const int signal = g_stop_signal.load()) {
       case 0:
         return std::nullopt;
+      case kStopByHandSignal:
+        return std::string(kStopByHand);
       case SIGTERM:
         return "SIGTERM";
       case SIGINT:

@@ -398,6 +398,44 @@ TEST(PosixStopRequestDeathTest, TheFirstEndsTheChildTheSecondTheProcess) {
   EXPECT_EXIT(second_ends_the_process(), ::testing::KilledBySignal(SIGTERM), "");
 }
 
+// The program's own stop request (the window's "Прервать"), from another thread, in a process of
+// its own: it ends the child's group as the first signal does, with no signal handler
+// installed; once forgotten, children start again, and the grace that would have sent SIGKILL
+// after kStopGrace does not reach the next one.
+TEST(PosixStopRequestDeathTest, AStopByHandEndsTheChildUntilItIsForgotten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto stop_by_hand = [] {
+    std::unique_ptr<System> system = CreateSystem();
+    std::thread stop([&system] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      system->StopByHand();
+    });
+    const platform::ProcessRun run = system->RunProcess("/bin/sleep", {"60"}, {});
+    stop.join();
+    const bool killed = run.end == platform::ProcessEnd::Signaled(SIGTERM);
+    const bool told = system->StopRequest() == System::kStopByHand;
+    const bool refused = !system->RunProcess("/bin/true", {}, {}).end;
+    system->ForgetStopByHand();
+    const bool forgotten = !system->StopRequest();
+    // Runs past the end of the stop's grace: it must end by itself.
+    const std::string past_grace = std::to_string(System::kStopGrace.count() + 1);
+    const bool runs_again =
+        system->RunProcess("/bin/sleep", {past_grace}, {}).end == platform::ProcessEnd::Exited(0);
+    std::_Exit(killed && told && refused && forgotten && runs_again ? 0 : 1);
+  };
+  EXPECT_EXIT(stop_by_hand(), ::testing::ExitedWithCode(0), "");
+  // A signal's stop stays: forgetting is for the program's own request alone.
+  const auto signal_stays = [] {
+    std::unique_ptr<System> system = CreateSystem();
+    system->CatchStopRequests();
+    ::raise(SIGTERM);
+    system->StopByHand();
+    system->ForgetStopByHand();
+    std::_Exit(system->StopRequest() == "SIGTERM" ? 0 : 1);
+  };
+  EXPECT_EXIT(signal_stays(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(PosixSystemTest, RunProcessSetsVariablesOverTheInheritedEnvironment) {
   const std::string out = dir_ / "env";
   ::setenv("REZERV_TEST_KEPT", "kept", 1);

@@ -336,6 +336,15 @@ class System {
   // the console event's on Windows); std::nullopt while none came.
   virtual std::optional<std::string> StopRequest() = 0;
   static constexpr std::chrono::seconds kStopGrace{5};
+  // A stop request of the program's own (the window's "Прервать"), made on any thread: acts as
+  // the first stop signal does (the child RunProcess waits for is ended with its process group,
+  // SIGTERM, then SIGKILL kStopGrace later; no later RunProcess starts one) and is told by
+  // StopRequest as kStopByHand. Nothing changes when a stop request came before.
+  virtual void StopByHand() = 0;
+  // Forgets a stop request made by StopByHand, so that a later run starts children again; one
+  // made by a signal or a console event stays.
+  virtual void ForgetStopByHand() = 0;
+  static constexpr std::string_view kStopByHand = "«Прервать»";
 
   // --- Clock and system log --------------------------------------------------------------
   virtual DateTime Now() = 0;  // local time
@@ -457,6 +466,8 @@ class SystemWrapper : public System {
   }
   void CatchStopRequests() override { target_.CatchStopRequests(); }
   std::optional<std::string> StopRequest() override { return target_.StopRequest(); }
+  void StopByHand() override { target_.StopByHand(); }
+  void ForgetStopByHand() override { target_.ForgetStopByHand(); }
   void SystemLogError(const std::string& t) override { target_.SystemLogError(t); }
   void WriteStandardError(const std::string& t) override { target_.WriteStandardError(t); }
 

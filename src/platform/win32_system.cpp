@@ -207,8 +207,9 @@ std::wstring ChildEnvironment(const std::vector<EnvironmentVariable>& environmen
 
 // What the console's stop handler (which Windows runs on a thread of its own) shares with the
 // thread that waits for a child.
-std::atomic<DWORD> g_stop_event{0};      // the first stop event + 1; 0 while none came
-std::atomic<HANDLE> g_running{nullptr};  // the process RunProcess waits for; null: none
+std::atomic<DWORD> g_stop_event{0};             // the first stop event + 1; 0 while none came
+constexpr DWORD kStopByHandEvent = 0xFFFFFFFF;  // g_stop_event of the program's own stop request
+std::atomic<HANDLE> g_running{nullptr};         // the process RunProcess waits for; null: none
 
 // The first stop event is kept and ends the running child; a second one is left to the
 // system's own handler, which ends the process.
@@ -746,10 +747,23 @@ class Win32System final : public System {
 
   void CatchStopRequests() override { ::SetConsoleCtrlHandler(OnStopEvent, TRUE); }
 
+  void StopByHand() override {
+    DWORD none = 0;
+    if (!g_stop_event.compare_exchange_strong(none, kStopByHandEvent)) return;
+    if (HANDLE running = g_running.load()) ::TerminateProcess(running, 1);
+  }
+
+  void ForgetStopByHand() override {
+    DWORD by_hand = kStopByHandEvent;
+    g_stop_event.compare_exchange_strong(by_hand, 0);
+  }
+
   std::optional<std::string> StopRequest() override {
     switch (const DWORD event = g_stop_event.load()) {
       case 0:
         return std::nullopt;
+      case kStopByHandEvent:
+        return std::string(kStopByHand);
       case CTRL_C_EVENT + 1:
         return "CTRL_C_EVENT";
       case CTRL_BREAK_EVENT + 1:

@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -15,6 +15,7 @@
 #include <array>
 
 #include "backup/backup_run.h"
+#include "backup/run_progress.h"
 #include "core/task_view.h"
 #include "platform/error.h"
 #include "ui/dialog_frame.h"
@@ -58,7 +59,10 @@ bool TypesCharacter(const QKeyEvent& key) {
 
 }  // namespace
 
-TMainForm::TMainForm(UiContext& ui, Forms& forms) : ui_(ui), forms_(forms), run_(RunTasks) {
+TMainForm::TMainForm(UiContext& ui, Forms& forms)
+    : ui_(ui),
+      forms_(forms),
+      run_([](ProgramState& state, const RunRequest& request) { RunTasks(state, request); }) {
   setObjectName(QStringLiteral("TMainForm"));
   setWindowTitle(QStringLiteral("Программа резервного копирования"));
   setMinimumSize(635, 440);
@@ -81,12 +85,18 @@ void TMainForm::BuildWindow() {
     StringGrid1->setColumnWidth(column, kDesignWidths[column]);
   }
   StringGrid1->setCurrentCell(0, 0);
-  // The list's context menu: the copies of the selected task.
+  // The list's context menu: the copies of the selected task, and the task run alone now.
   auto* restore_item = new QAction(QStringLiteral("Восстановление копий..."), StringGrid1);
   restore_item->setObjectName(QStringLiteral("RestoreCopiesItem"));
   StringGrid1->addAction(restore_item);
+  RunTaskNowItem = new QAction(QStringLiteral("Выполнить сейчас"), StringGrid1);
+  RunTaskNowItem->setObjectName(QStringLiteral("RunTaskNowItem"));
+  RunTaskNowItem->setToolTip(
+      QStringLiteral("Выполнить выбранную задачу сейчас, независимо от дней ее запуска"));
+  StringGrid1->addAction(RunTaskNowItem);
   StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(restore_item, &QAction::triggered, this, &TMainForm::RestoreCopiesClick);
+  connect(RunTaskNowItem, &QAction::triggered, this, &TMainForm::RunTaskNowClick);
   StringGrid1->installEventFilter(this);
   connect(StringGrid1, &RowGrid::ColumnSpaceChanged, this, &TMainForm::FormResize);
   connect(StringGrid1, &QTableWidget::currentCellChanged, this,
@@ -95,15 +105,22 @@ void TMainForm::BuildWindow() {
           });
 
   auto* middle = new QHBoxLayout;
-  middle->setContentsMargins(8, 8, 8, 8);
   middle->setSpacing(8);
   middle->addWidget(StringGrid1, 1);
-  middle->addWidget(BuildButtonColumn());
+  ButtonColumn = BuildButtonColumn();
+  middle->addWidget(ButtonColumn);
+  // Below the list: the progress of a run by hand, hidden until the first one.
+  Progress = new RunProgressPanel(ui_.state.system, this);
+  connect(Progress, &RunProgressPanel::StopClicked, this, &TMainForm::StopRunClick);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(8, 8, 8, 8);
+  body->addLayout(middle, 1);
+  body->addWidget(Progress);
 
   BuildFooterButtons();
   SetDialogFrame(
       this, {pictures::kBackup, QStringLiteral("Настройка программы резервного копирования"), {}},
-      middle, {RunJob, Settings, ViewLog, RestoreCopies}, {Exit});
+      body, {RunJob, Settings, ViewLog, RestoreCopies}, {Exit});
   // Below the footer: what a batch run that worked while the window was open meant for it.
   StatusLine = new QLabel(this);
   StatusLine->setObjectName(QStringLiteral("StatusLine"));
@@ -223,6 +240,13 @@ void TMainForm::RefreshTaskList() {
   const bool task = SelectedRowHoldsTask();
   for (QPushButton* button : {RunJob, EditTask, DelTask, OnOffTask}) button->setEnabled(task);
   RestoreCopies->setEnabled(task);
+  UpdateRunTaskNow();
+}
+
+void TMainForm::UpdateRunTaskNow() {
+  const StringTable& tasks = ui_.state.TaskGrid;
+  RunTaskNowItem->setEnabled(SelectedRowHoldsTask() &&
+                             !TaskView(tasks, SelectedTask()).IsSwitchedOff());
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -267,6 +291,7 @@ void TMainForm::FormResize() {
 // "Восстановление" follows whether the row holds a task at every occasion.
 void TMainForm::StringGrid1Click() {
   RestoreCopies->setEnabled(SelectedRowHoldsTask());
+  UpdateRunTaskNow();
   if (SelectedRowHoldsTask()) {
     RunJob->setEnabled(true);
     EditTask->setEnabled(true);
@@ -354,30 +379,128 @@ void TMainForm::RunJobClick() {
   if (!ui_.dialogs.AskYesNo("Внимание!", "Вы уверены, что хотите выполнить задачи сейчас?")) {
     return;
   }
-  {
-    // The run blocks the window; an error leaves through the message loop, and the list is not
-    // rebuilt then.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore_cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    const auto work = [this](ProgramState& state) {
+  StartRun(std::nullopt);
+}
+
+void TMainForm::RunTaskNowClick() {
+  if (running_ || !SelectedRowHoldsTask()) return;
+  const std::string name = ui_.state.TaskGrid.Cell(kTaskName, SelectedTask());
+  if (!ui_.dialogs.AskYesNo("Внимание!",
+                            "Вы уверены, что хотите выполнить задачу " + name + " сейчас?")) {
+    return;
+  }
+  StartRun(name);
+}
+
+void TMainForm::StartRun(std::optional<std::string> only_task) {
+  SetRunning(true);
+  Progress->Begin();
+  // The thread gets what it needs; the window leaves the program state alone until RunEnded.
+  runner_.Post([this, only_task, observer = std::shared_ptr<RunProgress>(Progress->Observer())] {
+    RunEnd end;
+    const auto work = [&](ProgramState& state) {
       const std::string& program_dir = state.context.ProgramDir;
       if (!state.system.SetCurrentDirectory(program_dir)) {
         throw Error("Не удалось сделать рабочим каталог " + program_dir);
       }
-      run_(state);
+      RunRequest request{observer.get(), std::nullopt};
+      if (only_task) {
+        // By its name: the files read anew may hold the tasks in another order.
+        request.only_task = -1;
+        for (int row = 0; row < state.TaskGrid.RowCount(); ++row) {
+          if (state.TaskGrid.Cell(kTaskName, row) == *only_task) {
+            request.only_task = row;
+            break;
+          }
+        }
+      }
+      try {
+        run_(state, request);
+      } catch (const Error& error) {
+        // A stopped run ends as a stopped batch run does: the error line, then its closing
+        // steps (the files are saved).
+        if (!state.system.StopRequest()) throw;
+        state.WriteLog(1, std::string("ОШИБКА! ") + error.what());
+      }
     };
-    if (session_ == nullptr) {
-      work(ui_.state);
-    } else if (const std::optional<WindowSession::Sync> sync = session_->RunByHand(work)) {
-      ShowSync(*sync);
-    } else {
-      ui_.dialogs.ShowNotice(
-          "Сейчас выполняется резервное копирование по расписанию. Запустите выполнение задач "
-          "позже.");
-      return;
+    try {
+      if (session_ == nullptr) {
+        work(ui_.state);
+        end.sync = WindowSession::Sync::kUnchanged;
+      } else {
+        end.sync = session_->RunByHand(work);
+      }
+    } catch (...) {
+      end.error = std::current_exception();
     }
+    QMetaObject::invokeMethod(
+        this, [this, end] { RunEnded(end); }, Qt::QueuedConnection);
+  });
+}
+
+void TMainForm::RunEnded(const RunEnd& end) {
+  ui_.state.system.ForgetStopByHand();
+  Progress->Finish();
+  SetRunning(false);
+  if (close_after_run_) {
+    close_after_run_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   }
+  // An error leaves through the message loop, and the list is not rebuilt then.
+  if (end.error) std::rethrow_exception(end.error);
+  if (!end.sync) {
+    ui_.dialogs.ShowNotice(
+        "Сейчас выполняется резервное копирование по расписанию. Запустите выполнение задач "
+        "позже.");
+    return;
+  }
+  ShowSync(*end.sync);
   RefreshTaskList();
+}
+
+void TMainForm::StopRunClick() {
+  if (!running_) return;
+  Progress->ShowStopping();
+  ui_.state.system.StopByHand();
+}
+
+void TMainForm::SetRunning(bool running) {
+  running_ = running;
+  // The list and the button column keep their buttons' own states while they are off.
+  StringGrid1->setEnabled(!running);
+  ButtonColumn->setEnabled(!running);
+  // The log viewer stays open, but its button that empties the log waits for the run.
+  forms_.log_view.setEnabled(!running);
+  if (running) {
+    enabled_before_run_.clear();
+    for (QWidget* button : {static_cast<QWidget*>(RunJob), static_cast<QWidget*>(Settings),
+                            static_cast<QWidget*>(ViewLog), static_cast<QWidget*>(RestoreCopies)}) {
+      enabled_before_run_.emplace_back(button, button->isEnabled());
+      button->setEnabled(false);
+    }
+  } else {
+    for (const auto& [button, enabled] : enabled_before_run_) button->setEnabled(enabled);
+    enabled_before_run_.clear();
+  }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!running_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (close_after_run_) return;  // the run is being stopped already
+  if (!ui_.dialogs.AskYesNo("Внимание!",
+                            "Выполняется резервное копирование. Прервать его и закрыть окно?")) {
+    return;
+  }
+  if (!running_) {  // the run ended while the question was open
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
+  close_after_run_ = true;
+  StopRunClick();
 }
 
 void TMainForm::SetSession(WindowSession* session) {
@@ -392,8 +515,8 @@ void TMainForm::SetSession(WindowSession* session) {
 }
 
 void TMainForm::CheckFiles() {
-  // A dialog may be working on the tables; the next check comes soon enough.
-  if (session_ == nullptr || QApplication::activeModalWidget() != nullptr) return;
+  // A dialog may be working on the tables, or a run by hand; the next check comes soon enough.
+  if (session_ == nullptr || running_ || QApplication::activeModalWidget() != nullptr) return;
   const WindowSession::Sync sync = session_->CheckFiles();
   ShowSync(sync);
   if (sync == WindowSession::Sync::kReloaded) RefreshTaskList();

@@ -8,8 +8,10 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QToolTip>
 
+#include "backup/backup_run.h"
 #include "platform/error.h"
 #include "support/ui/ui_test_fixture.h"
 
@@ -30,6 +32,7 @@ class MainFormTest : public UiTest {
     return UiTest::Control<QAbstractButton>(forms.main, name);
   }
   void Click(const char* name) { QTest::mouseClick(&Button(name), Qt::LeftButton); }
+  void WaitForTheRun() { ASSERT_TRUE(WaitForRunEnd(forms.main)); }
 
   // Enabled states of RunJob, EditTask, DelTask and OnOffTask.
   std::vector<bool> TaskButtons() {
@@ -267,26 +270,26 @@ TEST_F(MainFormTest, MovesExchangeWholeRecordsAndTheSelectionFollows) {
   }
 }
 
-TEST_F(MainFormTest, RunAfterYesWorksInTheProgramFolderAndShowsTheNewDates) {
+TEST_F(MainFormTest, RunAfterYesWorksInTheProgramFolderOnItsOwnThreadAndShowsTheNewDates) {
   AddTask("Почта");
   AddTask("Отчёты", "1", "\"/srv\"", "01.03.2024");
   std::vector<std::string> directories;
-  std::vector<Qt::CursorShape> cursors;
-  forms.main.SetRunHook([&](ProgramState& run_state) {
+  std::vector<bool> on_the_windows_thread;
+  forms.main.SetRunHook([&](ProgramState& run_state, const RunRequest&) {
     directories.push_back(run_state.system.CurrentDirectory());
-    const QCursor* cursor = QApplication::overrideCursor();
-    cursors.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+    on_the_windows_thread.push_back(QThread::currentThread() == qApp->thread());
     run_state.TaskGrid.SetCell(kTaskLastRun, 0, "04.03.2024");
     run_state.TaskGrid.SetCell(kTaskLastRun, 1, "04.03.2024");
   });
   forms.main.show();
   TestDialogs().Answer(true);
   Click("RunJob");
+  WaitForTheRun();
 
   EXPECT_THAT(DialogCalls(), ElementsAre(Call{Kind::kQuestion, "Внимание!",
                                               "Вы уверены, что хотите выполнить задачи сейчас?"}));
   EXPECT_THAT(directories, ElementsAre(state.context.ProgramDir));
-  EXPECT_THAT(cursors, ElementsAre(Qt::WaitCursor));
+  EXPECT_THAT(on_the_windows_thread, ElementsAre(false));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_THAT(ListColumn(4), ElementsAre("04.03.2024", "04.03.2024"));
 }
@@ -294,7 +297,7 @@ TEST_F(MainFormTest, RunAfterYesWorksInTheProgramFolderAndShowsTheNewDates) {
 TEST_F(MainFormTest, RunAnsweredNoDoesNotRun) {
   AddTask("Почта");
   int runs = 0;
-  forms.main.SetRunHook([&](ProgramState&) { ++runs; });
+  forms.main.SetRunHook([&](ProgramState&, const RunRequest&) { ++runs; });
   forms.main.show();
   Click("RunJob");
   EXPECT_EQ(DialogCalls().size(), 1u);
@@ -304,13 +307,14 @@ TEST_F(MainFormTest, RunAnsweredNoDoesNotRun) {
 
 TEST_F(MainFormTest, AnErrorOfTheRunIsShownAndTheListIsNotRebuilt) {
   AddTask("Почта");
-  forms.main.SetRunHook([](ProgramState& run_state) {
+  forms.main.SetRunHook([](ProgramState& run_state, const RunRequest&) {
     run_state.TaskGrid.SetCell(kTaskLastRun, 0, "04.03.2024");
     throw Error("ОШИБКА! Каталог Weekly/ не создан");
   });
   forms.main.show();
   TestDialogs().Answer(true);
   Click("RunJob");
+  WaitForTheRun();
 
   ASSERT_EQ(DialogCalls().size(), 2u);
   EXPECT_EQ(DialogCalls()[1],
@@ -322,11 +326,12 @@ TEST_F(MainFormTest, AnErrorOfTheRunIsShownAndTheListIsNotRebuilt) {
 TEST_F(MainFormTest, RunDoesNotStartWhenTheProgramFolderCannotBeEntered) {
   AddTask("Почта");
   int runs = 0;
-  forms.main.SetRunHook([&](ProgramState&) { ++runs; });
+  forms.main.SetRunHook([&](ProgramState&, const RunRequest&) { ++runs; });
   system.set_succeeds = false;
   forms.main.show();
   TestDialogs().Answer(true);
   Click("RunJob");
+  WaitForTheRun();
 
   EXPECT_EQ(runs, 0);
   ASSERT_EQ(DialogCalls().size(), 2u);

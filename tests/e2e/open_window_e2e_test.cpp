@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -218,13 +219,14 @@ TEST_F(OpenWindowE2eTest, ARunByHandReadsTheBatchRunsResultsFirstAndWorksUnderTh
     ProgramState& state = windows.state;
     ScheduledRun();
     planned_by_the_run = Records();
-    forms.main.SetRunHook([&](ProgramState& run_state) {
+    forms.main.SetRunHook([&](ProgramState& run_state, const RunRequest& request) {
       locked_during_the_run = RealSystem().LockFile(program_dir() + "Backup.lock").busy;
       EXPECT_EQ(run_state.TaskGrid.Cell(kTaskLastRun, 0), shown_today_);  // read anew first
-      RunTasks(run_state);
+      RunTasks(run_state, request);
     });
     dialogs.Answer(true);
     Control<QPushButton>(forms.main, "RunJob").click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !forms.main.RunWorking(); }, 60'000));
     EXPECT_EQ(StatusText(forms),
               "Пока окно было открыто, выполнялось резервное копирование: список задач и "
               "плановые задачи перечитаны.");

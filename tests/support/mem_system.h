@@ -203,6 +203,12 @@ class MemSystem : public platform::System {
                                           std::chrono::seconds limit) override;
   void CatchStopRequests() override { stop_requests_caught_ = true; }
   std::optional<std::string> StopRequest() override { return stop_request_; }
+  void StopByHand() override {
+    if (!stop_request_) stop_request_ = std::string(kStopByHand);
+  }
+  void ForgetStopByHand() override {
+    if (stop_request_ == kStopByHand) stop_request_.reset();
+  }
   platform::DateTime Now() override { return now_; }
   void SystemLogError(const std::string& text) override { system_log_.push_back(text); }
   void WriteStandardError(const std::string& text) override { standard_error_ += text; }

@@ -34,6 +34,12 @@ namespace rezerv::testing {
 // The dialogs of the test application (ui_test_main.cpp).
 ScriptedDialogs& TestDialogs();
 
+// Lets the window's events run until its run by hand has ended and the window has taken its
+// results; false when it still works after a minute.
+inline bool WaitForRunEnd(const TMainForm& main) {
+  return QTest::qWaitFor([&main] { return !main.RunWorking(); }, 60'000);
+}
+
 using Call = ScriptedDialogs::Call;
 using Kind = ScriptedDialogs::Kind;
 
