@@ -247,14 +247,14 @@ TEST(TaskStatusTest, PagerLinesAndExitCodeNameTheOverdueTasks) {
 }
 
 // Over a program folder: the copies found in both roots, switched-off tasks left out, and the
-// free space of the main root's disk.
+// free space of the main root's disk (the root drive, where Windows looks it up too).
 TEST(TaskStatusTest, CollectStatusReadsTheCopiesOnDisk) {
   testing::MemSystem system;  // Monday 4 March 2024
   ProgramState state(system);
   state.context.ProgramDir = Native("/opt/rezerv/");
   state.settings.BackupPath = Native("/main/");
   state.settings.ReservedPath = Native("/reserve/");
-  system.SetDrive(Native("/main"), 5 * k300MB);
+  system.SetDrive(Native("/"), 5 * k300MB);
   system.AddFolder(Native("/reserve"));
   system.AddFile(Native("/main/Weekly/Docs/20240226_Docs.rar"), "weekly");
   system.AddFile(Native("/reserve/Daily/Docs/20240302_Docs.rar"), "newest");

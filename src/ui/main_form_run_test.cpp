@@ -30,7 +30,6 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr char kRealRar[] = "/usr/bin/rar";
 const std::string kStopped = "нажата кнопка «Прервать»";
 
 // The program folder holds the archiver; the tasks back up data/ into backup/ on Monday
@@ -259,6 +258,9 @@ TEST_F(MainFormRunTest, RunNowInTheContextMenuRunsTheSelectedTaskAlone) {
   EXPECT_EQ(CellText(list, 0, 4), "");
 }
 
+#ifndef _WIN32  // the real archiver is the Linux console rar
+constexpr char kRealRar[] = "/usr/bin/rar";
+
 // The real archiver, started from the window's thread of the run: the archive is made and
 // tested, and the panel shows its size.
 TEST_F(MainFormRunTest, TheRealArchiverRunsInTheBackground) {
@@ -272,6 +274,7 @@ TEST_F(MainFormRunTest, TheRealArchiverRunsInTheBackground) {
   EXPECT_THAT(LogMessages(), Contains("  Архив проверен: ошибок нет."));
   EXPECT_EQ(PanelText("ArchiveSize").toStdString(), "Архив: " + archive + ", 0 кбайт");
 }
+#endif
 
 }  // namespace
 }  // namespace rezerv::testing

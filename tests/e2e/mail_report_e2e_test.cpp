@@ -87,8 +87,10 @@ TEST_F(MailReportE2eTest, ASuccessfulRunMailsThePagerCopyAndTheWholeBlock) {
   ASSERT_EQ(status.size(), 4u);
   EXPECT_THAT(status[0], StartsWith("Состояние задач на "));
   // Today's copy on the disk of the run: no day missed; the default counts keep 60 copies.
+  // (No regular expression: the one of the Windows build knows no character classes.)
   EXPECT_THAT(status[2],
-              ::testing::MatchesRegex("Docs +[0-9.]+ +" + name + " +0 дн\\. +нет +60 x .*"));
+              ::testing::AllOf(StartsWith("Docs "), HasSubstr("  " + name + " "),
+                               HasSubstr(" 0 дн. "), HasSubstr(" нет "), HasSubstr(" 60 x ")));
   EXPECT_THAT(status[3], StartsWith("Свободно на диске " + path("backup/") + ": "));
   // Every mailed line of the block stands in the log, and no secret is in any message.
   const std::vector<std::string> log = LogLines();
