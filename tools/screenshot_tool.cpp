@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "backup/disk_identity.h"
 #include "core/program_state.h"
 #include "core/source_folders.h"
 #include "hold.h"
@@ -146,12 +147,15 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<rezerv::platform::EnvironmentVariable>& environment,
       const std::string& output_file) override {
-    std::vector<std::string> real;
-    for (const std::string& arg : args) {
-      const size_t at = Slashed(arg).find(kSampleRoot);
-      real.push_back(at == std::string::npos ? arg : arg.substr(0, at) + Real(arg.substr(at)));
-    }
-    return SystemWrapper::StartProcess(Real(program), real, environment, Real(output_file));
+    return SystemWrapper::StartProcess(Real(program), RealArguments(args), environment,
+                                       Real(output_file));
+  }
+  std::unique_ptr<rezerv::platform::ChildProcess> StartProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<rezerv::platform::EnvironmentVariable>& environment,
+      const std::string& output_file, const std::string& standard_input) override {
+    return SystemWrapper::StartProcessWithInput(Real(program), RealArguments(args), environment,
+                                                Real(output_file), standard_input);
   }
 
  private:
@@ -173,6 +177,16 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
       return folder_ + path.substr(root.size());
     }
     return path;
+  }
+
+  // The archiver's arguments with the paths below kSampleRoot made real.
+  std::vector<std::string> RealArguments(const std::vector<std::string>& args) const {
+    std::vector<std::string> real;
+    for (const std::string& arg : args) {
+      const size_t at = Slashed(arg).find(kSampleRoot);
+      real.push_back(at == std::string::npos ? arg : arg.substr(0, at) + Real(arg.substr(at)));
+    }
+    return real;
   }
 
   PathBeneath Real(const PathBeneath& place) const {
@@ -211,6 +225,7 @@ void FillSample(ProgramState& state) {
   settings.MailPager = "pager@office.local";
   settings.MailReportDetails = 1;
   settings.LogFileRowCount = 5000;
+  settings.RecoveryPercent = 3;
 
   Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"", "1111111", "1",
        "04.03.2024")
@@ -442,6 +457,16 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   if (!pack(newest)) return false;
   QFile::copy(QString::fromStdString(newest),
               QString::fromStdString(real + "/Резерв/Daily/Документы/20240301_Документы.rar"));
+
+  // The main root is the Monday disk; the Thursday disk, away, holds a copy the plan knows.
+  constexpr uint64_t kMondayDisk = 0x5b1e0c3a9d274f61;
+  constexpr uint64_t kThursdayDisk = 0xc07e44a1b2906d15;
+  QFile identity(QString::fromStdString(copies + std::string(rezerv::kDiskIdentityFileName)));
+  if (identity.open(QIODevice::WriteOnly)) {
+    identity.write(rezerv::DiskIdentityText({kMondayDisk, "Понедельник"}).c_str());
+  }
+  identity.close();
+  state.RenameGrid.Add({"1", "3", "20240229_Документы.rar", "20240307", kThursdayDisk});
 
   const rezerv::ProgramSettings settings = state.settings;
   const std::string program_dir = state.context.ProgramDir;

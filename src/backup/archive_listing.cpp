@@ -111,6 +111,15 @@ ArchiveListing ParseTechnicalListing(std::string_view output) {
     const size_t colon = line.find(": ");
     if (colon == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, colon);
+    if (key == "Details" && !block.named) {
+      for (std::string_view rest = line.substr(colon + 2); !rest.empty();) {
+        const size_t comma = rest.find(',');
+        if (platform::Trim(rest.substr(0, comma)) == "recovery record") {
+          listing.recovery_record = true;
+        }
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
+    }
     // A new entry begins with its name, also when no blank line came before it.
     if (key == "Name" && block.named) Close(block, listing);
     Take(block, key, line.substr(colon + 2));
@@ -123,7 +132,7 @@ std::vector<std::string> ListingArguments(const std::string& archive, const std:
                                           const std::string& error_log) {
   return {"lt",
           "-y",
-          password.empty() ? std::string("-p-") : "-p" + password,
+          password.empty() ? std::string("-p-") : PasswordArgument(password),
           "-idcdp",
           "-ilog" + NotASwitch(error_log),
           NotASwitch(archive)};
@@ -134,9 +143,9 @@ ListingRead ReadCopyListing(platform::System& system, const std::string& program
                             const std::string& password) {
   const ScratchFiles scratch = NewScratchFiles(system, scratch_dir, "listing");
   std::vector<std::string> args = ListingArguments(archive, password, scratch.error_log);
-  std::unique_ptr<platform::ChildProcess> child =
-      system.StartProcess(program, args, platform::Utf8LocaleForChild(system), scratch.output);
-  for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password among them
+  std::unique_ptr<platform::ChildProcess> child = system.StartProcessWithInput(
+      program, args, platform::Utf8LocaleForChild(system), scratch.output, PasswordInput(password));
+  for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password on Windows
   std::optional<platform::ProcessEnd> end;
   if (child) end = child->Wait();
   std::string output;

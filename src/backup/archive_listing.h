@@ -34,6 +34,9 @@ struct ArchiveEntry {
 // The entries of one copy in the order the archiver lists them.
 struct ArchiveListing {
   std::vector<ArchiveEntry> entries;
+  // The archive's header says that it holds a recovery record ("Details: RAR 5, recovery
+  // record"), from which the archiver's repair command ("rar r") can mend it.
+  bool recovery_record = false;
 };
 
 // The entries of a technical listing ("rar lt" output): blocks of "Name: value" lines, one
@@ -42,15 +45,17 @@ struct ArchiveListing {
 // blocks are left out. Names are taken as printed, blanks inside them kept.
 ArchiveListing ParseTechnicalListing(std::string_view output);
 
-// The archiver's arguments that list archive technically: lt, -y, -p<password> or -p-, -idcdp,
+// The archiver's arguments that list archive technically: lt, -y, the password switch as
+// TestArguments gives it (restore_commands.h), -idcdp,
 // -ilog<error_log>, archive (behind "./" when it would read as a switch or a list file). Names
 // come out in UTF-8 when the archiver runs in a UTF-8 locale (platform::Utf8LocaleForChild).
 std::vector<std::string> ListingArguments(const std::string& archive, const std::string& password,
                                           const std::string& error_log);
 
-// The listing of archive read by running the archiver (program) with ListingArguments and
-// waiting for it, its output and error log under fresh names in scratch_dir (removed after);
-// the outcome tells how it ended. listing is set when the archiver succeeded.
+// The listing of archive read by running the archiver (program) with ListingArguments, the
+// password on its standard input where the switch asks for it there, and waiting for it, its output
+// and error log under fresh names in scratch_dir (removed after); the outcome tells how it ended.
+// listing is set when the archiver succeeded.
 struct ListingRead {
   std::shared_ptr<const ArchiveListing> listing;
   ArchiverOutcome outcome;

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/paths.h"
 #include "support/native_path.h"
 
 namespace rezerv {
@@ -101,13 +102,41 @@ TEST(ArchiveListing, NamesAreTakenAsPrintedAndOddBlocksLeftOut) {
   EXPECT_TRUE(ParseTechnicalListing("").entries.empty());
 }
 
+// The archive's header tells whether it holds a recovery record; an entry's name never does.
+TEST(ArchiveListing, TheHeaderTellsWhetherTheArchiveHoldsARecoveryRecord) {
+  const std::string entry = "        Name: recovery record\n        Type: File\n";
+  const struct {
+    const char* details;
+    bool recovery_record;
+  } cases[] = {
+      {"RAR 5, recovery record", true},
+      {"RAR 5, solid, lock, recovery record", true},
+      {"RAR 5, recovery record, encrypted headers", true},
+      {"RAR 5", false},
+      {"RAR 5, locked", false},
+      {"RAR 4, no recovery record kept", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.details);
+    const ArchiveListing listing = ParseTechnicalListing(
+        "Archive: /b/x.rar\nDetails: " + std::string(c.details) + "\n\n" + entry);
+    EXPECT_EQ(listing.recovery_record, c.recovery_record);
+    EXPECT_EQ(listing.entries.size(), 1u);
+  }
+  // "Details" inside an entry's block is no header.
+  EXPECT_FALSE(
+      ParseTechnicalListing("Archive: /b/x.rar\n\n" + entry + "     Details: recovery record\n")
+          .recovery_record);
+}
+
 TEST(ArchiveListing, ArgumentsKeepPathsFromBeingReadAsSwitches) {
   using Args = std::vector<std::string>;
   using testing::Native;
   EXPECT_EQ(ListingArguments("/b/a.rar", "", "/p/l.err"),
             (Args{"lt", "-y", "-p-", "-idcdp", "-ilog/p/l.err", "/b/a.rar"}));
   EXPECT_EQ(ListingArguments("-a.rar", "pw", "@l"),
-            (Args{"lt", "-y", "-ppw", "-idcdp", Native("-ilog./@l"), Native("./-a.rar")}));
+            (Args{"lt", "-y", platform::kPasswordOnStandardInput ? "-p" : "-ppw", "-idcdp",
+                  Native("-ilog./@l"), Native("./-a.rar")}));
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct FoundCopy {
   std::string path;       // the archive's full path; a relative root counts from ProgramDir
   uint64_t size = 0;
   bool damaged = false;  // a damaged archive set aside (FindDamagedArchives), no copy
+  // A copy that the schedule records know on a disk not in place (its identity; away_copies.h):
+  // no file here, neither path nor size. 0 for a file found on disk.
+  uint64_t away_disk = 0;
   friend bool operator==(const FoundCopy&, const FoundCopy&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "backup/archiver.h"
 #include "backup/copy_finder.h"
 #include "backup/damaged_archive.h"
 #include "backup/recheck_index.h"
@@ -228,7 +229,10 @@ bool RecheckOldCopies(ProgramState& state) {
     ++tested;
     std::vector<std::string> args = TestArguments(c.copy.path, c.password, error_log);
     if (!state.settings.RAR_ShowMessage) args.insert(args.end() - 1, "-inul");
-    const platform::ProcessRun run = system.RunProcess(archiver, args, environment);
+    const std::string input = PasswordInput(c.password);
+    const platform::ProcessRun run =
+        input.empty() ? system.RunProcess(archiver, args, environment)
+                      : system.RunProcessWithInput(archiver, args, environment, input);
     ArchiverOutcome outcome;
     outcome.end = run.end;
     try {

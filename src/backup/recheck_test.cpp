@@ -9,6 +9,7 @@
 #include "backup/copy_finder.h"
 #include "backup/damaged_archive.h"
 #include "backup/recheck_index.h"
+#include "platform/paths.h"
 #include "platform/text_codec.h"
 #include "support/mem_system.h"
 #include "support/native_path.h"
@@ -102,7 +103,12 @@ TEST_F(RecheckTest, OldestTestedFirstWithinTheBudget) {
   const testing::MemSystem::ProcessCall& call = system_.processes()[2];
   EXPECT_EQ(call.program, Native("/prog/") + std::string(platform::kArchiverName));
   EXPECT_EQ(call.args[0], "t");
-  EXPECT_THAT(call.args, Contains("-ppw"));
+  if (platform::kPasswordOnStandardInput) {
+    EXPECT_THAT(call.args, Contains("-p"));
+    EXPECT_EQ(call.standard_input, "pw\n");
+  } else {
+    EXPECT_THAT(call.args, Contains("-ppw"));
+  }
 
   // The next run goes on where this one stopped; a month after its last test a copy is due
   // again.

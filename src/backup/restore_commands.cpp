@@ -11,8 +11,9 @@ namespace rezerv {
 
 namespace {
 
+// Where the password goes on standard input (PasswordInput), the bare "-p" asks for it there.
 std::string PasswordSwitch(const std::string& password) {
-  return password.empty() ? std::string("-p-") : "-p" + password;
+  return password.empty() ? std::string("-p-") : PasswordArgument(password);
 }
 
 // "Extracting", two blanks, a name, blanks, "OK". The header line "Extracting from <archive>"

@@ -13,16 +13,19 @@ namespace rezerv {
 
 // The archiver's arguments that extract archive into destination (a folder ending with the
 // separator), keeping the paths stored in the archive:
-//   x, -y, -p<password> (-p- without one: never ask for it), -o+ when replace else -o-, -idp,
+//   x, -y, the password switch, -o+ when replace else -o-, -idp,
 //   -ilog<error_log>, archive, destination.
 // The error log, the archive and the destination are given behind "./" when they would begin
 // with "-" or "@", so that no path stands where the archiver reads a switch or a list file.
-// -o- keeps every existing file; -y answers the archiver's other questions.
+// -o- keeps every existing file; -y answers the archiver's other questions. The password switch
+// is -p- without a password (never ask for it), else PasswordArgument (archiver.h): a bare -p
+// where the password goes on standard input (PasswordInput, given to StartProcessWithInput),
+// -p<password> on Windows.
 std::vector<std::string> ExtractArguments(const std::string& archive, const std::string& password,
                                           bool replace, const std::string& destination,
                                           const std::string& error_log);
 
-// The arguments that test archive: t, -y, -p<password> or -p-, -idp, -ilog<error_log>, archive.
+// The arguments that test archive: t, -y, the password switch, -idp, -ilog<error_log>, archive.
 std::vector<std::string> TestArguments(const std::string& archive, const std::string& password,
                                        const std::string& error_log);
 

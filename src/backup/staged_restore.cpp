@@ -315,7 +315,7 @@ PreparedRestore PrepareRestore(platform::System& system, const RestoreRequest& r
   }
   staged.staging_id = staging.id;
   std::vector<std::string> args = {
-      "x",   "-y",   request.password.empty() ? "-p-" : "-p" + request.password,
+      "x",   "-y",   request.password.empty() ? "-p-" : PasswordArgument(request.password),
       "-o+", "-idp", "-ilog" + NotASwitch(staged.scratch.error_log)};
   if (!request.chosen.empty()) {
     staged.list_file = scratch_dir + "restore-" + unique + ".lst";
@@ -335,6 +335,7 @@ PreparedRestore PrepareRestore(platform::System& system, const RestoreRequest& r
   args.push_back(NotASwitch(request.archive));
   args.push_back(std::string(".") + platform::kPathSeparator);
   staged.arguments = std::move(args);
+  staged.standard_input = PasswordInput(request.password);
   prepared.staged = std::move(staged);
   return prepared;
 }
@@ -349,8 +350,8 @@ std::unique_ptr<platform::ChildProcess> StartStagedArchiver(
   }
   // An error log left by an earlier run would be read as this run's.
   system.DeleteFile(staged.scratch.error_log);
-  std::unique_ptr<platform::ChildProcess> child =
-      system.StartProcess(program, staged.arguments, environment, staged.scratch.output);
+  std::unique_ptr<platform::ChildProcess> child = system.StartProcessWithInput(
+      program, staged.arguments, environment, staged.scratch.output, staged.standard_input);
   system.SetCurrentDirectory(before);
   return child;
 }
@@ -394,6 +395,8 @@ RestoreRun RunRestore(platform::System& system, const RestoreRequest& request,
   std::unique_ptr<platform::ChildProcess> child =
       StartStagedArchiver(system, *prepared.staged, program, environment);
   for (std::string& arg : prepared.staged->arguments) arg.assign(arg.size(), '\0');
+  std::string& input = prepared.staged->standard_input;
+  input.assign(input.size(), '\0');
   std::optional<platform::ProcessEnd> end;
   if (child) end = child->Wait();
   run.outcome = FinishRestore(system, *prepared.staged, end, false);

@@ -51,7 +51,8 @@ struct StagedRestore {
   platform::FolderId staging_id;       // the staging folder as it was made
   std::string list_file;               // the list of the chosen paths; empty for a whole copy
   ScratchFiles scratch;                // the archiver's output and error log
-  std::vector<std::string> arguments;  // the archiver's (the password among them)
+  std::vector<std::string> arguments;  // the archiver's (on Windows the password among them)
+  std::string standard_input;          // the archiver's standard input: the password, or empty
 };
 
 // A prepared restore, or the reason (one line for the user) why none could be prepared; then
@@ -63,7 +64,8 @@ struct PreparedRestore {
 
 // Step 1: opens the destination, makes the staging folder ".rezerv-staging-<unique>" in it
 // (0700, refused when anything has that name), writes the list file into scratch_dir and
-// builds the arguments: x, -y, -p<password> or -p-, -o+ (the staging folder is empty), -idp,
+// builds the arguments: x, -y, the password switch (restore_commands.h; the password then goes on
+// the archiver's standard input, standard_input), -o+ (the staging folder is empty), -idp,
 // -ilog<error log>, -scfl -n@<list file> (a UTF-8 list) when entries are chosen, archive, "./"
 // (the working directory that StartStagedArchiver sets). Links come out as links. The list file
 // holds the chosen stored paths one a line; the archiver takes '*' and '?' in them as masks, so it
@@ -73,7 +75,8 @@ PreparedRestore PrepareRestore(platform::System& system, const RestoreRequest& r
 
 // Step 2: starts the archiver program with the staged arguments and the environment, its
 // working directory the staging folder (checked to be the one made), its output into
-// staged.scratch.output; the process's own working directory is set back at once. nullptr
+// staged.scratch.output, standard_input on its standard input; the process's own working
+// directory is set back at once. nullptr
 // when the staging folder cannot be entered or the archiver cannot be started.
 std::unique_ptr<platform::ChildProcess> StartStagedArchiver(
     platform::System& system, const StagedRestore& staged, const std::string& program,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/paths.h"
 #include "support/faulty_system.h"
 #include "support/mem_system.h"
 
@@ -94,8 +95,10 @@ TEST_F(StagedRestoreTest, TheArchiverWorksInAPrivateStagingFolderAndTheChosenEnt
   EXPECT_THAT(working_dirs_[0], HasSubstr("/to/.rezerv-staging-"));
   const std::vector<std::string>& args = calls_[0].args;
   EXPECT_EQ(calls_[0].program, kProgram);
-  EXPECT_THAT(std::vector<std::string>(args.begin(), args.begin() + 5),
-              ElementsAre("x", "-y", "-ppw", "-o+", "-idp"));
+  EXPECT_THAT(
+      std::vector<std::string>(args.begin(), args.begin() + 5),
+      ElementsAre("x", "-y", platform::kPasswordOnStandardInput ? "-p" : "-ppw", "-o+", "-idp"));
+  EXPECT_EQ(calls_[0].standard_input, platform::kPasswordOnStandardInput ? "pw\n" : "");
   EXPECT_THAT(args, Contains("-scfl"));
   EXPECT_THAT(std::vector<std::string>(args.end() - 2, args.end()), ElementsAre(kArchive, "./"));
   EXPECT_EQ(list_, "data/-x*?.txt\ndata/sub\n");  // the stored paths, one a line

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "backup/archiver.h"
 #include "backup/restore_commands.h"
 #include "backup/scratch_files.h"
 #include "cli/command_args.h"
@@ -25,9 +26,11 @@ bool TestCopy(CommandCall& call, const std::string& archiver, const std::string&
   const ScratchFiles scratch = NewScratchFiles(call.system, state.context.ProgramDir, "test");
   std::vector<std::string> args = TestArguments(copy.path, password, scratch.error_log);
   state.WriteLog(0, "Проверка копии " + copy.path);
-  std::unique_ptr<platform::ChildProcess> child = call.system.StartProcess(
-      archiver, args, platform::Utf8LocaleForChild(call.system), scratch.output);
-  for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password among them
+  std::string input = PasswordInput(password);
+  std::unique_ptr<platform::ChildProcess> child = call.system.StartProcessWithInput(
+      archiver, args, platform::Utf8LocaleForChild(call.system), scratch.output, input);
+  for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password on Windows
+  input.assign(input.size(), '\0');
   std::optional<platform::ProcessEnd> end;
   if (child) end = child->Wait();
   const ArchiverOutcome outcome =

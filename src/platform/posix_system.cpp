@@ -652,14 +652,11 @@ class PosixSystem final : public System {
   ProcessRun RunProcessWithInput(const std::string& program, const std::vector<std::string>& args,
                                  const std::vector<EnvironmentVariable>& environment,
                                  const std::string& standard_input) override {
-    if (standard_input.size() > kMostStandardInput) return {std::nullopt, ReasonOf(E2BIG)};
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return {std::nullopt, ErrnoStatus(false)};
-    Fd read_end(ends[0]);
-    {
-      Fd write_end(ends[1]);
-      if (!WriteAll(write_end.get(), standard_input)) return {std::nullopt, ErrnoStatus(false)};
+    int input = -1;
+    if (const Status piped = InputPipe(standard_input, &input); !piped.ok()) {
+      return {std::nullopt, piped};
     }
+    const Fd read_end(input);
     return RunInGroup(program, args, environment, read_end.get());
   }
 
@@ -672,7 +669,36 @@ class PosixSystem final : public System {
     return std::make_unique<PosixChildProcess>(pid);
   }
 
+  std::unique_ptr<ChildProcess> StartProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
+      const std::string& standard_input) override {
+    int input = -1;
+    if (!InputPipe(standard_input, &input).ok()) return nullptr;
+    const Fd read_end(input);
+    pid_t pid = 0;
+    if (Spawn(program, args, environment, output_file, ChildSetup{false, read_end.get()}, &pid) !=
+        0) {
+      return nullptr;
+    }
+    return std::make_unique<PosixChildProcess>(pid);
+  }
+
  private:
+  // A pipe that holds bytes and then ends; its read end, for a child's standard input, in
+  // *read_end (the caller's to close). The bytes are written at once, so they must fit into the
+  // pipe (kMostStandardInput).
+  static Status InputPipe(const std::string& bytes, int* read_end) {
+    if (bytes.size() > kMostStandardInput) return ReasonOf(E2BIG);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return ErrnoStatus(false);
+    Fd reading(ends[0]);
+    const Fd write_end(ends[1]);
+    if (!WriteAll(write_end.get(), bytes)) return ErrnoStatus(false);
+    *read_end = reading.release();
+    return Status::OK();
+  }
+
   // The child of RunProcess, leading a process group of its own that a stop request ends; its
   // standard input is input when that is a descriptor (not -1). The group is known to the
   // signal handlers from its start until it has ended, and forgotten before the child is reaped,
@@ -684,7 +710,7 @@ class PosixSystem final : public System {
     }
     pid_t pid = 0;
     const int spawned = Spawn(program, args, environment, {}, ChildSetup{true, input}, &pid);
-    if (spawned != 0) return {std::nullopt, Status::Error(std::strerror(spawned))};
+    if (spawned != 0) return {std::nullopt, ReasonOf(spawned)};
     g_child_group.store(pid);
     if (g_stop_signal.load() != 0) EndChildGroup();  // the signal came while it was started
     siginfo_t info{};

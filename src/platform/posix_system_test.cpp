@@ -320,10 +320,19 @@ TEST_F(PosixSystemTest, RunProcessWaitsAndReportsTheExitCode) {
   EXPECT_EQ(end("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"; exit 3", "sh", "a b \"c\"", out}),
             platform::ProcessEnd::Exited(3));
   EXPECT_EQ(ReadFile(out), "a b \"c\"");  // one argument, never split by a shell
-  // A start that fails tells the system's reason (the spawn's own text, not yet translated).
-  const platform::ProcessRun missing = system_->RunProcess(dir_ / "missing", {}, {});
-  EXPECT_EQ(missing.end, std::nullopt);
-  EXPECT_EQ(missing.status.reason(), "No such file or directory");
+  // A start that fails tells the system's reason in the program's words, with the number;
+  // one that cannot run the file likewise.
+  for (const auto& [program, reason] :
+       {std::pair{dir_ / "missing", "Нет такого файла или каталога (errno 2)"},
+        std::pair{dir_.path(), "Отказано в доступе (errno 13)"}}) {
+    for (const bool input : {false, true}) {
+      const platform::ProcessRun missing = input
+                                               ? system_->RunProcessWithInput(program, {}, {}, "x")
+                                               : system_->RunProcess(program, {}, {});
+      EXPECT_EQ(missing.end, std::nullopt);
+      EXPECT_EQ(missing.status.reason(), reason) << program;
+    }
+  }
   // A signal is told from an exit code, also from the code a shell would report for it.
   EXPECT_EQ(end("/bin/sh", {"-c", "kill -9 $$"}), platform::ProcessEnd::Signaled(9));
   EXPECT_EQ(end("/bin/sh", {"-c", "exit 137"}), platform::ProcessEnd::Exited(137));
@@ -451,6 +460,28 @@ TEST_F(PosixSystemTest, FileVersionTellsAWrite) {
   struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 5}};
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
   EXPECT_EQ(system_->FileVersionOf(file), (platform::FileVersion{3, 1'000'000'000'000'000 + 5}));
+}
+
+// The child's standard input is a pipe that holds the text given and ends: the child reads it
+// to its end and never waits for the terminal.
+TEST_F(PosixSystemTest, StartedChildReadsTheGivenStandardInputToItsEnd) {
+  std::unique_ptr<platform::ChildProcess> child = system_->StartProcessWithInput(
+      "/bin/sh", {"-c", "cat; echo end"}, {}, dir_ / "output", "пароль 42\n");
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(0));
+  EXPECT_EQ(ReadFile(dir_ / "output"), "пароль 42\nend\n");
+  // Nothing given: the input ends at once.
+  child =
+      system_->StartProcessWithInput("/bin/sh", {"-c", "cat; echo end"}, {}, dir_ / "output", {});
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->Wait(), platform::ProcessEnd::Exited(0));
+  EXPECT_EQ(ReadFile(dir_ / "output"), "end\n");
+  // More than the pipe takes at once, or no program: not started.
+  EXPECT_EQ(
+      system_->StartProcessWithInput("/bin/cat", {}, {}, dir_ / "output",
+                                     std::string(platform::System::kMostStandardInput + 1, 'x')),
+      nullptr);
+  EXPECT_EQ(system_->StartProcessWithInput(dir_ / "missing", {}, {}, {}, "x"), nullptr);
 }
 
 TEST_F(PosixSystemTest, StartedChildIsWaitedForOrTerminatedFromAnotherThread) {

@@ -304,6 +304,13 @@ class System {
   virtual std::unique_ptr<ChildProcess> StartProcess(
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<EnvironmentVariable>& environment, const std::string& output_file) = 0;
+  // As StartProcess, but the child's standard input is a pipe that holds standard_input and then
+  // ends, as RunProcessWithInput gives it (at most kMostStandardInput bytes; a longer text fails
+  // the start): a password for the archiver's bare "-p" goes there, out of the command line.
+  virtual std::unique_ptr<ChildProcess> StartProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
+      const std::string& standard_input) = 0;
 
   // Takes an exclusive lock on the file (created with mode 0600 when missing) without waiting
   // (flock on POSIX; on Windows the file held open without sharing). While the lock is held, every
@@ -444,6 +451,12 @@ class SystemWrapper : public System {
                                              const std::vector<EnvironmentVariable>& environment,
                                              const std::string& output_file) override {
     return target_.StartProcess(program, args, environment, output_file);
+  }
+  std::unique_ptr<ChildProcess> StartProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
+      const std::string& standard_input) override {
+    return target_.StartProcessWithInput(program, args, environment, output_file, standard_input);
   }
   DateTime Now() override { return target_.Now(); }
   LockAttempt LockFile(const std::string& p) override { return target_.LockFile(p); }

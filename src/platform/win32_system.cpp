@@ -699,6 +699,30 @@ class Win32System final : public System {
     return std::make_unique<Win32ChildProcess>(process);
   }
 
+  std::unique_ptr<ChildProcess> StartProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<EnvironmentVariable>& environment, const std::string& output_file,
+      const std::string& standard_input) override {
+    if (standard_input.size() > kMostStandardInput) return nullptr;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read_raw = nullptr;
+    HANDLE write_raw = nullptr;
+    if (!::CreatePipe(&read_raw, &write_raw, &inheritable,
+                      static_cast<DWORD>(kMostStandardInput))) {
+      return nullptr;
+    }
+    Handle read_end(read_raw);
+    {
+      Handle write_end(write_raw);
+      if (!WriteAll(write_end.get(), standard_input)) return nullptr;
+    }
+    HANDLE process = nullptr;
+    if (Spawn(program, args, environment, output_file, read_end.get(), &process) != ERROR_SUCCESS) {
+      return nullptr;
+    }
+    return std::make_unique<Win32ChildProcess>(process);
+  }
+
   LockAttempt LockFile(const std::string& path) override { return Lock(path); }
   // The system has no wait for a file that another handle keeps from being shared: the attempt
   // is repeated every 100 ms while the lock is busy.

@@ -4,17 +4,22 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPalette>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "backup/archive_listing.h"
+#include "backup/archive_repair.h"
 #include "backup/archiver.h"
+#include "backup/away_copies.h"
 #include "backup/content_tree.h"
 #include "backup/copy_finder.h"
 #include "backup/copy_for_date.h"
+#include "backup/recheck_index.h"
 #include "backup/restore_commands.h"
 #include "backup/scratch_files.h"
 #include "backup/staged_restore.h"
@@ -62,14 +67,22 @@ QString FolderText(const ProgramSettings& settings, CopyFolder folder) {
   return Text(SubPath(settings, folder));
 }
 
-// The copies found without the damaged archives set aside, which follow them: the positions
-// are those among all.
+// The copies found without those of disks away and the damaged archives set aside, which follow
+// them: the positions are those among all.
 std::vector<FoundCopy> GoodCopies(const std::vector<FoundCopy>& found) {
   std::vector<FoundCopy> copies;
   for (const FoundCopy& copy : found) {
-    if (!copy.damaged) copies.push_back(copy);
+    if (!copy.damaged && copy.away_disk == 0) copies.push_back(copy);
   }
   return copies;
+}
+
+// What the chosen copy's row says when its disk is not connected.
+std::string AwayCopyText(const FoundCopy& copy) {
+  return "Копия от " + platform::ShownDate(copy.date_stamp) + " лежит на диске " +
+         AwayDiskText(copy.away_disk) +
+         ", который сейчас не подключен: восстановить или проверить ее нельзя. Подключите этот "
+         "диск и откройте окно снова.";
 }
 
 // A copy's listing: the one kept, while the archive is as it was when it was read; else read
@@ -110,8 +123,22 @@ struct Job {
   std::optional<platform::ProcessEnd> end;  // set by the waiter before it reports
   std::atomic<bool> terminated = false;
   std::string archive;      // the copy
-  std::string password;     // a restore's, for the listing read before the moves; then cleared
+  std::string password;     // a restore's, for the listing read before the moves; a repair's,
+                            // for the test of the repaired archive; then cleared
   RestoreOutcome restored;  // a restore's outcome, set by the waiter before it reports
+  std::optional<RepairPlan> repair;  // a repair's
+  std::string repair_root;           // the backup root the damaged archive lies under
+  RepairOutcome repaired;            // a repair's outcome, set by the waiter before it reports
+  // Guards child, which a repair's waiter replaces by the test of the repaired archive, against
+  // "Прервать" on the window's thread.
+  std::mutex child_mutex;
+
+  // "Прервать": the archiver that runs now is ended, and nothing is started after it.
+  void Terminate() {
+    const std::lock_guard lock(child_mutex);
+    terminated = true;
+    if (child) child->Terminate();
+  }
 };
 
 }  // namespace
@@ -127,7 +154,7 @@ struct TRestoreForm::VersionsFound {
 };
 
 struct TRestoreForm::Request {
-  enum class Kind { kTest, kRestore, kVersion };
+  enum class Kind { kTest, kRestore, kVersion, kRepair };
   Kind kind = Kind::kTest;
   FoundCopy copy;
   std::string destination;          // a restore's folder; a version's target folder
@@ -142,8 +169,10 @@ struct TRestoreForm::Work {
   std::vector<FoundCopy> copies;
   unsigned search = 0;  // the number of the latest search for copies; older results are dropped
   std::thread finder;
-  std::vector<FoundCopy> found;  // what the finder found, handed over with its report
-  ListingCache listings;         // the listings read, for the window's life
+  std::vector<ScheduleRecord> records;  // the schedule's, read for the finder before it starts
+  std::vector<FoundCopy> found;         // what the finder found, handed over with its report
+  std::vector<RootDisk> roots;          // the disks in place, handed over likewise
+  ListingCache listings;                // the listings read, for the window's life
   // The numbers of the latest reading of a copy's contents and of the latest search across the
   // copies: a worker's job that is no longer the latest ends at once, and its result is dropped.
   std::atomic<unsigned> reading{0};
@@ -163,6 +192,11 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   setMinimumSize(660, 580);
 
   TaskLabel = Named(new QLabel(this), "TaskLabel");
+  DiskLabel = Named(new QLabel(this), "DiskLabel");
+  DiskLabel->setWordWrap(true);
+  DiskLabel->setToolTip(
+      QStringLiteral("Диск в корне копий (файл .rezerv-disk). Копии дисков, которые сейчас не "
+                     "подключены, показаны серым по записям плана операций"));
   auto* date_label = new QLabel(QStringLiteral("Копия на дату:"), this);
   CopyDateEdit = Named(new QDateEdit(this), "CopyDateEdit");
   CopyDateEdit->setCalendarPopup(true);
@@ -203,12 +237,15 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   TestButton =
       NewPictureButton(this, "TestButton", QStringLiteral("Проверить"),
                        QStringLiteral("Проверить архив выбранной копии"), pictures::kCheck);
+  RepairButton = NewPictureButton(this, "RepairButton", QStringLiteral("Восстановить архив"),
+                                  QString(), pictures::kCheck);
   AbortButton = NewPictureButton(this, "AbortButton", QStringLiteral("Прервать"),
                                  QStringLiteral("Остановить работу архиватора"), pictures::kDelete);
   CloseButton = NewPictureButton(this, "CloseButton", QStringLiteral("Закрыть"),
                                  QStringLiteral("Закрыть окно восстановления"), pictures::kClose);
   connect(RestoreButton, &QPushButton::clicked, this, &TRestoreForm::RestoreButtonClick);
   connect(TestButton, &QPushButton::clicked, this, &TRestoreForm::TestButtonClick);
+  connect(RepairButton, &QPushButton::clicked, this, &TRestoreForm::RepairButtonClick);
   connect(AbortButton, &QPushButton::clicked, this, &TRestoreForm::AbortButtonClick);
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
   connect(CopyGrid, &QTableWidget::itemSelectionChanged, this,
@@ -222,6 +259,7 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   auto* body = new QVBoxLayout;
   body->setContentsMargins(8, 8, 8, 4);
   body->addLayout(top);
+  body->addWidget(DiskLabel);
   body->addWidget(CopyGrid, 3);
   body->addWidget(RestorePages, 5);
   body->addWidget(ReplaceCheck);
@@ -231,9 +269,10 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
   SetDialogFrame(
       this,
       {pictures::kBackup, QStringLiteral("Восстановление копий"),
-       QStringLiteral("Здесь перечислены копии задачи, найденные в каталогах копий обоих корней. "
-                      "Выберите копию, чтобы восстановить ее в каталог или проверить архив.")},
-      body, {RestoreButton, TestButton, AbortButton}, {CloseButton});
+       QStringLiteral("Здесь перечислены копии задачи, найденные в каталогах копий обоих корней, "
+                      "и серым - копии на дисках, которые сейчас не подключены. Выберите копию, "
+                      "чтобы восстановить ее в каталог или проверить архив.")},
+      body, {RestoreButton, TestButton, RepairButton, AbortButton}, {CloseButton});
 
   BuildPasswordForm();
   UpdateButtons();
@@ -241,7 +280,7 @@ TRestoreForm::TRestoreForm(UiContext& ui, Forms& forms)
 
 TRestoreForm::~TRestoreForm() {
   if (Job* job = work_->job.get(); job && job->waiter.joinable()) {
-    job->child->Terminate();
+    job->Terminate();
     job->waiter.join();
   }
   if (work_->finder.joinable()) work_->finder.join();
@@ -388,11 +427,17 @@ void TRestoreForm::FindCopiesInBackground() {
   UpdateButtons();
   if (work.finder.joinable()) work.finder.join();
   const unsigned search = ++work.search;
+  work.records = ui_.state.RenameGrid.Records();
   work.finder = std::thread([this, &work, search, settings = ui_.state.settings,
                              program_dir = ui_.state.context.ProgramDir, name = task_name_] {
-    work.found = FindCopies(ui_.state.system, settings, program_dir, name);
-    // The damaged archives set aside follow the copies, marked, for a look.
-    for (FoundCopy& damaged : FindDamagedArchives(ui_.state.system, settings, program_dir, name))
+    platform::System& system = ui_.state.system;
+    work.found = FindCopies(system, settings, program_dir, name);
+    // The copies of the disks away follow, greyed, then the damaged archives set aside, marked,
+    // for a look.
+    work.roots = RootDisksInPlace(system, settings, program_dir);
+    for (FoundCopy& away : AwayCopies(work.records, name, work.roots))
+      work.found.push_back(std::move(away));
+    for (FoundCopy& damaged : FindDamagedArchives(system, settings, program_dir, name))
       work.found.push_back(std::move(damaged));
     QMetaObject::invokeMethod(
         this, [this, search] { ShowCopies(search); }, Qt::QueuedConnection);
@@ -404,25 +449,44 @@ void TRestoreForm::ShowCopies(unsigned search) {
   if (search != work.search) return;  // a newer search is under way
   work.finder.join();
   work.copies = std::move(work.found);
+  QStringList disks;
+  for (const std::string& line : RootDiskLines(work.roots)) disks << Text(line);
+  DiskLabel->setText(disks.join(QStringLiteral("; ")));
   const ProgramSettings& settings = ui_.state.settings;
   const QSignalBlocker quiet(CopyGrid);  // the selection is taken up once, below
   CopyGrid->setRowCount(static_cast<int>(work.copies.size()));
+  const QColor greyed = palette().color(QPalette::Disabled, QPalette::Text);
+  size_t away = 0;
   for (int row = 0; row < CopyGrid->rowCount(); ++row) {
     const FoundCopy& copy = work.copies[static_cast<size_t>(row)];
+    CopyGrid->SetText(row, 1, FolderText(settings, copy.folder));
+    if (copy.away_disk != 0) {
+      ++away;
+      CopyGrid->SetText(row, 0, Text(platform::ShownDate(copy.date_stamp) + " (нет на диске)"));
+      CopyGrid->SetText(row, 2, Text("не подключен: " + AwayDiskText(copy.away_disk)));
+      CopyGrid->SetText(row, 3, QStringLiteral("-"));
+      for (int column = 0; column < CopyGrid->columnCount(); ++column) {
+        CopyGrid->item(row, column)->setForeground(greyed);
+      }
+      CopyGrid->item(row, 0)->setToolTip(Text(AwayCopyText(copy)));
+      continue;
+    }
     CopyGrid->SetText(
         row, 0, Text(platform::ShownDate(copy.date_stamp) + (copy.damaged ? " (повреждена)" : "")));
-    CopyGrid->SetText(row, 1, FolderText(settings, copy.folder));
     CopyGrid->SetText(row, 2, CopyRootText(copy));
     CopyGrid->SetText(row, 3, Text(SizeText(copy.size)));
     CopyGrid->item(row, 0)->setToolTip(Text(copy.path));
   }
   const std::vector<FoundCopy> copies = GoodCopies(work.copies);
-  if (copies.empty()) {
-    StatusLabel->setText(QStringLiteral("Копий этой задачи в каталогах копий не найдено."));
-  } else {
-    StatusLabel->setText(QStringLiteral("Найдено копий: ") + QString::number(copies.size()));
-    CopyGrid->setCurrentCell(0, 0);  // the newest copy; damaged archives come last
+  QString status = copies.empty()
+                       ? QStringLiteral("Копий этой задачи в каталогах копий не найдено.")
+                       : QStringLiteral("Найдено копий: ") + QString::number(copies.size());
+  if (away > 0) {
+    status += QStringLiteral("; на дисках, которые сейчас не подключены: ") + QString::number(away);
   }
+  StatusLabel->setText(status);
+  // The newest copy; those of disks away and the damaged archives come last.
+  if (!copies.empty()) CopyGrid->setCurrentCell(0, 0);
   FormResize();
   CopyGridSelectionChange();
   emit CopiesListed();
@@ -472,6 +536,12 @@ void TRestoreForm::ReadContentInBackground() {
   content_model_->SetTree(nullptr);
   if (copy < 0) {
     ContentLabel->setText(QStringLiteral("Выберите копию, чтобы увидеть ее содержимое."));
+    return;
+  }
+  if (const FoundCopy& chosen = work.copies[static_cast<size_t>(copy)]; chosen.away_disk != 0) {
+    ContentLabel->setText(Text(AwayCopyText(chosen)));
+    StatusLabel->setText(Text(AwayCopyText(chosen)));
+    emit ContentShown();
     return;
   }
   ContentLabel->setText(QStringLiteral("Чтение содержимого копии..."));
@@ -630,6 +700,24 @@ void TRestoreForm::TestButtonClick() {
   StartArchiver(std::move(request), *password);
 }
 
+void TRestoreForm::RepairButtonClick() {
+  const int copy = SelectedCopy();
+  if (copy < 0 || Busy() || !RepairOffered()) return;
+  std::optional<std::string> password = RunPassword();
+  if (!password) return;
+  auto request = std::make_unique<Request>();
+  request->kind = Request::Kind::kRepair;
+  request->copy = work_->copies[static_cast<size_t>(copy)];
+  StartArchiver(std::move(request), *password);
+}
+
+bool TRestoreForm::RepairOffered() const {
+  const int copy = SelectedCopy();
+  const ContentTree* tree = content_model_->tree();
+  return copy >= 0 && work_->copies[static_cast<size_t>(copy)].damaged && tree &&
+         tree->listing()->recovery_record;
+}
+
 void TRestoreForm::VersionToButtonClick() { RestoreVersion(false); }
 
 void TRestoreForm::VersionBesideButtonClick() { RestoreVersion(true); }
@@ -669,12 +757,24 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
   job->archive = copy;
   std::string refusal;  // why the run cannot start
   switch (request->kind) {
+    case Request::Kind::kRepair: {
+      state.WriteLog(0, "Восстановление архива " + copy);
+      job->repair = PrepareRepair(state.system, copy, dir, &refusal);
+      if (!job->repair) break;
+      job->password = password;
+      job->repair_root = RootOfCopy(state.settings, request->copy, task_name_);
+      job->child = StartRepairArchiver(state.system, *job->repair, program, environment);
+      break;
+    }
     case Request::Kind::kTest: {
       state.WriteLog(0, "Проверка копии " + copy);
       job->scratch = NewScratchFiles(state.system, dir, kScratchStem);
       std::vector<std::string> args = TestArguments(copy, password, job->scratch.error_log);
-      job->child = state.system.StartProcess(program, args, environment, job->scratch.output);
-      for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password among them
+      std::string input = PasswordInput(password);
+      job->child = state.system.StartProcessWithInput(program, args, environment,
+                                                      job->scratch.output, input);
+      for (std::string& arg : args) arg.assign(arg.size(), '\0');  // the password on Windows
+      input.assign(input.size(), '\0');
       break;
     }
     case Request::Kind::kRestore:
@@ -712,11 +812,15 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
       if (!job->staged->request.listing) job->password = password;
       job->child = StartStagedArchiver(state.system, *job->staged, program, environment);
       job->staged->arguments.clear();
+      job->staged->standard_input.assign(job->staged->standard_input.size(), '\0');
       break;
     }
   }
   if (!refusal.empty()) {
-    const std::string line = "ОШИБКА! Восстановление копии " + copy + ": " + refusal;
+    const std::string line =
+        (request->kind == Request::Kind::kRepair ? "ОШИБКА! Восстановление архива "
+                                                 : "ОШИБКА! Восстановление копии ") +
+        copy + ": " + refusal;
     state.WriteLog(1, line);
     OutcomeMemo->setPlainText(Text(line));
     StatusLabel->setText(Text(line));
@@ -726,40 +830,69 @@ void TRestoreForm::StartArchiver(std::unique_ptr<Request> request, const std::st
   Job* started = job.get();
   work_->request = std::move(request);
   work_->job = std::move(job);
+  const std::string today = platform::FormatYmd(state.system.Now());
   if (!started->child) {
     if (started->staged) {
       started->restored = FinishRestore(state.system, *started->staged, std::nullopt, false);
     }
+    if (started->repair) {
+      started->repaired = FinishRepair(state.system, *started->repair, std::nullopt, std::nullopt,
+                                       false, started->repair_root, today);
+    }
     ArchiverEnded();
     return;
   }
-  started->waiter = std::thread([this, started, &state, program, &listings = work_->listings] {
-    started->end = started->child->Wait();
-    // The moves into place (or, after an abort or an error, the staging folder's removal)
-    // happen here, off the window's thread.
-    if (started->staged) {
-      // The copy's listing tells the stored owners; unless the tree had it, it is read (or
-      // taken from those kept) once the archiver has ended well, before anything is moved.
-      const std::optional<platform::ProcessEnd>& end = started->end;
-      if (!started->staged->request.listing && !started->terminated && end && !end->signaled &&
-          end->code == 0) {
-        started->staged->request.listing =
-            CachedListing(state.system, listings, program, state.context.ProgramDir,
-                          started->archive, started->password)
-                .listing;
-      }
-      started->password.assign(started->password.size(), '\0');
-      started->restored =
-          FinishRestore(state.system, *started->staged, started->end, started->terminated);
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { ArchiverEnded(); }, Qt::QueuedConnection);
-  });
+  started->waiter = std::thread(
+      [this, started, &state, program, environment, today, &listings = work_->listings] {
+        started->end = started->child->Wait();
+        // A repair that ended well is followed by the test of the repaired archive, which
+        // "Прервать" ends as well; only a repaired archive that passed it takes the copy's name.
+        if (started->repair) {
+          std::optional<platform::ProcessEnd> test_end;
+          if (!started->terminated && started->end == platform::ProcessEnd::Exited(0)) {
+            std::unique_ptr<platform::ChildProcess> test = StartRepairedTest(
+                state.system, *started->repair, program, environment, started->password);
+            if (test) {
+              {
+                const std::lock_guard lock(started->child_mutex);
+                started->child.swap(test);
+                if (started->terminated) started->child->Terminate();
+              }
+              test_end = started->child->Wait();
+            }
+          }
+          started->password.assign(started->password.size(), '\0');
+          started->repaired = FinishRepair(state.system, *started->repair, started->end, test_end,
+                                           started->terminated, started->repair_root, today);
+        }
+        // The moves into place (or, after an abort or an error, the staging folder's removal)
+        // happen here, off the window's thread.
+        if (started->staged) {
+          // The copy's listing tells the stored owners; unless the tree had it, it is read (or
+          // taken from those kept) once the archiver has ended well, before anything is moved.
+          const std::optional<platform::ProcessEnd>& end = started->end;
+          if (!started->staged->request.listing && !started->terminated && end && !end->signaled &&
+              end->code == 0) {
+            started->staged->request.listing =
+                CachedListing(state.system, listings, program, state.context.ProgramDir,
+                              started->archive, started->password)
+                    .listing;
+          }
+          started->password.assign(started->password.size(), '\0');
+          started->restored =
+              FinishRestore(state.system, *started->staged, started->end, started->terminated);
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { ArchiverEnded(); }, Qt::QueuedConnection);
+      });
   const Request& running = *work_->request;
   QString doing;
   switch (running.kind) {
     case Request::Kind::kTest:
       doing = QStringLiteral("Выполняется проверка копии ") + Text(copy);
+      break;
+    case Request::Kind::kRepair:
+      doing = QStringLiteral("Выполняется восстановление архива ") + Text(copy);
       break;
     case Request::Kind::kRestore:
       doing = QStringLiteral("Выполняется восстановление копии ") + Text(copy) +
@@ -785,7 +918,13 @@ void TRestoreForm::ArchiverEnded() {
   const std::string& copy = request->copy.path;
   std::vector<std::string> lines;
   bool wrong_password = false;
-  if (request->kind == Request::Kind::kTest) {
+  bool repaired = false;
+  if (request->kind == Request::Kind::kRepair) {
+    const RepairOutcome& outcome = job->repaired;
+    lines = RepairOutcomeLines(outcome, *job->repair, job->terminated);
+    wrong_password = outcome.test && outcome.test->WrongPassword() && !job->terminated;
+    repaired = outcome.Succeeded();
+  } else if (request->kind == Request::Kind::kTest) {
     const ArchiverOutcome outcome = ReadArchiverOutcome(
         state.system, job->end, job->terminated, job->scratch.output, job->scratch.error_log);
     lines = OutcomeLines(outcome, ArchiverAction::kTest, copy, {});
@@ -826,23 +965,43 @@ void TRestoreForm::ArchiverEnded() {
       return;
     }
   }
+  // The repaired copy is listed under its own name now.
+  if (repaired) FindCopiesInBackground();
   emit JobEnded();
 }
 
 void TRestoreForm::AbortButtonClick() {
-  Job* job = work_->job.get();
-  if (!job || !job->child) return;
-  job->terminated = true;
-  job->child->Terminate();
+  if (Job* job = work_->job.get()) job->Terminate();
 }
 
 void TRestoreForm::UpdateButtons() {
   const bool busy = Busy();
-  const bool chosen = SelectedCopy() >= 0;
+  const int copy = SelectedCopy();
+  const FoundCopy* selected = copy >= 0 ? &work_->copies[static_cast<size_t>(copy)] : nullptr;
+  // A copy of a disk that is away has no file here.
+  const bool chosen = selected && selected->away_disk == 0;
   const ContentTree* tree = content_model_->tree();
   const bool version = version_model_->CopyOf(VersionView->currentIndex()) != nullptr;
   RestoreButton->setEnabled(!busy && chosen);
   TestButton->setEnabled(!busy && chosen);
+  RepairButton->setEnabled(!busy && RepairOffered());
+  if (!selected || !selected->damaged) {
+    RepairButton->setToolTip(
+        QStringLiteral("Исправить поврежденный архив (копию с пометкой \"повреждена\") по "
+                       "информации для восстановления в нем"));
+  } else if (!tree) {
+    RepairButton->setToolTip(
+        QStringLiteral("Содержимое архива не прочитано: есть ли в нем информация для "
+                       "восстановления, неизвестно"));
+  } else if (!tree->listing()->recovery_record) {
+    RepairButton->setToolTip(
+        QStringLiteral("В этом архиве нет информации для восстановления (в настройках: "
+                       "\"Информация для восстановления в архиве, %\"): исправить его нельзя"));
+  } else {
+    RepairButton->setToolTip(
+        QStringLiteral("Исправить архив по информации для восстановления в нем (rar r); "
+                       "исправленный архив после проверки получит имя копии"));
+  }
   RestoreCheckedButton->setEnabled(!busy && chosen && tree && tree->AnyTicked());
   VersionToButton->setEnabled(!busy && version);
   VersionBesideButton->setEnabled(!busy && version);

@@ -1,8 +1,13 @@
 #pragma once
 // TRestoreForm, "Восстановление копий": the copies of one task found on disk (in every copy
-// folder of both roots, newest first, then the damaged archives set aside, marked "(повреждена)"
-// and never chosen first), with a date chooser that picks the newest copy not newer than a day.
-// Below the list, two pages: the chosen copy's contents as a tree of folders and files with ticks
+// folder of both roots, newest first), then the copies that the schedule records know on disks
+// not connected now (greyed, "(нет на диске)" with the disk, neither restorable nor testable),
+// then the damaged archives set aside (marked "(повреждена)", never chosen first; one whose
+// archive holds a recovery record is offered "Восстановить архив", the archiver's repair, after
+// which the repaired archive, once it passed its test, is the copy again under its own name).
+// Above the list, which disk each root holds now. A date chooser that picks the newest copy not
+// newer than a day. Below the list, two pages: the chosen copy's contents as a tree of folders and
+// files with ticks
 // ("Отмеченные в..." restores just the ticked ones), and a search across all copies of the task
 // (not the damaged archives), each version of a matching file shown once with the copies that hold
 // it, one version restored into a chosen folder or beside the original with the copy's date in its
@@ -113,6 +118,10 @@ class TRestoreForm : public QDialog {
   // or with ticked its ticked entries alone.
   void RestoreCopy(int copy, const ContentTree* ticked);
   void TestButtonClick();
+  // "Восстановить архив": the chosen damaged archive repaired from its recovery record.
+  void RepairButtonClick();
+  // Whether the chosen copy is a damaged archive whose listing says it has a recovery record.
+  bool RepairOffered() const;
   void AbortButtonClick();
   void VersionToButtonClick();
   void VersionBesideButtonClick();
@@ -125,6 +134,7 @@ class TRestoreForm : public QDialog {
   std::unique_ptr<Work> work_;
 
   QLabel* TaskLabel = nullptr;
+  QLabel* DiskLabel = nullptr;
   QDateEdit* CopyDateEdit = nullptr;
   RowGrid* CopyGrid = nullptr;
   QTabWidget* RestorePages = nullptr;
@@ -145,6 +155,7 @@ class TRestoreForm : public QDialog {
   QPlainTextEdit* OutcomeMemo = nullptr;
   QPushButton* RestoreButton = nullptr;
   QPushButton* TestButton = nullptr;
+  QPushButton* RepairButton = nullptr;
   QPushButton* AbortButton = nullptr;
   QPushButton* CloseButton = nullptr;
   // The question for the password: its own small modal form.

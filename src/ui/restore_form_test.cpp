@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "backup/disk_identity.h"
 #include "core/task_record.h"
 #include "hold.h"
 #include "platform/child_locale.h"
@@ -231,6 +232,122 @@ TEST_F(RestoreFormTest, ADamagedArchiveComesLastMarkedAndIsNeverChosenFirst) {
               "Копий этой задачи в каталогах копий не найдено.");
     EXPECT_FALSE(Control<QPushButton>(form, "RestoreButton").isEnabled());
   });
+}
+
+// The disk in the root is named; the copies that the schedule records know on a disk that is
+// not connected follow those found, greyed, with their disk, and cannot be restored or tested;
+// the date chooser never picks one.
+TEST_F(RestoreFormTest, CopiesOfADiskAwayAreListedGreyedWithTheirDiskAndCannotBeRestored) {
+  constexpr uint64_t kHere = 0x1111222233334444;
+  constexpr uint64_t kAway = 0xabcd000000000001;
+  MakeCopy(dir / "backup/Daily/", "20240304");
+  WriteFile(dir / "backup/.rezerv-disk", DiskIdentityText({kHere, "Понедельник"}));
+  state.RenameGrid.Add({"1", "3", "20240226_Docs.rar", "20240304", kAway});
+  state.RenameGrid.Add({"1", "0", "20240304_Docs.rar", "20240404", kHere});  // found on disk
+  state.RenameGrid.Add({"1", "0", "20240227_Mail.rar", "20240404", kAway});  // another task
+  Open([&](TRestoreForm& form) {
+    EXPECT_EQ(LabelText(form, "DiskLabel"),
+              "Подключен диск: Понедельник (1111222233334444); Резервный корень " +
+                  (dir / "reserve/") + " не найден: диск не подключен?");
+    auto& grid = Control<QTableWidget>(form, "CopyGrid");
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(RowTexts(grid, 0)[0], "04.03.2024");
+    EXPECT_EQ(RowTexts(grid, 1),
+              (std::vector<std::string>{"26.02.2024 (нет на диске)", "Daily/",
+                                        "не подключен: Диск ABCD (abcd000000000001)", "-"}));
+    EXPECT_EQ(grid.item(1, 0)->foreground().color(),
+              form.palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_NE(grid.item(0, 0)->foreground().color(), grid.item(1, 0)->foreground().color());
+    EXPECT_EQ(LabelText(form, "StatusLabel"),
+              "Найдено копий: 1; на дисках, которые сейчас не подключены: 1");
+    WaitForContent();
+
+    grid.setCurrentCell(1, 0);
+    WaitForContent();
+    const std::string away =
+        "Копия от 26.02.2024 лежит на диске Диск ABCD (abcd000000000001), который сейчас не "
+        "подключен: восстановить или проверить ее нельзя. Подключите этот диск и откройте окно "
+        "снова.";
+    EXPECT_EQ(LabelText(form, "ContentLabel"), away);
+    EXPECT_EQ(LabelText(form, "StatusLabel"), away);
+    for (const char* button : {"RestoreButton", "TestButton", "RepairButton"}) {
+      EXPECT_FALSE(Control<QPushButton>(form, button).isEnabled()) << button;
+    }
+    // A day before the copy found: the copy away is not chosen in its place.
+    Control<QDateEdit>(form, "CopyDateEdit").setDate(QDate(2024, 2, 27));
+    EXPECT_TRUE(grid.selectedItems().isEmpty());
+    EXPECT_EQ(LabelText(form, "StatusLabel"), "Копий не новее 27.02.2024 нет.");
+  });
+}
+
+// A damaged archive whose archive holds a recovery record is repaired with the real archiver:
+// the repaired copy passes its test, takes the copy's name and restores byte for byte. One
+// without a recovery record is not offered the repair, and the tool tip says why.
+TEST_F(RestoreFormTest, ADamagedCopyWithARecoveryRecordIsRepairedAndOneWithoutIsNotOffered) {
+  REQUIRE_REAL_RAR();
+  std::string noise;
+  for (int i = 0; i < 300000; ++i) noise += static_cast<char>((i * 2654435761u) >> 24);
+  WriteFile(source_ / "noise.bin", noise);
+  // Made as the run makes them (with and without -rr5%), then damaged in the middle and set
+  // aside as the run sets a damaged archive aside.
+  auto damaged_copy = [&](const std::string& date, bool recovery_record) {
+    const std::string archive = dir / ("backup/Daily/Docs/" + date + "_Docs.rar");
+    MakeDirs(dir / "backup/Daily/Docs");
+    std::vector<std::string> args = {"a", archive, "-inul", "-r", "-m0"};
+    if (recovery_record) args.push_back("-rr5%");
+    args.push_back(source_.path());
+    ASSERT_EQ(
+        RealSystem().RunProcess(kRealRar, args, platform::Utf8LocaleForChild(RealSystem())).end,
+        platform::ProcessEnd::Exited(0));
+    std::string bytes = ReadFile(archive);
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i) bytes[i] = 'X';
+    std::filesystem::remove(archive);
+    WriteFile(dir / ("backup/Daily/Docs/" + date + "_Docs.damaged.rar"), bytes);
+  };
+  damaged_copy("20240304", true);
+  damaged_copy("20240301", false);
+  TempDir to;
+  PickFolder(to.path());
+  Open([&](TRestoreForm& form) {
+    auto& grid = Control<QTableWidget>(form, "CopyGrid");
+    ASSERT_EQ(grid.rowCount(), 2);
+    ASSERT_EQ(RowTexts(grid, 0)[0], "04.03.2024 (повреждена)");
+    auto& repair = Control<QPushButton>(form, "RepairButton");
+    EXPECT_EQ(repair.text().toStdString(), "Восстановить архив");
+    EXPECT_FALSE(repair.isEnabled());  // nothing chosen
+
+    grid.setCurrentCell(1, 0);
+    WaitForContent();
+    EXPECT_FALSE(repair.isEnabled());
+    EXPECT_THAT(repair.toolTip().toStdString(),
+                HasSubstr("В этом архиве нет информации для восстановления"));
+
+    grid.setCurrentCell(0, 0);
+    WaitForContent();
+    ASSERT_TRUE(repair.isEnabled());
+    EXPECT_THAT(repair.toolTip().toStdString(), HasSubstr("rar r"));
+    QSignalSpy listed(&form, &TRestoreForm::CopiesListed);
+    ClickAndWait(form, "RepairButton");
+    const std::string damaged = dir / "backup/Daily/Docs/20240304_Docs.damaged.rar";
+    const std::string copy = dir / "backup/Daily/Docs/20240304_Docs.rar";
+    EXPECT_THAT(
+        Outcome(form),
+        HasSubstr("Архив " + damaged + " восстановлен и проверен: ошибок нет!\n  Копия: " + copy));
+    EXPECT_FALSE(std::filesystem::exists(damaged));
+    // The list is read anew: the repaired copy under its own name, chosen.
+    ASSERT_TRUE(listed.wait(kWaitMs));
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(RowTexts(grid, 0)[0], "04.03.2024");
+    EXPECT_EQ(RowTexts(grid, 1)[0], "01.03.2024 (повреждена)");
+    EXPECT_EQ(grid.currentRow(), 0);
+    ClickAndWait(form, "RestoreButton");
+    EXPECT_THAT(Outcome(form), HasSubstr("завершено успешно!"));
+    EXPECT_EQ(ReadFile(Restored(to.path(), "noise.bin")), noise);
+    EXPECT_EQ(ReadFile(Restored(to.path(), "a.txt")), "first");
+  });
+  EXPECT_THAT(state.log.MemoLog,
+              Contains(LogLine("Восстановление архива " +
+                               (dir / "backup/Daily/Docs/20240304_Docs.damaged.rar"))));
 }
 
 TEST_F(RestoreFormTest, TheListsContextMenuOpensItForTheSelectedTaskAndNoCopyDisablesTheButtons) {

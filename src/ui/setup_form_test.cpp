@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <functional>
+#include <tuple>
 
 #include "support/ui/ui_test_fixture.h"
 #include "ui/qt_text.h"
@@ -21,6 +22,7 @@
 namespace rezerv::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -244,6 +246,13 @@ TEST_F(SetupFormTest, RefusedFieldChangesNothingCreatesNothingAndGetsTheFocus) {
        "ОШИБКА! Поле \"Лимит свободного пространства на диске (Мб)\" должно содержать целое "
        "число от 0 до 4294967295!"},
       {"MaskEdit1", 3, "", ""},
+      {"EditRecheckMinutes", 3, "1441",
+       "ОШИБКА! Поле \"Повторная проверка старых копий, минут за запуск (0 - нет)\" должно "
+       "содержать целое число от 0 до 1440!"},
+      {"EditRecoveryPercent", 3, "11",
+       "ОШИБКА! Поле \"Информация для восстановления в архиве, % (0 - нет)\" должно содержать "
+       "целое число от 0 до 10!"},
+      {"EditRecoveryPercent", 3, "", ""},
       {"EditStoredTypes", 3, "*.rar;-df",
        "ОШИБКА! Поле \"Хранить без сжатия\" не может содержать \"-\" и \"@\": архиватор "
        "прочтет их как ключ или файл списка!"},
@@ -497,6 +506,42 @@ TEST_F(SetupFormTest, TheArchiveTestIsSwitchedOnThePageMisc) {
     Click("BitBtn2");
   });
   EXPECT_TRUE(state.settings.VerifyArchives);
+}
+
+// The re-test budget of older copies and the recovery record of new archives are shown on the
+// page "Разное" after their captions and applied as typed.
+TEST_F(SetupFormTest, TheRecheckBudgetAndTheRecoveryRecordAreSetOnThePageMisc) {
+  ASSERT_EQ(state.settings.RecheckMinutes, 10);
+  ASSERT_EQ(state.settings.RecoveryPercent, 0);
+  Open([&] {
+    QTabWidget& pages = Field<QTabWidget>("PageControl1");
+    for (const auto& [name, shown, caption] :
+         {std::tuple{"EditRecheckMinutes", "10",
+                     "Повторная проверка старых копий, минут за запуск (0 - нет):"},
+          std::tuple{"EditRecoveryPercent", "0",
+                     "Информация для восстановления в архиве, % (0 - нет):"}}) {
+      SCOPED_TRACE(name);
+      QLineEdit& edit = Field<QLineEdit>(name);
+      EXPECT_EQ(pages.tabText(pages.indexOf(edit.parentWidget())), "Разное");
+      EXPECT_EQ(edit.text().toStdString(), shown);
+      std::vector<std::string> captions;
+      for (const QLabel* label : edit.parentWidget()->findChildren<QLabel*>()) {
+        captions.push_back(label->text().toStdString());
+      }
+      EXPECT_THAT(captions, Contains(caption));
+    }
+    Type("EditRecheckMinutes", "0");
+    Type("EditRecoveryPercent", "5");
+    Click("BitBtn2");
+  });
+  EXPECT_THAT(DialogCalls(), IsEmpty());
+  EXPECT_EQ(state.settings.RecheckMinutes, 0);
+  EXPECT_EQ(state.settings.RecoveryPercent, 5);
+  Open([&] {
+    EXPECT_EQ(TextOf("EditRecheckMinutes"), "0");
+    EXPECT_EQ(TextOf("EditRecoveryPercent"), "5");
+    Click("BitBtn3");
+  });
 }
 
 // The stored file types are edited on the page "Разное"; "Современные форматы" adds today's

@@ -506,6 +506,16 @@ std::unique_ptr<platform::ChildProcess> MemSystem::StartProcess(
   return std::make_unique<MemChildProcess>(*run.end, runs_until_terminated_);
 }
 
+std::unique_ptr<platform::ChildProcess> MemSystem::StartProcessWithInput(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::vector<platform::EnvironmentVariable>& environment, const std::string& output_file,
+    const std::string& standard_input) {
+  output_files_.push_back(output_file);
+  const platform::ProcessRun run = RunProcessWithInput(program, args, environment, standard_input);
+  if (!run.end) return nullptr;
+  return std::make_unique<MemChildProcess>(*run.end, runs_until_terminated_);
+}
+
 // --- Locks ----------------------------------------------------------------------------------
 
 namespace {

@@ -192,6 +192,11 @@ class MemSystem : public platform::System {
       const std::string& program, const std::vector<std::string>& args,
       const std::vector<platform::EnvironmentVariable>& environment,
       const std::string& output_file) override;
+  // As StartProcess; the call's standard_input is recorded as RunProcessWithInput records it.
+  std::unique_ptr<platform::ChildProcess> StartProcessWithInput(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::vector<platform::EnvironmentVariable>& environment, const std::string& output_file,
+      const std::string& standard_input) override;
   platform::LockAttempt LockFile(const std::string& path) override;
   platform::LockAttempt WaitForLock(const std::string& path) override;
   platform::LockAttempt WaitForLockAtMost(const std::string& path,
