@@ -7,6 +7,7 @@
 #include "backup/archiver.h"
 #include "backup/scratch_files.h"
 #include "platform/child_locale.h"
+#include "platform/paths.h"
 #include "platform/text_rules.h"
 
 namespace rezerv {
@@ -57,7 +58,12 @@ struct Block {
 
 void Take(Block& block, std::string_view key, std::string_view value) {
   if (key == "Name") {
+    // The Windows archiver prints "\" between the names; the stored paths are kept with "/".
+    // Elsewhere "\" is a character of a name and stays one.
     block.entry.path = std::string(value);
+    for (char& c : block.entry.path) {
+      if (platform::IsPathSeparator(c)) c = '/';
+    }
     block.named = true;
   } else if (key == "Type") {
     block.kind = KindOf(value);

@@ -42,7 +42,9 @@ struct ArchiveListing {
 // The entries of a technical listing ("rar lt" output): blocks of "Name: value" lines, one
 // block per entry, separated by blank lines. A block counts when it has a name and a kind of
 // "File", "Directory" or a symbolic link; the archive's own header lines and the service
-// blocks are left out. Names are taken as printed, blanks inside them kept.
+// blocks are left out. Names are taken as printed, blanks inside them kept, except that on
+// Windows, where the archiver prints "\" between the names, each "\" becomes "/" (elsewhere
+// "\" is a character of a name).
 ArchiveListing ParseTechnicalListing(std::string_view output);
 
 // The archiver's arguments that list archive technically: lt, -y, the password switch as

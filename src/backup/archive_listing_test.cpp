@@ -102,6 +102,28 @@ TEST(ArchiveListing, NamesAreTakenAsPrintedAndOddBlocksLeftOut) {
   EXPECT_TRUE(ParseTechnicalListing("").entries.empty());
 }
 
+// The Windows archiver prints "\" between the names; the stored paths keep "/" there, so the
+// tree and the restore split them alike. Elsewhere "\" is a character of a name.
+TEST(ArchiveListing, BackslashesSeparateNamesOnlyWhereTheSystemSeparatesByThem) {
+  const std::string output =
+      "Archive: C:\\b\\x.rar\r\nDetails: RAR 5\r\n\r\n"
+      "        Name: Docs\\Отчёт 1\\a b.txt\r\n        Type: File\r\n        Size: 3\r\n\r\n"
+      "        Name: Docs\\Отчёт 1\r\n        Type: Directory\r\n\r\n"
+      "        Name: x/y.txt\r\n        Type: File\r\n\r\n";
+  const ArchiveListing listing = ParseTechnicalListing(output);
+  ASSERT_EQ(listing.entries.size(), 3u);
+  std::vector<std::string> paths;
+  for (const ArchiveEntry& entry : listing.entries) paths.push_back(entry.path);
+  if (platform::IsPathSeparator('\\')) {
+    EXPECT_THAT(paths, ::testing::ElementsAre("Docs/Отчёт 1/a b.txt", "Docs/Отчёт 1", "x/y.txt"));
+  } else {
+    EXPECT_THAT(paths,
+                ::testing::ElementsAre("Docs\\Отчёт 1\\a b.txt", "Docs\\Отчёт 1", "x/y.txt"));
+  }
+  EXPECT_EQ(listing.entries[0].size, 3u);
+  EXPECT_EQ(listing.entries[1].kind, ArchiveEntryKind::kFolder);
+}
+
 // The archive's header tells whether it holds a recovery record; an entry's name never does.
 TEST(ArchiveListing, TheHeaderTellsWhetherTheArchiveHoldsARecoveryRecord) {
   const std::string entry = "        Name: recovery record\n        Type: File\n";
