@@ -63,4 +63,13 @@ std::string LowerCasePath(std::string_view path) {
   return platform::AnsiLowerCase(path);
 }
 
+std::string TypedFolderPath(std::string_view typed) {
+  std::string path = LowerCasePath(typed);
+  for (char& c : path) {
+    if (platform::IsPathSeparator(c)) c = platform::kPathSeparator;
+  }
+  while (platform::EndsWithSeparator(path)) path.pop_back();
+  return path;
+}
+
 }  // namespace rezerv

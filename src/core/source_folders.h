@@ -36,4 +36,9 @@ bool CannotStandInDirectory(std::string_view folder);
 // Cyrillic included) where file names ignore case, unchanged where they do not.
 std::string LowerCasePath(std::string_view path);
 
+// A folder typed into the task editor in the form the editor checks and stores it: LowerCasePath
+// of it, each "/" made the separator where the system reads "/" as one (Windows takes both, and
+// a folder typed either way is one folder), and without trailing separators.
+std::string TypedFolderPath(std::string_view typed);
+
 }  // namespace rezerv

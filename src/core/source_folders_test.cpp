@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/paths.h"
+
 namespace rezerv {
 namespace {
 
@@ -54,6 +56,24 @@ TEST(SourceFoldersTest, TypedPathsKeepTheirCaseWhereNamesAreCaseSensitive) {
 #else
   EXPECT_EQ(LowerCasePath("/srv/Документы/DOCS"), "/srv/Документы/DOCS");
 #endif
+}
+
+// Windows reads "/" as "\", so a folder typed with either is stored in one form; elsewhere
+// "\" is a character of a name.
+TEST(SourceFoldersTest, TypedFoldersLoseTheirTrailingSeparatorsAndTakeTheSystemsOne) {
+  struct Case {
+    std::string_view typed, posix, windows;
+  };
+  const Case cases[] = {
+      {"/srv/Docs//", "/srv/Docs", "\\srv\\docs"},
+      {"C:\\Data/Misc\\/", "C:\\Data/Misc\\", "c:\\data\\misc"},
+      {"\\\\server\\share/", "\\\\server\\share", "\\\\server\\share"},
+      {"//", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedFolderPath(c.typed), platform::IsPathSeparator('\\') ? c.windows : c.posix)
+        << c.typed;
+  }
 }
 
 }  // namespace

@@ -289,10 +289,9 @@ void TTaskForm::BitBtn7Click() { AddNewNodePanel->hide(); }
 void TTaskForm::BitBtn6Click() {
   AddNewNodePanel->hide();
   Edit3->setText(Text(LowerCasePath(Utf8(Edit3->text()))));
-  std::string path = Utf8(Edit3->text());
-  const bool absolute = platform::IsAbsolutePath(path);
-  while (platform::EndsWithSeparator(path)) path.pop_back();
-  if (!absolute || !ui_.state.system.DirectoryExists(path)) {
+  const std::string typed = Utf8(Edit3->text());
+  const std::string path = TypedFolderPath(typed);
+  if (!platform::IsAbsolutePath(typed) || !ui_.state.system.DirectoryExists(path)) {
     ui_.dialogs.ShowNotice("Ошибка! Введенный путь не доступен!");
     return;
   }

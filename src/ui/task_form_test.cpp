@@ -580,9 +580,9 @@ TEST_F(TaskFormTest, FoldersAndTypesFollowTheScans) {
 
 TEST_F(TaskFormTest, TypedPathsAndMasks) {
   OpenNew([&] {
-    // A typed path loses its trailing separators; one that does not exist, or is relative, or
-    // holds a quote, is refused.
-    AddFolder(dir / Native("misc//"));
+    // A typed path loses its trailing separators ("/" among them on Windows, which reads it as
+    // "\"); one that does not exist, or is relative, or holds a quote, is refused.
+    AddFolder(dir / Native("misc/") + "/");
     EXPECT_THAT(Questions(),
                 ElementsAre("Вы хотите добавить каталог " + Typed("misc") + " в список?"));
     EXPECT_EQ(DialogCalls().front().title, "Подтверждение");
