@@ -22,6 +22,7 @@
 #include "hold.h"
 #include "platform/child_locale.h"
 #include "platform/paths.h"
+#include "support/native_path.h"
 #include "support/ui/ui_test_fixture.h"
 #include "support/wide_path.h"
 #include "ui/content_model.h"
@@ -190,10 +191,10 @@ TEST_F(RestoreFormTest, ListsEveryCopyNewestFirstWithDateFolderRootAndSize) {
               (std::vector<std::string>{"Дата", "Каталог копий", "Корень", "Размер"}));
     ASSERT_EQ(grid.rowCount(), 3);
     EXPECT_EQ(RowTexts(grid, 0),
-              (std::vector<std::string>{"04.03.2024", "Daily/", "резервный: " + (dir / "reserve/"),
-                                        "0 кбайт"}));
+              (std::vector<std::string>{"04.03.2024", Native("Daily/"),
+                                        "резервный: " + (dir / "reserve/"), "0 кбайт"}));
     EXPECT_EQ(RowTexts(grid, 1)[0], "26.02.2024");
-    EXPECT_EQ(RowTexts(grid, 1)[1], "Weekly/");
+    EXPECT_EQ(RowTexts(grid, 1)[1], Native("Weekly/"));
     EXPECT_EQ(RowTexts(grid, 1)[2], "основной: " + (dir / "backup/"));
     EXPECT_EQ(RowTexts(grid, 2)[0], "06.03.2023");
     EXPECT_EQ(LabelText(form, "TaskLabel"), "Задача: Docs");
@@ -253,7 +254,7 @@ TEST_F(RestoreFormTest, CopiesOfADiskAwayAreListedGreyedWithTheirDiskAndCannotBe
     ASSERT_EQ(grid.rowCount(), 2);
     EXPECT_EQ(RowTexts(grid, 0)[0], "04.03.2024");
     EXPECT_EQ(RowTexts(grid, 1),
-              (std::vector<std::string>{"26.02.2024 (нет на диске)", "Daily/",
+              (std::vector<std::string>{"26.02.2024 (нет на диске)", Native("Daily/"),
                                         "не подключен: Диск ABCD (abcd000000000001)", "-"}));
     EXPECT_EQ(grid.item(1, 0)->foreground().color(),
               form.palette().color(QPalette::Disabled, QPalette::Text));

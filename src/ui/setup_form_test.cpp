@@ -16,6 +16,7 @@
 #include <functional>
 #include <tuple>
 
+#include "support/native_path.h"
 #include "support/ui/ui_test_fixture.h"
 #include "ui/qt_text.h"
 
@@ -56,7 +57,7 @@ class SetupFormTest : public UiTest {
 
 TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
   ProgramSettings& s = state.settings;
-  s.BackupPath = "/srv/backup/";
+  s.BackupPath = Native("/srv/backup/");
   s.ReservedPath = "";
   s.DiskQuota = 4294967295u;
   s.ReportType = 1;
@@ -77,12 +78,12 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
   const ProgramSettings before = s;
 
   const auto expect_filled = [&] {
-    EXPECT_EQ(TextOf("Edit1"), "/srv/backup/");
-    EXPECT_EQ(TextOf("Edit2"), "Daily/");
-    EXPECT_EQ(TextOf("Edit3"), "Weekly/");
-    EXPECT_EQ(TextOf("Edit4"), "Monthly/");
-    EXPECT_EQ(TextOf("Edit5"), "Yearly/");
-    EXPECT_EQ(TextOf("Edit6"), "Periodicaly/");
+    EXPECT_EQ(TextOf("Edit1"), Native("/srv/backup/"));
+    EXPECT_EQ(TextOf("Edit2"), Native("Daily/"));
+    EXPECT_EQ(TextOf("Edit3"), Native("Weekly/"));
+    EXPECT_EQ(TextOf("Edit4"), Native("Monthly/"));
+    EXPECT_EQ(TextOf("Edit5"), Native("Yearly/"));
+    EXPECT_EQ(TextOf("Edit6"), Native("Periodicaly/"));
     EXPECT_EQ(TextOf("EditQuota"), "4294967295");
     EXPECT_EQ(TextOf("Edit8"), "");
     EXPECT_FALSE(Field<QCheckBox>("CheckBoxReserv").isChecked());
@@ -107,13 +108,13 @@ TEST_F(SetupFormTest, FillingShowsEverySettingAndCancelKeepsThem) {
   };
   Open([&] {
     expect_filled();
-    Type("Edit1", "/elsewhere/");
+    Type("Edit1", Native("/elsewhere/"));
     Type("Edit2", "");
     Type("EditQuota", "1");
     Field<QCheckBox>("CheckBoxReserv").click();
     EXPECT_TRUE(Field("Edit8").isEnabled());
     EXPECT_TRUE(Field<QToolButton>("SpeedButton2").isEnabled());
-    Type("Edit8", "/mnt/reserve");
+    Type("Edit8", Native("/mnt/reserve"));
     Field<QCheckBox>("ActivateSort").setChecked(false);
     Field<QSlider>("TrackBar1").setValue(1);
     EXPECT_EQ(TextOf("Edit7"), "1");
@@ -162,26 +163,26 @@ TEST_F(SetupFormTest, ApplyEndsPathsWithTheSeparatorCreatesTheRootsAndLeavesTheF
     Field<QCheckBox>("CheckBoxReserv").setChecked(true);
     Type("Edit8", "  " + reserve + " ");
     Type("Edit2", "Day");
-    Type("Edit3", "Week/");
+    Type("Edit3", Native("Week/"));
     Type("EditQuota", "0");
     Type("MaskEdit1", "9999");
     Field<QRadioButton>("MailReportDetails1").setChecked(true);
     Type("EditMailTo", "not checked;;");
     Click("SaveSettings");
     EXPECT_TRUE(forms.setup.isVisible());
-    EXPECT_EQ(TextOf("Edit1"), root + "/");
-    EXPECT_EQ(TextOf("Edit8"), reserve + "/");
-    EXPECT_EQ(TextOf("Edit2"), "Day/");
-    EXPECT_EQ(TextOf("Edit3"), "Week/");
+    EXPECT_EQ(TextOf("Edit1"), root + Native("/"));
+    EXPECT_EQ(TextOf("Edit8"), reserve + Native("/"));
+    EXPECT_EQ(TextOf("Edit2"), Native("Day/"));
+    EXPECT_EQ(TextOf("Edit3"), Native("Week/"));
   });
   EXPECT_THAT(DialogCalls(), IsEmpty());  // the main root is created without a question
   EXPECT_TRUE(system.DirectoryExists(root));
   EXPECT_TRUE(system.DirectoryExists(reserve));
   const ProgramSettings& s = state.settings;
-  EXPECT_EQ(s.BackupPath, root + "/");
-  EXPECT_EQ(s.ReservedPath, reserve + "/");
-  EXPECT_EQ(s.DailyPath, "Day/");
-  EXPECT_EQ(s.WeeklyPath, "Week/");
+  EXPECT_EQ(s.BackupPath, root + Native("/"));
+  EXPECT_EQ(s.ReservedPath, reserve + Native("/"));
+  EXPECT_EQ(s.DailyPath, Native("Day/"));
+  EXPECT_EQ(s.WeeklyPath, Native("Week/"));
   EXPECT_EQ(s.DiskQuota, 0u);
   EXPECT_EQ(s.LogFileRowCount, 9999);
   EXPECT_EQ(s.MailReportDetails, 1);
@@ -194,14 +195,14 @@ TEST_F(SetupFormTest, RelativeRootsAreMadeBelowTheProgramFolder) {
   Open([&] {
     Type("Edit1", "copies");
     Field<QCheckBox>("CheckBoxReserv").setChecked(true);
-    Type("Edit8", "reserve/");
+    Type("Edit8", Native("reserve/"));
     Click("BitBtn2");
   });
   EXPECT_EQ(forms.setup.result(), QDialog::Accepted);
   EXPECT_TRUE(system.DirectoryExists(dir / "copies"));
   EXPECT_TRUE(system.DirectoryExists(dir / "reserve"));
-  EXPECT_EQ(state.settings.BackupPath, "copies/");
-  EXPECT_EQ(state.settings.ReservedPath, "reserve/");
+  EXPECT_EQ(state.settings.BackupPath, Native("copies/"));
+  EXPECT_EQ(state.settings.ReservedPath, Native("reserve/"));
 }
 
 TEST_F(SetupFormTest, ReserveBoxOnWithoutAPathMeansTheProgramFolderAndOffMeansNone) {
@@ -211,7 +212,7 @@ TEST_F(SetupFormTest, ReserveBoxOnWithoutAPathMeansTheProgramFolderAndOffMeansNo
     Click("SaveSettings");
     EXPECT_EQ(TextOf("Edit8"), "");
   });
-  EXPECT_EQ(state.settings.ReservedPath, "./");
+  EXPECT_EQ(state.settings.ReservedPath, Native("./"));
   EXPECT_THAT(DialogCalls(),
               ElementsAre(Call{Kind::kNotice, "",
                                "ВНИМАНИЕ! Вы включили резервный каталог, но не указали путь к "
@@ -296,21 +297,21 @@ TEST_F(SetupFormTest, RefusedFieldChangesNothingCreatesNothingAndGetsTheFocus) {
 
 TEST_F(SetupFormTest, RootThatCannotBeCreatedIsLoggedAndShownAndTheApplyGoesOn) {
   state.settings.ReportType = 1;  // the messages are important ones
-  const std::string root = dir / "missing/copies";
+  const std::string root = dir / Native("missing/copies");
   Open([&] {
     Type("Edit1", root);
     Field<QCheckBox>("CheckBoxReserv").setChecked(true);
-    Type("Edit8", dir / "missing/reserve");
+    Type("Edit8", dir / Native("missing/reserve"));
     Click("SaveSettings");
   });
   const std::string main_message = "ОШИБКА! Невозможно создать первичный каталог: " + root;
   const std::string reserve_message =
-      "ОШИБКА! Невозможно создать резервный каталог: " + dir / "missing/reserve/";
+      "ОШИБКА! Невозможно создать резервный каталог: " + dir / Native("missing/reserve/");
   EXPECT_THAT(DialogCalls(), ElementsAre(Call{Kind::kNotice, "", main_message},
                                          Call{Kind::kNotice, "", reserve_message}));
   EXPECT_THAT(state.log.MemoLog, ElementsAre(LogLine(main_message), LogLine(reserve_message)));
-  EXPECT_EQ(state.settings.BackupPath, root + "/");
-  EXPECT_EQ(state.settings.ReservedPath, dir / "missing/reserve/");
+  EXPECT_EQ(state.settings.BackupPath, root + Native("/"));
+  EXPECT_EQ(state.settings.ReservedPath, dir / Native("missing/reserve/"));
 }
 
 TEST_F(SetupFormTest, MovingTheCopiesWhileOperationsArePlannedAsksFirst) {
@@ -329,8 +330,8 @@ TEST_F(SetupFormTest, MovingTheCopiesWhileOperationsArePlannedAsksFirst) {
     EXPECT_EQ(DialogCalls()[0].kind, Kind::kQuestion);
     EXPECT_EQ(DialogCalls()[0].title, "Внимание!");
     EXPECT_EQ(system.DirectoryExists(root), yes);
-    EXPECT_EQ(state.settings.BackupPath, yes ? root + "/" : "./");
-    EXPECT_EQ(state.settings.DailyPath, yes ? "Day/" : "Daily/");
+    EXPECT_EQ(state.settings.BackupPath, Native(yes ? root + "/" : "./"));
+    EXPECT_EQ(state.settings.DailyPath, Native(yes ? "Day/" : "Daily/"));
   }
   TestDialogs().Reset();
   Open([&] {  // nothing about the copies changes: no question
@@ -400,7 +401,7 @@ TEST_F(SetupFormTest, LeavingARootFieldAsksToCreateAMissingFolder) {
   const Call question{Kind::kQuestion, "Внимание!",
                       "Каталог " + root + " не доступен! Попытаться его создать?"};
   EXPECT_THAT(DialogCalls(), ElementsAre(question, question));
-  EXPECT_EQ(state.settings.BackupPath, "./");  // only the folder was made
+  EXPECT_EQ(state.settings.BackupPath, Native("./"));  // only the folder was made
 }
 
 TEST_F(SetupFormTest, LeavingForCancelOrAnotherWindowAsksNothing) {
@@ -438,8 +439,9 @@ TEST_F(SetupFormTest, FolderCreationFailureOnLeavingIsShownAndTheFieldKeepsItsTe
 }
 
 TEST_F(SetupFormTest, PickerButtonsStartAtTheMainRootAndTakeTheChoice) {
-  MakeDirs(dir / "copies/sub");
-  state.settings.BackupPath = dir / "copies/";
+  const std::string root = RootOf(dir.path());
+  MakeDirs(dir / Native("copies/sub"));
+  state.settings.BackupPath = dir / Native("copies/");
   std::vector<std::string> started_at;
   std::string choose;  // the folder the picker is moved to; empty: Отмена
   modal.SetActionFor("TSelDir", [&](QDialog& form) {
@@ -456,21 +458,21 @@ TEST_F(SetupFormTest, PickerButtonsStartAtTheMainRootAndTakeTheChoice) {
   Open([&] {
     ShowPage(0);
     Field<QCheckBox>("CheckBoxReserv").setChecked(true);
-    Type("Edit8", "/elsewhere/");
+    Type("Edit8", Native("/elsewhere/"));
     Click("SpeedButton2");
-    EXPECT_EQ(TextOf("Edit8"), "/elsewhere/");  // Отмена
-    choose = dir / "copies/sub";
+    EXPECT_EQ(TextOf("Edit8"), Native("/elsewhere/"));  // Отмена
+    choose = dir / Native("copies/sub");
     Click("SpeedButton2");
-    EXPECT_EQ(TextOf("Edit8"), dir / "copies/sub/");
+    EXPECT_EQ(TextOf("Edit8"), dir / Native("copies/sub/"));
     Click("SpeedButton1");
-    EXPECT_EQ(TextOf("Edit1"), dir / "copies/sub/");
+    EXPECT_EQ(TextOf("Edit1"), dir / Native("copies/sub/"));
     Type("Edit1", dir / "missing");
-    choose = "/";
+    choose = root;
     Click("SpeedButton1");  // the picker starts where it was last
-    EXPECT_EQ(TextOf("Edit1"), "/");
+    EXPECT_EQ(TextOf("Edit1"), root);
   });
-  EXPECT_THAT(started_at,
-              ElementsAre(dir / "copies", dir / "copies", dir / "copies", dir / "copies/sub"));
+  EXPECT_THAT(started_at, ElementsAre(dir / "copies", dir / "copies", dir / "copies",
+                                      dir / Native("copies/sub")));
   EXPECT_THAT(modal.shown(), ElementsAre("TSetupForm", "TSelDir", "TSelDir", "TSelDir", "TSelDir"));
   EXPECT_THAT(DialogCalls(), IsEmpty());  // the picker's choice is not checked on leaving
 }

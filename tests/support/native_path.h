@@ -35,4 +35,15 @@ inline std::string NativeAbsolute(std::string_view posix_path) {
 #endif
 }
 
+// The root that holds an absolute path, in the folder picker's form: "/" on POSIX, the drive's
+// "C:\" on Windows.
+inline std::string RootOf(std::string_view absolute_path) {
+  std::string folder = platform::NormalFolder(absolute_path);
+  for (std::string up = platform::ParentFolder(folder); up != folder;
+       up = platform::ParentFolder(folder)) {
+    folder = up;
+  }
+  return folder;
+}
+
 }  // namespace rezerv::testing
