@@ -289,9 +289,10 @@ void TTaskForm::BitBtn7Click() { AddNewNodePanel->hide(); }
 void TTaskForm::BitBtn6Click() {
   AddNewNodePanel->hide();
   Edit3->setText(Text(LowerCasePath(Utf8(Edit3->text()))));
-  const std::string typed = Utf8(Edit3->text());
-  const std::string path = TypedFolderPath(typed);
-  if (!platform::IsAbsolutePath(typed) || !ui_.state.system.DirectoryExists(path)) {
+  // A root loses its separator too ("/" becomes "", "C:\" becomes "C:", the working folder of
+  // that drive) and is no longer absolute: it is refused like a relative path.
+  const std::string path = TypedFolderPath(Utf8(Edit3->text()));
+  if (!platform::IsAbsolutePath(path) || !ui_.state.system.DirectoryExists(path)) {
     ui_.dialogs.ShowNotice("Ошибка! Введенный путь не доступен!");
     return;
   }

@@ -581,12 +581,13 @@ TEST_F(TaskFormTest, FoldersAndTypesFollowTheScans) {
 TEST_F(TaskFormTest, TypedPathsAndMasks) {
   OpenNew([&] {
     // A typed path loses its trailing separators ("/" among them on Windows, which reads it as
-    // "\"); one that does not exist, or is relative, or holds a quote, is refused.
+    // "\"); one that does not exist, or is relative, or a root, or holds a quote, is refused.
     AddFolder(dir / Native("misc/") + "/");
     EXPECT_THAT(Questions(),
                 ElementsAre("Вы хотите добавить каталог " + Typed("misc") + " в список?"));
     EXPECT_EQ(DialogCalls().front().title, "Подтверждение");
-    for (const std::string& bad : {Native("//"), dir / "missing", std::string("misc")}) {
+    for (const std::string& bad :
+         {Native("//"), RootOf(dir.path()), dir / "missing", std::string("misc")}) {
       TestDialogs().Reset();
       AddFolder(bad);
       EXPECT_THAT(Notices(), ElementsAre("Ошибка! Введенный путь не доступен!")) << bad;
