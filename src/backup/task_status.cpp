@@ -18,6 +18,13 @@ namespace rezerv {
 
 namespace {
 
+// "1 раз", "2 раза", "5 раз", "21 раз", "22 раза", "12 раз".
+std::string TimesText(int n) {
+  const int tens = n % 100, ones = n % 10;
+  const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+  return std::to_string(n) + (few ? " раза" : " раз");
+}
+
 using std::chrono::days;
 using std::chrono::sys_days;
 
@@ -204,7 +211,7 @@ std::vector<std::string> StatusLines(const StatusReport& report) {
     if (task.never_copied) {
       overdue = "нет копий";
     } else if (task.missed_days > 0) {
-      overdue = std::to_string(task.missed_days) + " раз";
+      overdue = TimesText(task.missed_days);
     }
     std::string need = "неизвестно";
     if (task.kept_copies) {

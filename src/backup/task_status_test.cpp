@@ -187,7 +187,15 @@ TEST(TaskStatusTest, TheTableShowsEachTaskAndWarnsWhenTheWeekDoesNotFit) {
   EXPECT_THAT(lines[2], ::testing::MatchesRegex("Docs +03\\.03\\.2024 +- +1 дн\\. +нет +60 x 300 "
                                                 "Мбайт = 17 Гбайт"));
   EXPECT_THAT(lines[3], HasSubstr("01.03.2024"));
-  EXPECT_THAT(lines[3], HasSubstr("2 раз"));
+  EXPECT_THAT(lines[3], HasSubstr(" 2 раза "));
+  for (const auto& [missed, text] : std::vector<std::pair<int, std::string>>{{1, " 1 раз "},
+                                                                             {4, " 4 раза "},
+                                                                             {12, " 12 раз "},
+                                                                             {22, " 22 раза "},
+                                                                             {111, " 111 раз "}}) {
+    report.tasks[1].missed_days = missed;
+    EXPECT_THAT(StatusLines(report)[3], HasSubstr(text));
+  }
   EXPECT_THAT(lines[4],
               ::testing::MatchesRegex("Новая +- +- +- +нет копий +60 x 0 кбайт = 0 кбайт"));
   EXPECT_EQ(lines[5],

@@ -79,8 +79,9 @@ TEST_F(StatusE2eTest, TheTableTheJsonAndTheExitCodeFollowTheDueDaysMissed) {
     const std::vector<std::string> lines = platform::SplitLines(table.standard_output);
     ASSERT_EQ(lines.size(), 5u) << table.standard_output;
     EXPECT_EQ(lines[0], "Состояние задач на " + std::string(c.now).substr(8, 2) + ".03.2024:");
-    const std::string missed = [](int n) { return n == 0 ? "нет" : std::to_string(n) + " раз"; }(
-                                   c.docs_missed),
+    const std::string missed = c.docs_missed == 0   ? "нет"
+                               : c.docs_missed == 2 ? "2 раза"
+                                                    : std::to_string(c.docs_missed) + " раз",
                       mail_missed = c.mail_missed == 0 ? "нет" : "1 раз";
     // Docs keeps 31 daily, 16 weekly, 12 monthly and a yearly copy of its 3000-byte archive (in
     // whole kilobytes, rounded down).
