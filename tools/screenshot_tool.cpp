@@ -10,7 +10,8 @@
 // shown. The restore window runs the real archiver on Linux where it is installed (else, and on
 // Windows, the stand-in) on copies made in the sample tree. The
 // folder trees of the editor and the picker show a small sample tree made in a temporary folder,
-// the one drive the windows see, and the editor scans it.
+// the one drive the windows see, and the editor scans it. Every path the windows show has the
+// platform's form: on Windows drive letters and "\" between names.
 
 #include <QApplication>
 #include <QDateTime>
@@ -60,9 +61,26 @@ using rezerv::ProgramState;
 
 // The real system, but the windows' only drive and working directory is kSampleRoot, which
 // stands for the sample tree in a temporary folder: the pictures never show the folders of the
-// machine that draws them, and they are the same on every run.
+// machine that draws them, and they are the same on every run. On Windows it is a drive of its
+// own, one that wine does not have (its drives are C: and Z:), so that no real path is taken
+// for a sample one.
+#ifdef _WIN32
+constexpr char kSampleRoot[] = "D:";
+constexpr char kSampleDrive[] = "D:\\";
+#else
 constexpr char kSampleRoot[] = "/home/office";
+constexpr char kSampleDrive[] = "/home/office";
+#endif
 constexpr int kWaitMs = 60000;  // for a listing or a search of the sample copies
+
+// The platform's form of a sample path written with "/".
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', rezerv::platform::kPathSeparator);
+  return path;
+}
+
+// A path below kSampleRoot, given relative with "/", as the windows show it.
+std::string Shown(const std::string& relative) { return kSampleRoot + Native(relative); }
 
 class SampleSystem final : public rezerv::platform::SystemWrapper {
  public:
@@ -70,8 +88,11 @@ class SampleSystem final : public rezerv::platform::SystemWrapper {
   SampleSystem(rezerv::platform::System& target, std::string folder)
       : SystemWrapper(target), folder_(std::move(folder)) {}
 
-  std::vector<std::string> MountedDrives() override { return {kSampleRoot}; }
-  std::string CurrentDirectory() override { return std::string(kSampleRoot) + "/"; }
+  // The clock stands still on a Saturday morning after the last run of the sample log: every
+  // drawing shows the same dates and times (the run's log and archive, the restore window's day).
+  rezerv::platform::DateTime Now() override { return {2024, 3, 9, 10, 15, 0}; }
+  std::vector<std::string> MountedDrives() override { return {kSampleDrive}; }
+  std::string CurrentDirectory() override { return Shown("/"); }
   // Only the sample tree is entered for real (a restore goes back there after its archiver
   // started in its staging folder); any other folder is taken as entered.
   Status SetCurrentDirectory(const std::string& p) override {
@@ -209,17 +230,39 @@ rezerv::testing::TaskBuilder Task(const std::string& name, const std::string& di
   return task;
 }
 
+// The sample's paths outside the sample tree, in the platform's form: the copies' disks, the
+// mail server's certificate and the folders of the other tasks.
+struct SamplePaths {
+  std::string backup;
+  std::string reserve;
+  std::string backup_drive;  // as the log names the disk of the copies
+  std::string ca_file;
+  std::string accounts;
+  std::string mail;
+};
+
+SamplePaths OtherPaths() {
+#ifdef _WIN32
+  return {"E:\\Копии\\",           "F:\\Резерв\\", "E:\\", "C:\\ProgramData\\office\\office-ca.pem",
+          "D:\\Бухгалтерия\\База", "C:\\Почта"};
+#else
+  return {"/srv/backup/",           "/mnt/reserve/", "/",
+          "/etc/ssl/office-ca.pem", "/srv/buh/base", "/var/mail"};
+#endif
+}
+
 void FillSample(ProgramState& state) {
+  const SamplePaths paths = OtherPaths();
   rezerv::ProgramSettings& settings = state.settings;
-  settings.BackupPath = "/srv/backup/";
-  settings.ReservedPath = "/mnt/reserve/";
+  settings.BackupPath = paths.backup;
+  settings.ReservedPath = paths.reserve;
   settings.ActivateSort = true;
   settings.SMTPServer = "mail.office.local";
   settings.SMTPPort = 587;
   settings.SMTPSecurity = 1;
   settings.SMTPUser = "backup@office.local";
   settings.SMTPPassword = "sample";  // shown only as the note that a password is stored
-  settings.SMTPCAFile = "/etc/ssl/office-ca.pem";
+  settings.SMTPCAFile = paths.ca_file;
   settings.MailFrom = "backup@office.local";
   settings.MailTo = "admin@office.local;it@office.local";
   settings.MailPager = "pager@office.local";
@@ -227,11 +270,12 @@ void FillSample(ProgramState& state) {
   settings.LogFileRowCount = 5000;
   settings.RecoveryPercent = 3;
 
-  Task("Документы", "\"/home/office/Документы\" \"/home/office/Договоры\"", "1111111", "1",
-       "04.03.2024")
+  Task("Документы", rezerv::ComposeDirectory({Shown("/Документы"), Shown("/Договоры")}), "1111111",
+       "1", "04.03.2024")
       .AddTo(state.TaskGrid);
-  Task("Бухгалтерия", "\"/srv/buh/base\"", "1111100", "1", "01.03.2024").AddTo(state.TaskGrid);
-  Task("Почта", "\"/var/mail\"", "0000010", "0", "").AddTo(state.TaskGrid);
+  Task("Бухгалтерия", rezerv::ComposeDirectory({paths.accounts}), "1111100", "1", "01.03.2024")
+      .AddTo(state.TaskGrid);
+  Task("Почта", rezerv::ComposeDirectory({paths.mail}), "0000010", "0", "").AddTo(state.TaskGrid);
 
   state.RenameGrid.Add({"1", "3", "20240304_Документы.rar", "20240311"});
   state.RenameGrid.Add({"2", "4", "20240226_Бухгалтерия.rar", "20240401"});
@@ -241,12 +285,15 @@ void FillSample(ProgramState& state) {
 
   state.log.MemoLog = {
       "2024-03-04 09:00:00     --- Начало работы программы",
-      "2024-03-04 09:00:00     На диске / свободно: 52613349376 байт (50175 Мбайт)",
-      "2024-03-04 09:00:01     Начинаем проверка внутренней структуры каталога ./",
+      "2024-03-04 09:00:00     На диске " + paths.backup_drive +
+          " свободно: 52613349376 байт (50175 Мбайт)",
+      "2024-03-04 09:00:01     Начинаем проверка внутренней структуры каталога " + Native("./"),
       "2024-03-04 09:00:01     Проверка структуры каталога завершена.",
-      "2024-03-04 09:00:01     Запуск резервного копирования в каталог: ./Daily/Документы/",
+      "2024-03-04 09:00:01     Запуск резервного копирования в каталог: " +
+          Native("./Daily/Документы/"),
       "2024-03-04 09:02:47     Задача: Документы выполнена успешно!",
-      "2024-03-04 09:02:47     Запуск резервного копирования в каталог: ./Periodicaly/Бухгалтерия/",
+      "2024-03-04 09:02:47     Запуск резервного копирования в каталог: " +
+          Native("./Periodicaly/Бухгалтерия/"),
       "2024-03-04 09:03:12     ОШИБКА! При выполнении задачи: Бухгалтерия архиватор сообщил об "
       "ошибке",
       "2024-03-04 09:03:12     ВНИМАНИЕ! На основном диске резервного копирования свободно "
@@ -259,29 +306,44 @@ void FillSample(ProgramState& state) {
 // A small tree of office files below folder; returns its two source folders as the windows see
 // them, below kSampleRoot.
 std::vector<std::string> MakeSampleTree(const QString& folder) {
-  const char* files[] = {"Документы/Договор 2024.docx",
-                         "Документы/Счёт.pdf",
-                         "Документы/Смета.xlsx",
-                         "Документы/Архив/Старый договор.doc",
-                         "Документы/Архив/Копия.bak",
-                         "Документы/Сканы/Паспорт.jpg",
-                         "Документы/Сканы/Акт.tif",
-                         "Документы/Черновики/заметки.txt",
-                         "Документы/Черновики/~временный.tmp",
-                         "Почта/Входящие.mbox",
-                         "Почта/Отправленные.mbox",
-                         "Почта/Вложения/план.pptx",
-                         "Почта/Вложения/фото.JPG",
-                         "Почта/Вложения/архив.zip",
-                         ".thunderbird/office.default/prefs.js"};
+  const char* files[] = {
+      "Документы/Договор 2024.docx", "Документы/Счёт.pdf", "Документы/Смета.xlsx",
+      "Документы/Архив/Старый договор.doc", "Документы/Архив/Копия.bak",
+      "Документы/Сканы/Паспорт.jpg", "Документы/Сканы/Акт.tif", "Документы/Черновики/заметки.txt",
+      "Документы/Черновики/~временный.tmp", "Почта/Входящие.mbox", "Почта/Отправленные.mbox",
+      "Почта/Вложения/план.pptx", "Почта/Вложения/фото.JPG", "Почта/Вложения/архив.zip",
+#ifndef _WIN32
+      // A hidden folder: the sample tree is a home folder on Linux, a drive on Windows.
+      ".thunderbird/office.default/prefs.js"
+#endif
+  };
   for (const char* file : files) {
     const QString path = folder + "/" + QString::fromUtf8(file);
     QDir().mkpath(QFileInfo(path).path());
     QFile out(path);
     if (out.open(QIODevice::WriteOnly)) out.write("x");
   }
-  const std::string root = kSampleRoot;
-  return {root + "/Документы", root + "/Почта"};
+  return {Shown("/Документы"), Shown("/Почта")};
+}
+
+// Lays the fixed label of the Monday disk into the copies' folder of the sample tree (made here,
+// after the pictures of the folder trees), so that the restore window and the run by hand find
+// the same disk on every drawing.
+bool LayDiskIdentity(const QString& folder) {
+  constexpr uint64_t kMondayDisk = 0x5b1e0c3a9d274f61;
+  const QString copies = folder + QStringLiteral("/Копии/");
+  QFile identity(copies + QString::fromUtf8(rezerv::kDiskIdentityFileName.data(),
+                                            rezerv::kDiskIdentityFileName.size()));
+  const std::string text = rezerv::DiskIdentityText({kMondayDisk, "Понедельник"});
+  if (QDir().mkpath(copies) && identity.open(QIODevice::WriteOnly) &&
+      identity.write(text.data(), static_cast<qint64>(text.size())) ==
+          static_cast<qint64>(text.size()) &&
+      identity.flush()) {
+    return true;
+  }
+  std::fprintf(stderr, "rezerv_screenshots: cannot write %s\n",
+               identity.fileName().toUtf8().constData());
+  return false;
 }
 
 bool Save(QWidget& window, const QDir& folder, const char* name) {
@@ -327,7 +389,7 @@ bool SaveTaskEditor(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedM
     QApplication::processEvents();
     QApplication::processEvents();
     auto& tree = Find<rezerv::FolderTree>(form, "DirectoryListBox1");
-    tree.ShowFolder(roots[0] + "/Сканы");
+    tree.ShowFolder(roots[0] + Native("/Сканы"));
     saved &= Save(form, folder, "task_form_edit.png");
     grab_panel("SpeedButton3", "task_form_week.png");
     Find<QPushButton>(form, "BitBtn3").click();
@@ -404,8 +466,8 @@ void SetModified(const std::string& path, const QDateTime& time) {
 // interrupted, and the outcome of a finished one.
 bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModalRunner& modal,
                  const QDir& folder, const QString& sample) {
+  if (!LayDiskIdentity(sample)) return false;
   const std::string real = sample.toStdString();
-  const std::string root = kSampleRoot;
   const std::string copies = real + "/Копии/";
   const std::string task_folder = "Документы/";
   for (const char* sub : {"Daily/", "Weekly/", "Monthly/", "Yearly/"}) {
@@ -427,10 +489,14 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
     in_use = program;
   };
   use_archiver(archiver);
-  // The copies store the folder as the program stores it: below the sample root's path.
+  // The copies store the folder as the program stores it: below the sample root's path (rar
+  // stores a path without its drive or its leading "/").
   const auto pack = [&](const std::string& archive) {
-    const std::vector<std::string> args = {
-        "a", archive, "-inul", "-r", "-ep1", "-aphome/office", real + "/Документы"};
+    std::vector<std::string> args = {"a", archive, "-inul", "-r", "-ep1"};
+#ifndef _WIN32
+    args.push_back(std::string("-ap") + (kSampleRoot + 1));  // stored without the leading "/"
+#endif
+    args.push_back(real + "/Документы");
     const auto made =
         state.system.RunProcess(archiver, args, rezerv::platform::Utf8LocaleForChild(state.system));
     return made.end && made.end->code == 0;
@@ -458,24 +524,18 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   QFile::copy(QString::fromStdString(newest),
               QString::fromStdString(real + "/Резерв/Daily/Документы/20240301_Документы.rar"));
 
-  // The main root is the Monday disk; the Thursday disk, away, holds a copy the plan knows.
-  constexpr uint64_t kMondayDisk = 0x5b1e0c3a9d274f61;
+  // The Thursday disk, away, holds a copy the plan knows.
   constexpr uint64_t kThursdayDisk = 0xc07e44a1b2906d15;
-  QFile identity(QString::fromStdString(copies + std::string(rezerv::kDiskIdentityFileName)));
-  if (identity.open(QIODevice::WriteOnly)) {
-    identity.write(rezerv::DiskIdentityText({kMondayDisk, "Понедельник"}).c_str());
-  }
-  identity.close();
   state.RenameGrid.Add({"1", "3", "20240229_Документы.rar", "20240307", kThursdayDisk});
 
   const rezerv::ProgramSettings settings = state.settings;
   const std::string program_dir = state.context.ProgramDir;
-  state.settings.BackupPath = root + "/Копии/";
-  state.settings.ReservedPath = root + "/Резерв/";
-  state.context.ProgramDir = root + "/Программа/";
+  state.settings.BackupPath = Shown("/Копии/");
+  state.settings.ReservedPath = Shown("/Резерв/");
+  state.context.ProgramDir = Shown("/Программа/");
   bool saved = true;
   modal.SetActionFor("TSelDir", [&](QDialog& form) {
-    static_cast<rezerv::TSelDir&>(form).SetDirectory(root + "/Восстановлено");
+    static_cast<rezerv::TSelDir&>(form).SetDirectory(Shown("/Восстановлено"));
     form.findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
   });
   modal.SetActionFor("TRestoreForm", [&](QDialog& form) {
@@ -557,8 +617,8 @@ bool WaitUntil(Done done) {
 
 // The main window during a run by hand of two tasks into the sample tree: the stand-in archiver,
 // held at its start, stands in for the archiver of the first task, whose archive is a large
-// sparse file; the run is then stopped with "Прервать". Drawn last: the run writes the log and
-// the task table.
+// sparse file, on the disk that SaveRestore labelled; the run is then stopped with "Прервать".
+// Drawn last: the run writes the log and the task table.
 bool SaveRunProgress(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedDialogs& dialogs,
                      const QDir& folder, const QString& sample) {
   const std::string real = sample.toStdString();
@@ -569,13 +629,13 @@ bool SaveRunProgress(ProgramState& state, rezerv::Forms& forms, rezerv::Scripted
       STAND_IN_RAR,
       std::filesystem::u8path(program_dir + std::string(rezerv::platform::kArchiverName)),
       std::filesystem::copy_options::overwrite_existing);
-  const std::string root = kSampleRoot;
   state.context.ProgramDir = program_dir;
-  state.settings.BackupPath = root + "/Копии/";
+  state.settings.BackupPath = Shown("/Копии/");
   state.settings.ReservedPath.clear();  // no folder outside the sample tree is made
   state.settings.DiskQuota = 0;
-  state.TaskGrid.SetRow(
-      1, Task("Бухгалтерия", "\"" + root + "/Почта\"", "1111111", "1", "01.03.2024").Cells());
+  state.TaskGrid.SetRow(1, Task("Бухгалтерия", rezerv::ComposeDirectory({Shown("/Почта")}),
+                                "1111111", "1", "01.03.2024")
+                               .Cells());
   state.log.MemoLog.clear();
 
   bool saved = true;
