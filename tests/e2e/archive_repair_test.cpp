@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 
 #include "backup/archive_listing.h"
 #include "backup/recheck_index.h"
@@ -25,16 +24,6 @@ using ::testing::HasSubstr;
 
 constexpr const char* kRealRar = "/usr/bin/rar";
 constexpr const char* kPassword = "тайна 42";
-
-std::map<std::string, std::string> Tree(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-    }
-  }
-  return files;
-}
 
 class ArchiveRepairTest : public ::testing::Test {
  protected:
@@ -128,7 +117,7 @@ TEST_F(ArchiveRepairTest, ADamagedCopyWithARecoveryRecordIsMendedTestedRenamedAn
       RunRestore(*system_, request, dir_.path(), kRealRar, platform::Utf8LocaleForChild(*system_));
   ASSERT_EQ(run.error, "");
   EXPECT_TRUE(run.outcome.Succeeded());
-  EXPECT_EQ(Tree(dir_ / "to/data"), Tree(dir_ / "data"));
+  EXPECT_EQ(FileTree(dir_ / "to/data"), FileTree(dir_ / "data"));
 }
 
 TEST_F(ArchiveRepairTest, DamageBeyondTheRecordOrNoRecordLeavesTheDamagedArchiveAsItWas) {

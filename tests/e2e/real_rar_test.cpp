@@ -109,17 +109,6 @@ class RealRarTest : public ProgramFolder {
     return names;
   }
 
-  // The files below a folder, by path relative to it, with their bytes.
-  static std::map<std::string, std::string> Tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      if (entry.is_regular_file()) {
-        files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-      }
-    }
-    return files;
-  }
-
   // The stored form of a folder of data/: its path without the leading separator.
   std::string Stored(const std::string& relative) const {
     return path("data/" + relative).substr(1);
@@ -159,9 +148,9 @@ TEST_F(RealRarTest, ArchivesCyrillicNamesWithoutALocaleAndASecondRunOfTheDayAdds
   EXPECT_EQ(Rar({"t", "-p-", archive}).code, 0);
   MakeDirs(path("restored"));
   ASSERT_EQ(Rar({"x", "-p-", archive, path("restored/")}).code, 0);
-  std::map<std::string, std::string> source = Tree(path("data/Документы"));
+  std::map<std::string, std::string> source = FileTree(path("data/Документы"));
   source.erase("старое.bak");
-  EXPECT_EQ(Tree(path("restored/" + base)), source);
+  EXPECT_EQ(FileTree(path("restored/" + base)), source);
 
   WriteFile(path("data/Документы/Новый файл.txt"), "новый");
   const ProgramRun second = Run();

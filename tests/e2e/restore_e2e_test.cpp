@@ -12,7 +12,6 @@
 #include <QTableWidget>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -32,17 +31,6 @@ using ::testing::HasSubstr;
 
 constexpr char kRealRar[] = "/usr/bin/rar";
 constexpr int kWaitMs = 120000;  // only an upper bound for a hung run; nothing is timed
-
-// Every file below a folder, by its path relative to it, with its bytes.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-    }
-  }
-  return files;
-}
 
 class RestoreE2eTest : public ProgramFolder {};
 
@@ -119,7 +107,7 @@ TEST_F(RestoreE2eTest, AWeeklyCopyIsRestoredByTheRealArchiverByteForByte) {
   EXPECT_EQ(outcome, "Восстановление копии " + weekly + " завершено успешно!\n  Каталог: " + to +
                          "/\n  Восстановлено файлов: 4\n  Код завершения архиватора: 0");
   // rar keeps the source's path below the root.
-  EXPECT_EQ(Tree(to + "/" + source.substr(1)), Tree(source));
+  EXPECT_EQ(FileTree(to + "/" + source.substr(1)), FileTree(source));
   EXPECT_THAT(LogLines(), ::testing::Contains(
                               HasSubstr("Восстановление копии " + weekly + " завершено успешно!")));
 }

@@ -50,6 +50,17 @@ std::string ReadFile(const std::string& path) {
 
 void MakeDirs(const std::string& path) { fs::create_directories(PathOf(path)); }
 
+std::map<std::string, std::string> FileTree(const std::string& folder) {
+  const fs::path top = PathOf(folder);
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(top)) {
+    if (entry.is_regular_file()) {
+      files[Utf8Of(fs::relative(entry.path(), top))] = ReadFile(Utf8Of(entry.path()));
+    }
+  }
+  return files;
+}
+
 platform::System& RealSystem() {
   static std::unique_ptr<platform::System> system = platform::CreateSystem();
   return *system;

@@ -35,6 +35,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 // Creates a folder with its parents.
 void MakeDirs(const std::string& path);
+// Every file below a folder, by its path relative to it ("/" between names on POSIX), with its
+// bytes: two trees compare equal when they hold the same files with the same content.
+std::map<std::string, std::string> FileTree(const std::string& folder);
 
 // The variable that names the user's configuration folder, which holds the password key.
 #ifdef _WIN32
