@@ -283,13 +283,8 @@ Status SetModeBeneath(const PathBeneath& place, unsigned mode) {
   if (parent.name.empty()) {
     return ::fchmod(parent.folder.get(), bits) == 0 ? Status::OK() : ReasonOf(errno);
   }
-  struct stat st;
-  if (::fstatat(parent.folder.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return ReasonOf(errno);
-  }
-  if (S_ISLNK(st.st_mode)) return Status::OK();
-  // Opened without following a link and without reading it, then changed through the
-  // descriptor: the very entry examined.
+  // Opened without following a link and without reading it, examined (a link is left as it is),
+  // then changed through the descriptor: the very entry examined.
   Handle entry(::openat(parent.folder.get(), parent.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry.ok()) return ReasonOf(entry.error());
   struct stat opened;
