@@ -325,6 +325,16 @@ TEST_F(PosixSystemTest, SetModeBeneathChangesTheEntryAndLeavesALinkAlone) {
   EXPECT_NE(Reason(system_->SetModeBeneath(at("sub/missing"), 0644)), "OK");
 }
 
+TEST_F(PosixSystemTest, UserAndGroupNumbersAreFoundByName) {
+  EXPECT_EQ(system_->UserIdOf("root"), 0u);
+  EXPECT_EQ(system_->GroupIdOf("root"), 0u);
+  EXPECT_EQ(system_->UserIdOf("nobody"), 65534u);
+  EXPECT_EQ(system_->GroupIdOf("nogroup"), 65534u);
+  EXPECT_EQ(system_->UserIdOf("nogroup"), std::nullopt);  // a group's name, not a user's
+  EXPECT_EQ(system_->UserIdOf("no-such-user-here"), std::nullopt);
+  EXPECT_EQ(system_->GroupIdOf("no-such-group-here"), std::nullopt);
+}
+
 TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {
   auto drive = system_->DriveOf(dir_ / "not/yet/there/");
   ASSERT_TRUE(drive.has_value());
