@@ -27,6 +27,18 @@ std::optional<int> TaskRow(CommandCall& call, const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<std::vector<int>> TaskRows(CommandCall& call,
+                                         const std::optional<std::string>& name) {
+  if (name) {
+    const std::optional<int> row = TaskRow(call, *name);
+    if (!row) return std::nullopt;
+    return std::vector<int>{*row};
+  }
+  std::vector<int> rows;
+  for (int row = 0; row < call.state->CountTasks(); ++row) rows.push_back(row);
+  return rows;
+}
+
 std::optional<std::string> TaskPassword(CommandCall& call, int row) {
   const TaskView task(call.state->TaskGrid, row);
   if (!IsSealedPassword(task.Password())) return task.Password();
@@ -92,6 +104,11 @@ std::optional<std::string> Archiver(CommandCall& call) {
   if (call.system.FileExists(path)) return path;
   TellError(call, "не найден архиватор " + path);
   return std::nullopt;
+}
+
+int TellUsage(CommandCall& call, const std::string& args_error, const std::string& usage) {
+  TellError(call, (args_error.empty() ? "" : args_error + "; ") + "вызов: " + usage);
+  return kTerminalUsage;
 }
 
 void ShowAndLog(CommandCall& call, const std::vector<std::string>& lines) {

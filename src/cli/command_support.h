@@ -17,6 +17,10 @@ namespace rezerv {
 // standard error (naming the tasks there are), when there is none.
 std::optional<int> TaskRow(CommandCall& call, const std::string& name);
 
+// With no name, the rows of all the tasks; else the row of the task named name alone (TaskRow:
+// std::nullopt, with the error told, when there is none).
+std::optional<std::vector<int>> TaskRows(CommandCall& call, const std::optional<std::string>& name);
+
 // The password of the task for the archiver; std::nullopt, with the error told, when the stored
 // one cannot be read here.
 std::optional<std::string> TaskPassword(CommandCall& call, int row);
@@ -54,6 +58,10 @@ std::optional<std::string> Archiver(CommandCall& call);
 
 // Tells "rezerv: <text>" on standard error.
 void TellError(CommandCall& call, const std::string& text);
+
+// Tells a call that does not fit the command: args_error (from ReadCommandArgs) when there is one,
+// then the command's usage line. Returns the terminal's usage code.
+int TellUsage(CommandCall& call, const std::string& args_error, const std::string& usage);
 
 // Writes each line to out and to the log at level 1, as the window's restore logs its outcome.
 void ShowAndLog(CommandCall& call, const std::vector<std::string>& lines);

@@ -9,18 +9,12 @@ namespace rezerv {
 
 int RunCopiesCommand(CommandCall& call) {
   if (call.args.size() > 1 || (!call.args.empty() && call.args[0].starts_with("--"))) {
-    TellError(call, "вызов: rezerv copies [ЗАДАЧА]");
-    return kTerminalUsage;
+    return TellUsage(call, "", "rezerv copies [ЗАДАЧА]");
   }
-  std::vector<int> rows;
-  if (call.args.empty()) {
-    for (int row = 0; row < call.state->CountTasks(); ++row) rows.push_back(row);
-  } else {
-    const std::optional<int> row = TaskRow(call, call.args[0]);
-    if (!row) return kTerminalUsage;
-    rows.push_back(*row);
-  }
-  for (int row : rows) {
+  const std::optional<std::vector<int>> rows =
+      TaskRows(call, call.args.empty() ? std::nullopt : std::optional(call.args[0]));
+  if (!rows) return kTerminalUsage;
+  for (int row : *rows) {
     call.out << "Задача " << TaskView(call.state->TaskGrid, row).Name() << ":\n";
     const std::vector<FoundCopy> copies = CopiesOfTask(call, row);
     if (copies.empty()) call.out << "  копий нет\n";

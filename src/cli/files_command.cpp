@@ -35,9 +35,7 @@ std::string EntryLine(const ArchiveEntry& entry) {
 int RunFilesCommand(CommandCall& call) {
   const CommandArgs args = ReadCommandArgs(call.args, kValues, {});
   if (!args.error.empty() || args.rest.empty() || args.rest.size() > 2) {
-    TellError(call, (args.error.empty() ? "" : args.error + "; ") +
-                        "вызов: rezerv files ЗАДАЧА [--date ДД.ММ.ГГГГ] [МАСКА]");
-    return kTerminalUsage;
+    return TellUsage(call, args.error, "rezerv files ЗАДАЧА [--date ДД.ММ.ГГГГ] [МАСКА]");
   }
   const bool search = args.rest.size() == 2;
   int code = kTerminalDone;

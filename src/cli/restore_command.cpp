@@ -31,10 +31,8 @@ std::string Stored(const std::string& name) {
 int RunRestoreCommand(CommandCall& call) {
   const CommandArgs args = ReadCommandArgs(call.args, kValues, kFlags);
   if (!args.error.empty() || args.rest.empty() || !args.Value("--to")) {
-    TellError(call, (args.error.empty() ? "" : args.error + "; ") +
-                        "вызов: rezerv restore ЗАДАЧА [--date ДД.ММ.ГГГГ] [ИМЯ...] --to "
-                        "КАТАЛОГ [--replace]");
-    return kTerminalUsage;
+    return TellUsage(call, args.error,
+                     "rezerv restore ЗАДАЧА [--date ДД.ММ.ГГГГ] [ИМЯ...] --to КАТАЛОГ [--replace]");
   }
   int code = kTerminalDone;
   const std::optional<TaskCopies> task =

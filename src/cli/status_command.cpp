@@ -20,9 +20,7 @@ constexpr std::array<std::string_view, 1> kFlags = {"--json"};
 int RunStatusCommand(CommandCall& call) {
   const CommandArgs args = ReadCommandArgs(call.args, {}, kFlags);
   if (!args.error.empty() || !args.rest.empty()) {
-    TellError(call,
-              (args.error.empty() ? "" : args.error + "; ") + "вызов: rezerv status [--json]");
-    return kTerminalUsage;
+    return TellUsage(call, args.error, "rezerv status [--json]");
   }
   StatusReport report;
   try {

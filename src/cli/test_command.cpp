@@ -45,22 +45,15 @@ int RunTestCommand(CommandCall& call) {
   const CommandArgs args = ReadCommandArgs(call.args, kValues, kFlags);
   const bool all = args.Has("--all");
   if (!args.error.empty() || args.rest.size() != (all ? 0u : 1u)) {
-    TellError(call, (args.error.empty() ? "" : args.error + "; ") +
-                        "вызов: rezerv test ЗАДАЧА|--all [--date ДД.ММ.ГГГГ]");
-    return kTerminalUsage;
+    return TellUsage(call, args.error, "rezerv test ЗАДАЧА|--all [--date ДД.ММ.ГГГГ]");
   }
-  std::vector<int> rows;
-  if (all) {
-    for (int row = 0; row < call.state->CountTasks(); ++row) rows.push_back(row);
-  } else {
-    const std::optional<int> row = TaskRow(call, args.rest[0]);
-    if (!row) return kTerminalUsage;
-    rows.push_back(*row);
-  }
+  const std::optional<std::vector<int>> rows =
+      TaskRows(call, all ? std::nullopt : std::optional(args.rest[0]));
+  if (!rows) return kTerminalUsage;
   const std::optional<std::string> archiver = Archiver(call);
   if (!archiver) return kTerminalCannotStart;
   bool failed = false;
-  for (int row : rows) {
+  for (int row : *rows) {
     const std::string& name = TaskView(call.state->TaskGrid, row).Name();
     const std::optional<std::vector<FoundCopy>> copies = CopiesUpTo(
         call, CopiesOfTask(call, row), args.Value("--date"), args.Value("--date").has_value());

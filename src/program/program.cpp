@@ -57,7 +57,7 @@ std::string CurrentErrorMessage() {
 }
 
 // The batch run: an error that ends RunTasks is logged and put into the pager lines, and the
-// closing steps still run. Returns whether the run did its job.
+// closing steps still run. Returns how far the run got (RunTasks; kNotDone after such an error).
 RunResult RunBatch(ProgramState& state) {
   try {
     if (!state.system.SetCurrentDirectory(state.context.ProgramDir)) {

@@ -473,8 +473,7 @@ void TMainForm::SetRunning(bool running) {
   forms_.log_view.setEnabled(!running);
   if (running) {
     enabled_before_run_.clear();
-    for (QWidget* button : {static_cast<QWidget*>(RunJob), static_cast<QWidget*>(Settings),
-                            static_cast<QWidget*>(ViewLog), static_cast<QWidget*>(RestoreCopies)}) {
+    for (QPushButton* button : {RunJob, Settings, ViewLog, RestoreCopies}) {
       enabled_before_run_.emplace_back(button, button->isEnabled());
       button->setEnabled(false);
     }

@@ -692,21 +692,20 @@ void TRestoreForm::RestoreCopy(int copy, const ContentTree* ticked) {
 void TRestoreForm::TestButtonClick() {
   const int copy = SelectedCopy();
   if (copy < 0 || Busy()) return;
-  std::optional<std::string> password = RunPassword();
-  if (!password) return;
-  auto request = std::make_unique<Request>();
-  request->kind = Request::Kind::kTest;
-  request->copy = work_->copies[static_cast<size_t>(copy)];
-  StartArchiver(std::move(request), *password);
+  RunOnCopy(copy, false);
 }
 
 void TRestoreForm::RepairButtonClick() {
   const int copy = SelectedCopy();
   if (copy < 0 || Busy() || !RepairOffered()) return;
+  RunOnCopy(copy, true);
+}
+
+void TRestoreForm::RunOnCopy(int copy, bool repair) {
   std::optional<std::string> password = RunPassword();
   if (!password) return;
   auto request = std::make_unique<Request>();
-  request->kind = Request::Kind::kRepair;
+  request->kind = repair ? Request::Kind::kRepair : Request::Kind::kTest;
   request->copy = work_->copies[static_cast<size_t>(copy)];
   StartArchiver(std::move(request), *password);
 }

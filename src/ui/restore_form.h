@@ -122,6 +122,8 @@ class TRestoreForm : public QDialog {
   void RepairButtonClick();
   // Whether the chosen copy is a damaged archive whose listing says it has a recovery record.
   bool RepairOffered() const;
+  // Asks for the password and tests copy number `copy`, or with repair repairs it.
+  void RunOnCopy(int copy, bool repair);
   void AbortButtonClick();
   void VersionToButtonClick();
   void VersionBesideButtonClick();
