@@ -138,7 +138,7 @@ std::vector<std::string> ListingArguments(const std::string& archive, const std:
                                           const std::string& error_log) {
   return {"lt",
           "-y",
-          password.empty() ? std::string("-p-") : PasswordArgument(password),
+          PasswordSwitch(password),
           "-idcdp",
           "-ilog" + NotASwitch(error_log),
           NotASwitch(archive)};

@@ -109,6 +109,10 @@ std::string PasswordArgument(const std::string& password) {
   return platform::kPasswordOnStandardInput ? "-p" : "-p" + password;
 }
 
+std::string PasswordSwitch(const std::string& password) {
+  return password.empty() ? std::string("-p-") : PasswordArgument(password);
+}
+
 std::string PasswordInput(const std::string& password) {
   return platform::kPasswordOnStandardInput && !password.empty() ? password + "\n" : "";
 }
@@ -174,7 +178,7 @@ std::string ArchiverLogText(ProgramState& state, const std::string& task_name) {
 std::string TestArchive(ProgramState& state, const TaskView& task, const std::string& archive,
                         const std::vector<platform::EnvironmentVariable>& environment) {
   std::vector<std::string> args = {"t", "-y"};
-  args.push_back(task.Password().empty() ? "-p-" : PasswordArgument(task.Password()));
+  args.push_back(PasswordSwitch(task.Password()));
   args.push_back("-cfg-");
   if (!state.settings.RAR_ShowMessage) args.push_back("-inul");
   args.push_back(NotASwitch(archive));

@@ -52,6 +52,9 @@ std::string NotASwitch(std::string path);
 // The password switch of the archiver: "-p" alone where the password goes to its standard
 // input (POSIX, where every local user can read a command line), else "-p" + password.
 std::string PasswordArgument(const std::string& password);
+// The password switch of a run that reads an archive: "-p-" without a password (the archiver
+// never asks for one), else PasswordArgument.
+std::string PasswordSwitch(const std::string& password);
 // What the archiver reads on its standard input for that password: the password and a line end
 // where PasswordArgument leaves it out, else nothing (as for no password).
 std::string PasswordInput(const std::string& password);

@@ -11,11 +11,6 @@ namespace rezerv {
 
 namespace {
 
-// Where the password goes on standard input (PasswordInput), the bare "-p" asks for it there.
-std::string PasswordSwitch(const std::string& password) {
-  return password.empty() ? std::string("-p-") : PasswordArgument(password);
-}
-
 // "Extracting", two blanks, a name, blanks, "OK". The header line "Extracting from <archive>"
 // has one blank; folders are reported as "Creating".
 bool IsExtractedLine(std::string_view line) {

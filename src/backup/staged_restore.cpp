@@ -314,9 +314,8 @@ PreparedRestore PrepareRestore(platform::System& system, const RestoreRequest& r
     return prepared;
   }
   staged.staging_id = staging.id;
-  std::vector<std::string> args = {
-      "x",   "-y",   request.password.empty() ? "-p-" : PasswordArgument(request.password),
-      "-o+", "-idp", "-ilog" + NotASwitch(staged.scratch.error_log)};
+  std::vector<std::string> args = {"x",   "-y",   PasswordSwitch(request.password),
+                                   "-o+", "-idp", "-ilog" + NotASwitch(staged.scratch.error_log)};
   if (!request.chosen.empty()) {
     staged.list_file = scratch_dir + "restore-" + unique + ".lst";
     std::string list;
