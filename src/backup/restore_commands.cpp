@@ -32,19 +32,6 @@ std::string_view WithoutClockTime(std::string_view line) {
 
 }  // namespace
 
-std::vector<std::string> ExtractArguments(const std::string& archive, const std::string& password,
-                                          bool replace, const std::string& destination,
-                                          const std::string& error_log) {
-  return {"x",
-          "-y",
-          PasswordSwitch(password),
-          replace ? "-o+" : "-o-",
-          "-idp",
-          "-ilog" + NotASwitch(error_log),
-          NotASwitch(archive),
-          NotASwitch(destination)};
-}
-
 std::vector<std::string> TestArguments(const std::string& archive, const std::string& password,
                                        const std::string& error_log) {
   return {"t",

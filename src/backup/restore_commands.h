@@ -1,7 +1,7 @@
 #pragma once
-// Bringing a copy back, and checking one, with the console archiver: the argument vectors of
-// "rar x" and "rar t", and what their run leaves (the console output and the error log) read
-// into an outcome the window shows and logs.
+// Bringing a copy back, and checking one, with the console archiver: the argument vector of
+// "rar t" (a restore's "rar x" is staged_restore.h's), and what their run leaves (the console
+// output and the error log) read into an outcome the window shows and logs.
 
 #include <optional>
 #include <string>
@@ -11,21 +11,10 @@
 
 namespace rezerv {
 
-// The archiver's arguments that extract archive into destination (a folder ending with the
-// separator), keeping the paths stored in the archive:
-//   x, -y, the password switch, -o+ when replace else -o-, -idp,
-//   -ilog<error_log>, archive, destination.
-// The error log, the archive and the destination are given behind "./" when they would begin
-// with "-" or "@", so that no path stands where the archiver reads a switch or a list file.
-// -o- keeps every existing file; -y answers the archiver's other questions. The password switch
-// is -p- without a password (never ask for it), else PasswordArgument (archiver.h): a bare -p
-// where the password goes on standard input (PasswordInput, given to StartProcessWithInput),
-// -p<password> on Windows.
-std::vector<std::string> ExtractArguments(const std::string& archive, const std::string& password,
-                                          bool replace, const std::string& destination,
-                                          const std::string& error_log);
-
-// The arguments that test archive: t, -y, the password switch, -idp, -ilog<error_log>, archive.
+// The arguments that test archive: t, -y, the password switch (PasswordSwitch, archiver.h: a bare
+// -p where the password goes on standard input, PasswordInput), -idp, -ilog<error_log>, archive.
+// The error log and the archive are given behind "./" when they would begin with "-" or "@", so
+// that no path stands where the archiver reads a switch or a list file.
 std::vector<std::string> TestArguments(const std::string& archive, const std::string& password,
                                        const std::string& error_log);
 

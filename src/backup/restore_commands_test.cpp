@@ -12,30 +12,16 @@ namespace {
 using Args = std::vector<std::string>;
 using testing::Native;
 
-// The switch of a given password: a bare -p where the password goes on standard input.
-std::string PasswordSwitch(const std::string& password) {
-  return platform::kPasswordOnStandardInput ? "-p" : "-p" + password;
-}
-
-TEST(RestoreArguments, ExtractKeepsPathsAndReplacesOnlyWhenAsked) {
-  const std::string kPasswordSwitch = PasswordSwitch("s3 cr\"et");
-  EXPECT_EQ(ExtractArguments("/b/Daily/Docs/20240304_Docs.rar", "s3 cr\"et", false, "/home/u/to/",
-                             "/prog/restore.rarlog"),
-            (Args{"x", "-y", kPasswordSwitch, "-o-", "-idp", "-ilog/prog/restore.rarlog",
-                  "/b/Daily/Docs/20240304_Docs.rar", "/home/u/to/"}));
-  // Without a password the archiver is told never to ask for one.
-  EXPECT_EQ(ExtractArguments("/a.rar", "", true, "/to/", "/l"),
-            (Args{"x", "-y", "-p-", "-o+", "-idp", "-ilog/l", "/a.rar", "/to/"}));
+TEST(RestoreArguments, TestNamesThePasswordSwitch) {
   EXPECT_EQ(TestArguments("/a.rar", "pw", "/l"),
-            (Args{"t", "-y", PasswordSwitch("pw"), "-idp", "-ilog/l", "/a.rar"}));
+            (Args{"t", "-y", platform::kPasswordOnStandardInput ? "-p" : "-ppw", "-idp", "-ilog/l",
+                  "/a.rar"}));
+  // Without a password the archiver is told never to ask for one.
   EXPECT_EQ(TestArguments("/a.rar", "", "/l"),
             (Args{"t", "-y", "-p-", "-idp", "-ilog/l", "/a.rar"}));
 }
 
 TEST(RestoreArguments, PathsThatWouldBeSwitchesOrListFilesGoBehindDotSlash) {
-  EXPECT_EQ(ExtractArguments("-df.rar", "", false, Native("@list/"), "-l"),
-            (Args{"x", "-y", "-p-", "-o-", "-idp", Native("-ilog./-l"), Native("./-df.rar"),
-                  Native("./@list/")}));
   EXPECT_EQ(TestArguments("@a.rar", "", "@l"),
             (Args{"t", "-y", "-p-", "-idp", Native("-ilog./@l"), Native("./@a.rar")}));
 }
