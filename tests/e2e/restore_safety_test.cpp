@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::IsEmpty;
 
-constexpr const char* kRealRar = "/usr/bin/rar";
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
