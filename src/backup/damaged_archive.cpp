@@ -21,6 +21,7 @@ void DeleteDamagedArchivesBut(ProgramState& state, const std::string& task_name,
       keep.empty() ? std::nullopt : system.FolderIdentity(platform::FolderOf(keep));
   const std::vector<FoundCopy> damaged =
       FindDamagedArchives(system, state.settings, state.context.ProgramDir, task_name);
+  KeptDamagedCopies kept(system);
   for (const FoundCopy& file : damaged) {
     const std::string folder = platform::FolderOf(file.path);
     if (keep_folder && file.path.substr(folder.size()) == keep_name &&
@@ -28,8 +29,7 @@ void DeleteDamagedArchivesBut(ProgramState& state, const std::string& task_name,
       continue;
     }
     // An older copy that a re-test found damaged stays for a repair.
-    if (IsKeptDamagedCopy(system, RootOfCopy(state.settings, file, task_name),
-                          file.path.substr(folder.size()))) {
+    if (kept.Holds(RootOfCopy(state.settings, file, task_name), file.path.substr(folder.size()))) {
       continue;
     }
     if (const platform::Status deleted = system.DeleteFile(file.path)) {

@@ -125,5 +125,31 @@ TEST_F(DamagedArchiveTest, OneThatCannotBeRenamedIsDeleted) {
                                              "Permission denied!")));
 }
 
+// Older copies that a re-test set aside stay when a new damaged archive comes: those the index of
+// their root names, and every one under a root whose index cannot be read. Each root's index is
+// read once for all of its damaged archives.
+TEST_F(DamagedArchiveTest, CopiesSetAsideByAReTestStayAndEachIndexIsReadOnce) {
+  system_.AddFile(Native("/main/.rezerv-tested"),
+                  "damaged 20240105_Docs.damaged.rar\ndamaged 20231201_Docs.damaged.rar\n");
+  const std::vector<std::string> kept = {
+      Native("/main/Weekly/Docs/20240105_Docs.damaged.rar"),
+      Native("/main/Monthly/Docs/20231201_Docs.damaged.rar"),
+      Native("/reserve/Weekly/Docs/20240112_Docs.damaged.rar"),
+      Native("/reserve/Monthly/Docs/20231101_Docs.damaged.rar"),
+  };
+  for (const std::string& path : kept) system_.AddFile(path, "set aside by a re-test");
+  const std::string unknown = Native("/main/Daily/Docs/20240301_Docs.damaged.rar");
+  system_.AddFile(unknown, "damaged before");
+  faulty_.Fail(testing::FaultySystem::Call::kReadFile, Native("/reserve/.rezerv-tested"));
+  const std::string archive = Native("/main/Daily/Docs/20240304_Docs.rar");
+  system_.AddFile(archive, "damaged today");
+
+  ASSERT_TRUE(SetDamagedArchiveAside(state_, archive, "20240304", "Docs"));
+
+  for (const std::string& path : kept) EXPECT_TRUE(system_.HasFile(path)) << path;
+  EXPECT_FALSE(system_.HasFile(unknown));
+  EXPECT_THAT(faulty_.failed(), ElementsAre("ReadFile " + Native("/reserve/.rezerv-tested")));
+}
+
 }  // namespace
 }  // namespace rezerv

@@ -1,5 +1,7 @@
 #include "backup/recheck_index.h"
 
+#include <utility>
+
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/text_rules.h"
@@ -51,13 +53,18 @@ void WriteRecheckIndex(platform::System& system, const std::string& root,
   system.WriteFileAtomic(root + std::string(kRecheckIndexName), text);
 }
 
-bool IsKeptDamagedCopy(platform::System& system, const std::string& root,
-                       const std::string& file_name) {
-  try {
-    return ReadRecheckIndex(system, root).damaged.contains(file_name);
-  } catch (const Error&) {
-    return true;  // an index that cannot be read loses no damaged copy
+bool KeptDamagedCopies::Holds(const std::string& root, const std::string& file_name) {
+  auto it = by_root_.find(root);
+  if (it == by_root_.end()) {
+    std::optional<std::set<std::string>> names;
+    try {
+      names = ReadRecheckIndex(system_, root).damaged;
+    } catch (const Error&) {
+      // an index that cannot be read loses no damaged copy
+    }
+    it = by_root_.emplace(root, std::move(names)).first;
   }
+  return !it->second || it->second->contains(file_name);
 }
 
 }  // namespace rezerv

@@ -41,10 +41,21 @@ RecheckIndex ReadRecheckIndex(platform::System& system, const std::string& root)
 void WriteRecheckIndex(platform::System& system, const std::string& root,
                        const RecheckIndex& index);
 
-// Whether a damaged archive found under root is an older copy that a re-test set aside: such
-// a file is kept until the administrator repairs or deletes it. True when the index cannot be
-// read, so that nothing is lost.
-bool IsKeptDamagedCopy(platform::System& system, const std::string& root,
-                       const std::string& file_name);
+// The damaged archives that are older copies a re-test set aside: such a file is kept until the
+// administrator repairs or deletes it. Each root's index is read at the first question about it
+// and then kept, so a pass over many damaged archives reads it once.
+class KeptDamagedCopies {
+ public:
+  explicit KeptDamagedCopies(platform::System& system) : system_(system) {}
+
+  // Whether the damaged archive file_name found under root is such a copy. True when the index
+  // of root cannot be read, so that nothing is lost.
+  bool Holds(const std::string& root, const std::string& file_name);
+
+ private:
+  platform::System& system_;
+  // The set-aside names of each root asked about; std::nullopt for an index that cannot be read.
+  std::map<std::string, std::optional<std::set<std::string>>> by_root_;
+};
 
 }  // namespace rezerv

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "backup/archiver.h"
+#include "backup/copy_for_date.h"
 #include "backup/disk_identity.h"
 #include "core/disk_id.h"
 #include "core/free_space.h"
@@ -47,14 +48,6 @@ std::optional<sys_days> DayOfStamp(std::string_view ymd) {
                                          std::chrono::day(value % 100)};
   if (!date.ok()) return std::nullopt;
   return sys_days{date};
-}
-
-// TaskLastRun ("dd.mm.yyyy") as "yyyymmdd"; empty for any other text.
-std::string StampOfLastRun(std::string_view dmy) {
-  if (dmy.size() != 10 || dmy[2] != '.' || dmy[5] != '.') return {};
-  std::string ymd =
-      std::string(dmy.substr(6, 4)) + std::string(dmy.substr(3, 2)) + std::string(dmy.substr(0, 2));
-  return DayOfStamp(ymd) ? ymd : std::string();
 }
 
 int WeekdayOf(sys_days day) { return static_cast<int>(std::chrono::weekday{day}.iso_encoding()); }
@@ -126,7 +119,9 @@ TaskStatus StatusOfTask(const TaskView& task, const std::vector<FoundCopy>& copi
     status.newest_copy = copies.front().date_stamp;
     status.newest_size = copies.front().size;
   }
-  const std::string last_run = StampOfLastRun(platform::Trim(task.Cell(kTaskLastRun)));
+  // TaskLastRun ("dd.mm.yyyy") as "yyyymmdd"; empty for any other text.
+  const std::string last_run =
+      DateStampOfTyped(platform::Trim(task.Cell(kTaskLastRun))).value_or(std::string());
   if (last_run > status.newest_copy) status.newest_copy = last_run;
 
   if (std::optional<sys_days> newest = DayOfStamp(status.newest_copy)) {

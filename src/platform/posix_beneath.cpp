@@ -283,13 +283,8 @@ Status SetModeBeneath(const PathBeneath& place, unsigned mode) {
   if (parent.name.empty()) {
     return ::fchmod(parent.folder.get(), bits) == 0 ? Status::OK() : ReasonOf(errno);
   }
-  struct stat st;
-  if (::fstatat(parent.folder.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return ReasonOf(errno);
-  }
-  if (S_ISLNK(st.st_mode)) return Status::OK();
-  // Opened without following a link and without reading it, then changed through the
-  // descriptor: the very entry examined.
+  // Opened without following a link and without reading it, examined (a link is left as it is),
+  // then changed through the descriptor: the very entry examined.
   Handle entry(::openat(parent.folder.get(), parent.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!entry.ok()) return ReasonOf(entry.error());
   struct stat opened;
@@ -324,26 +319,29 @@ Status SetCurrentDirectoryBeneath(const PathBeneath& place) {
   return ::fchdir(folder.get()) == 0 ? Status::OK() : ReasonOf(errno);
 }
 
-std::optional<uint32_t> UserIdOf(const std::string& name) {
+namespace {
+
+// The number of a user or group by its name through lookup (getpwnam_r, getgrnam_r) and the
+// field that holds it; std::nullopt for a name the system does not know.
+template <typename Entry, typename Lookup, typename Id>
+std::optional<uint32_t> IdOf(const std::string& name, Lookup lookup, Id Entry::*id) {
   std::vector<char> buffer(16384);
-  passwd entry;
-  passwd* found = nullptr;
-  if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr) {
+  Entry entry;
+  Entry* found = nullptr;
+  if (lookup(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
     return std::nullopt;
   }
-  return found->pw_uid;
+  return found->*id;
+}
+
+}  // namespace
+
+std::optional<uint32_t> UserIdOf(const std::string& name) {
+  return IdOf(name, ::getpwnam_r, &passwd::pw_uid);
 }
 
 std::optional<uint32_t> GroupIdOf(const std::string& name) {
-  std::vector<char> buffer(16384);
-  group entry;
-  group* found = nullptr;
-  if (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr) {
-    return std::nullopt;
-  }
-  return found->gr_gid;
+  return IdOf(name, ::getgrnam_r, &group::gr_gid);
 }
 
 bool MayGiveOwners() { return ::geteuid() == 0; }

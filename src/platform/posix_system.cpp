@@ -664,9 +664,7 @@ class PosixSystem final : public System {
                                              const std::vector<std::string>& args,
                                              const std::vector<EnvironmentVariable>& environment,
                                              const std::string& output_file) override {
-    pid_t pid = 0;
-    if (Spawn(program, args, environment, output_file, {}, &pid) != 0) return nullptr;
-    return std::make_unique<PosixChildProcess>(pid);
+    return StartChild(program, args, environment, output_file, -1);
   }
 
   std::unique_ptr<ChildProcess> StartProcessWithInput(
@@ -676,15 +674,23 @@ class PosixSystem final : public System {
     int input = -1;
     if (!InputPipe(standard_input, &input).ok()) return nullptr;
     const Fd read_end(input);
+    return StartChild(program, args, environment, output_file, read_end.get());
+  }
+
+ private:
+  // The child of StartProcess, in the program's own process group; its standard input is input
+  // when that is a descriptor (not -1). nullptr when it could not be started.
+  std::unique_ptr<ChildProcess> StartChild(const std::string& program,
+                                           const std::vector<std::string>& args,
+                                           const std::vector<EnvironmentVariable>& environment,
+                                           const std::string& output_file, int input) {
     pid_t pid = 0;
-    if (Spawn(program, args, environment, output_file, ChildSetup{false, read_end.get()}, &pid) !=
-        0) {
+    if (Spawn(program, args, environment, output_file, ChildSetup{false, input}, &pid) != 0) {
       return nullptr;
     }
     return std::make_unique<PosixChildProcess>(pid);
   }
 
- private:
   // A pipe that holds bytes and then ends; its read end, for a child's standard input, in
   // *read_end (the caller's to close). The bytes are written at once, so they must fit into the
   // pipe (kMostStandardInput).

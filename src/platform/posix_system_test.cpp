@@ -302,6 +302,39 @@ TEST_F(PosixSystemTest, ReadFolderGivesTheEntriesAndTheIdentityOfTheOpenedFolder
   EXPECT_FALSE(system_->ReadFolder("").has_value());
 }
 
+TEST_F(PosixSystemTest, SetModeBeneathChangesTheEntryAndLeavesALinkAlone) {
+  testing::MakeDirs(dir_ / "top/sub");
+  WriteFile(dir_ / "top/sub/file", "");
+  WriteFile(dir_ / "target", "");
+  ::chmod((dir_ / "target").c_str(), 0600);
+  std::filesystem::create_symlink(dir_ / "target", dir_ / "top/link");
+  const std::optional<FolderId> top = system_->FolderIdentity(dir_ / "top");
+  ASSERT_TRUE(top.has_value());
+  const auto at = [&](const std::string& relative) {
+    return PathBeneath{dir_ / "top", *top, relative};
+  };
+  const auto mode_of = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777u;
+  };
+  EXPECT_EQ(Reason(system_->SetModeBeneath(at("sub/file"), 0640)), "OK");
+  EXPECT_EQ(mode_of(dir_ / "top/sub/file"), 0640u);
+  EXPECT_EQ(Reason(system_->SetModeBeneath(at("link"), 0644)), "OK");
+  EXPECT_EQ(mode_of(dir_ / "target"), 0600u);
+  EXPECT_NE(Reason(system_->SetModeBeneath(at("sub/missing"), 0644)), "OK");
+}
+
+TEST_F(PosixSystemTest, UserAndGroupNumbersAreFoundByName) {
+  EXPECT_EQ(system_->UserIdOf("root"), 0u);
+  EXPECT_EQ(system_->GroupIdOf("root"), 0u);
+  EXPECT_EQ(system_->UserIdOf("nobody"), 65534u);
+  EXPECT_EQ(system_->GroupIdOf("nogroup"), 65534u);
+  EXPECT_EQ(system_->UserIdOf("nogroup"), std::nullopt);  // a group's name, not a user's
+  EXPECT_EQ(system_->UserIdOf("no-such-user-here"), std::nullopt);
+  EXPECT_EQ(system_->GroupIdOf("no-such-group-here"), std::nullopt);
+}
+
 TEST_F(PosixSystemTest, DriveIsTheMountPointOfTheNearestExistingAncestor) {
   auto drive = system_->DriveOf(dir_ / "not/yet/there/");
   ASSERT_TRUE(drive.has_value());
