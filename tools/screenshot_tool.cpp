@@ -432,14 +432,6 @@ class SignalCount {
   int count_ = 0;
 };
 
-// Waits until the form sends the signal.
-template <class Signal>
-void WaitFor(rezerv::TRestoreForm& form, Signal signal) {
-  QEventLoop loop;
-  QObject::connect(&form, signal, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 // The archiver that makes and lists the sample copies: on Linux the real rar where it is
 // installed, else (and on Windows, which has no rar.exe here) the stand-in, whose technical
 // listing the restore window reads as rar's.
@@ -540,8 +532,9 @@ bool SaveRestore(ProgramState& state, rezerv::Forms& forms, rezerv::ScriptedModa
   });
   modal.SetActionFor("TRestoreForm", [&](QDialog& form) {
     auto& restore = static_cast<rezerv::TRestoreForm&>(form);
+    SignalCount listed(restore, &rezerv::TRestoreForm::CopiesListed);
     SignalCount content(restore, &rezerv::TRestoreForm::ContentShown);
-    WaitFor(restore, &rezerv::TRestoreForm::CopiesListed);
+    listed.Wait();
     content.Wait();
     auto& tree = Find<QTreeView>(form, "ContentView");
     QAbstractItemModel& model = *tree.model();

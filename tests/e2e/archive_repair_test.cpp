@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-constexpr const char* kRealRar = "/usr/bin/rar";
 constexpr const char* kPassword = "тайна 42";
 
 class ArchiveRepairTest : public ::testing::Test {

@@ -22,8 +22,6 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRealRar = "/usr/bin/rar";
-
 class DamagedArchiveE2eTest : public ProgramFolder {
  protected:
   DamagedArchiveE2eTest() {

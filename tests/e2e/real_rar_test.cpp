@@ -33,7 +33,6 @@ using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
-constexpr const char* kRealRar = "/usr/bin/rar";
 // The unprivileged user of Debian, for a run as another user than the owner of the files.
 constexpr uid_t kNobody = 65534;
 

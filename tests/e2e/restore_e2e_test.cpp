@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-constexpr char kRealRar[] = "/usr/bin/rar";
 constexpr int kWaitMs = 120000;  // only an upper bound for a hung run; nothing is timed
 
 class RestoreE2eTest : public ProgramFolder {};

@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 
-constexpr const char* kRealRar = "/usr/bin/rar";
 constexpr const char* kPassword = "тайна с пробелом 42";
 
 // The arguments of a running process, from /proc/<pid>/cmdline.

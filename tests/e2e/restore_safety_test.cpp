@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::IsEmpty;
 
-constexpr const char* kRealRar = "/usr/bin/rar";
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
@@ -74,6 +73,14 @@ class RestoreSafetyTest : public ::testing::Test {
     request.listing = listing.listing;
     return RunRestore(*system_, request, dir_.path(), kRealRar,
                       platform::Utf8LocaleForChild(*system_));
+  }
+
+  // As the user, makes the destination's data folder afresh with only a link at data/name to
+  // target; the shell's exit code.
+  int PlantLink(const std::string& name, const std::string& target) {
+    fs::remove_all(dir_ / "to/data");
+    return AsNobody("mkdir " + dir_ / "to/data" + " && ln -s " + target + " " + dir_ / "to/data" +
+                    "/" + name);
   }
 
   void ExpectOutsideUntouched() {
@@ -137,10 +144,7 @@ TEST_F(RestoreSafetyTest, ALinkPlantedForAFolderIsNeverWalkedThrough) {
   const std::string archive = Pack("c.rar", false);
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace);
-    fs::remove_all(dir_ / "to/data");
-    ASSERT_EQ(AsNobody("mkdir " + dir_ / "to/data" + " && ln -s " + dir_ / "outside" + " " +
-                       dir_ / "to/data/secret"),
-              0);
+    ASSERT_EQ(PlantLink("secret", dir_ / "outside"), 0);
     const RestoreRun run = Restore(archive, replace);
     ASSERT_EQ(run.error, "");
     ExpectOutsideUntouched();
@@ -163,10 +167,7 @@ TEST_F(RestoreSafetyTest, ALinkPlantedForAFileIsReplacedOnlyWhenAskedAndNeverFol
   const std::string archive = Pack("c.rar", false);
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace);
-    fs::remove_all(dir_ / "to/data");
-    ASSERT_EQ(AsNobody("mkdir " + dir_ / "to/data" + " && ln -s " + dir_ / "outside/victim" + " " +
-                       dir_ / "to/data/a.txt"),
-              0);
+    ASSERT_EQ(PlantLink("a.txt", dir_ / "outside/victim"), 0);
     const RestoreRun run = Restore(archive, replace);
     ASSERT_EQ(run.error, "");
     EXPECT_TRUE(run.outcome.Succeeded());

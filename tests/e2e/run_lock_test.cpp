@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -15,40 +14,35 @@
 #include "stand_in_rar/hold.h"
 #include "stand_in_rar/stand_in_archive.h"
 #include "support/task_builder.h"
-#include "support/wide_path.h"
 
 namespace rezerv::testing {
 namespace {
 
 using ::testing::HasSubstr;
 
-namespace fs = std::filesystem;
-
-// Every file below a folder with its contents.
-std::map<std::string, std::string> FilesBelow(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(PathOf(folder))) {
-    if (entry.is_regular_file()) files[Utf8Of(entry.path())] = ReadFile(Utf8Of(entry.path()));
+class RunLockTest : public ProgramFolder {
+ protected:
+  // Settings with one task, Docs, that archives data/Docs every day; `extra` goes among the
+  // settings after RAR_ShowMessage.
+  void WriteDocsConfig(const std::string& extra) {
+    WriteFile(path("data/Docs/a.txt"), "a");
+    WriteConfig("[Settings]\nBackupPath=" + path("backup/") +
+                "\nReservedPath=\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
+                "NumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\n" +
+                extra + "SMTPPort=25\nMailReportDetails=0\n" +
+                Native("DailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
+                       "MonthlyPath=Monthly/\n") +
+                TaskBuilder("Docs")
+                    .EditorDefaults()
+                    .Directory("\"" + path("data/Docs") + "\"")
+                    .Days("1111111")
+                    .Section(1));
   }
-  return files;
-}
-
-class RunLockTest : public ProgramFolder {};
+};
 
 TEST_F(RunLockTest, AKilledRunsArchiverKeepsTheNextStartOutUntilItEnds) {
   InstallArchiver();
-  WriteFile(path("data/Docs/a.txt"), "a");
-  WriteConfig("[Settings]\nBackupPath=" + path("backup/") +
-              "\nReservedPath=\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
-              "NumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nActivateSort=0\n"
-              "SMTPPort=25\nMailReportDetails=0\n" +
-              Native("DailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
-                     "MonthlyPath=Monthly/\n") +
-              TaskBuilder("Docs")
-                  .EditorDefaults()
-                  .Directory("\"" + path("data/Docs") + "\"")
-                  .Days("1111111")
-                  .Section(1));
+  WriteDocsConfig("ActivateSort=0\n");
   ArchiverHold hold(root_.path());
   SetEnvironment(kStartHoldVariable, hold.name());
 
@@ -62,16 +56,16 @@ TEST_F(RunLockTest, AKilledRunsArchiverKeepsTheNextStartOutUntilItEnds) {
   // While the archiver lives, a start finds the folder taken and touches no file. (Should it
   // get in, its own archiver is not held.)
   SetEnvironment(kStartHoldVariable, "");
-  const std::map<std::string, std::string> before = FilesBelow(root_.path());
+  const std::map<std::string, std::string> before = FileTree(root_.path());
   const ProgramRun second = Run();
   EXPECT_EQ(second.exit_code, 1);
   EXPECT_THAT(
       second.standard_error,
       HasSubstr("Программа резервного копирования уже работает с каталогом " + program_dir()));
-  std::map<std::string, std::string> after = FilesBelow(root_.path());
-  after.erase(path("stderr.txt"));
+  std::map<std::string, std::string> after = FileTree(root_.path());
+  after.erase("stderr.txt");
   std::map<std::string, std::string> expected = before;
-  expected.erase(path("stderr.txt"));
+  expected.erase("stderr.txt");
   EXPECT_EQ(after, expected);
 
   // The archiver is let go; the lock is free once it has ended (the test waits for it, as the
@@ -118,18 +112,7 @@ TEST_F(RunLockTest, ARefusedBatchRunSaysSoInAMail) {
 // lock of Backup.lock) waits for it, says so on standard error, and runs once it is let go.
 TEST_F(RunLockTest, AScheduledRunWaitsForARunByHand) {
   InstallArchiver();
-  WriteFile(path("data/Docs/a.txt"), "a");
-  WriteConfig("[Settings]\nBackupPath=" + path("backup/") +
-              "\nReservedPath=\nDiskQuota=0\nLogFileRowCount=500\nReportType=0\nNumberOfTasks=1\n"
-              "NumberOfSchedules=0\nRAR_CompressMetod=3\nRAR_ShowMessage=0\nSMTPPort=25\n"
-              "MailReportDetails=0\n" +
-              Native("DailyPath=Daily/\nPeriodicalyPath=Periodicaly/\nWeeklyPath=Weekly/\n"
-                     "MonthlyPath=Monthly/\n") +
-              TaskBuilder("Docs")
-                  .EditorDefaults()
-                  .Directory("\"" + path("data/Docs") + "\"")
-                  .Days("1111111")
-                  .Section(1));
+  WriteDocsConfig("");
   std::unique_ptr<platform::FileLock> window = LockWaiting(program_dir() + "Backup.lock");
   const StartedProgram started = Start();
   const std::string waiting = "работает окно программы; задания будут выполнены после него";

@@ -18,8 +18,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kRealRar = "/usr/bin/rar";
-
 class TerminalE2eTest : public ProgramFolder {
  protected:
   void SetUp() override {

@@ -39,6 +39,9 @@ void MakeDirs(const std::string& path);
 // bytes: two trees compare equal when they hold the same files with the same content.
 std::map<std::string, std::string> FileTree(const std::string& folder);
 
+// The real console archiver that tests needing it start (they skip where it is not installed).
+inline constexpr char kRealRar[] = "/usr/bin/rar";
+
 // The variable that names the user's configuration folder, which holds the password key.
 #ifdef _WIN32
 inline constexpr char kConfigFolderVariable[] = "APPDATA";

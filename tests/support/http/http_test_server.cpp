@@ -1,13 +1,13 @@
 #include "support/http/http_test_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
+
+#include "support/loopback_socket.h"
 
 namespace rezerv::testing {
 
@@ -40,20 +40,11 @@ void WriteAll(int fd, const std::string& text) {
 }  // namespace
 
 HttpTestServer::HttpTestServer(int status) : status_(status) {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listen_fd_ < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listen_fd_, 16) != 0 ||
-      getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      pipe2(wake_, O_CLOEXEC) != 0) {
-    close(listen_fd_);
+  listen_fd_ = BindLoopback(port_);
+  if (listen_fd_ < 0 || listen(listen_fd_, 16) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+    if (listen_fd_ >= 0) close(listen_fd_);
     throw std::runtime_error("the HTTP test server cannot listen on a loopback port");
   }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { Serve(); });
 }
 

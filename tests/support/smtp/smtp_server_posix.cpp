@@ -1,12 +1,9 @@
 // Starting and stopping the SMTP test server on POSIX: a child process of the test.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/loopback_socket.h"
 #include "support/smtp/smtp_test_server.h"
 
 extern char** environ;
@@ -120,18 +118,8 @@ void SmtpTestServer::Stop() {
 }
 
 ClosedPort::ClosedPort() {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd_);
-    throw std::runtime_error("cannot reserve a loopback port");
-  }
-  port_ = ntohs(address.sin_port);
+  fd_ = BindLoopback(port_);
+  if (fd_ < 0) throw std::runtime_error("cannot reserve a loopback port");
 }
 
 ClosedPort::~ClosedPort() { close(fd_); }
